@@ -1,0 +1,35 @@
+# Small helpers shared by every folder of the build.
+#
+# pv_library(name SOURCES a.cpp b.cpp DEPS other)   one static library per subsystem
+# pv_test(name SOURCES t.cpp DEPS lib)               a GoogleTest program registered with CTest
+# pv_bench(name SOURCES b.cpp DEPS lib)              a Google Benchmark program
+
+find_package(GTest REQUIRED)
+
+function(pv_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(A_DEPS)
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  endif()
+endfunction()
+
+function(pv_test name)
+  cmake_parse_arguments(A "" "WORKING_DIRECTORY" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(NOT A_WORKING_DIRECTORY)
+    set(A_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${A_WORKING_DIRECTORY} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+function(pv_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,47 @@
+// Small scalar, character, string and file utilities used across the system.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace foundation {
+
+// The first if it is smaller than the second, else the second.
+inline int imin(int a, int b) { return a < b ? a : b; }
+// The first if it is larger than the second, else the second.
+inline int imax(int a, int b) { return a > b ? a : b; }
+// The first if the second is larger, else the second (ties give the second).
+inline double dmin(double a, double b) { return b > a ? a : b; }
+// The second if it is at least the first, else the first (ties give the second).
+inline double dmax(double a, double b) { return b >= a ? b : a; }
+inline double sqr(double x) { return x * x; }
+inline int nonneg(int x) { return x < 0 ? 0 : x; }
+inline double dnonneg(double x) { return x < 0 ? 0 : x; }
+// 'A'..'Z' become 'a'..'z'; every other value is returned unchanged.
+inline char lowercase(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+// The character's code 0..255 (a negative char value gains 256).
+inline int bytecode(char c) { return static_cast<unsigned char>(c); }
+
+// Replaces the owned string with a copy of the text; returns its length.
+std::size_t strreplace(std::string& target, std::string_view text);
+// Stores a copy of the text without looking at what the target held; returns its length.
+std::size_t strclone(std::string& target, std::string_view text);
+
+// Reads a whole file as raw bytes. Empty optional when the file cannot be opened;
+// an empty vector for an empty file. The caller owns the buffer.
+std::optional<std::vector<std::uint8_t>> readwholefile(const std::string& path);
+
+// True when two plain records are identical byte for byte. The record type must
+// have no padding, so that every byte compared is a value byte.
+template <class T>
+bool recordsequal(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace foundation
