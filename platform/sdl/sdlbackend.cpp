@@ -401,6 +401,10 @@ private:
     bool startvideo() {
         if (video_) return true;
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        // Present through the window system's own shared-memory images rather
+        // than an OpenGL texture: one converting copy per frame needs no GPU
+        // driver, and without one OpenGL falls back to a slow software renderer.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
             return false;
