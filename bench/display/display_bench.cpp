@@ -88,43 +88,39 @@ void BM_Line(benchmark::State& state) {
 }
 BENCHMARK(BM_Line);
 
-void BM_Circle(benchmark::State& state) {
+// Calls draw(x, y) once per iteration at positions from the fixed stream, y in
+// the upper half and beyond.
+template <class Draw>
+void atpositions(benchmark::State& state, Draw draw) {
     opendisplay();
     const Points p(4096);
     std::size_t i = 0;
-    const auto radius = static_cast<float>(state.range(0));
     for (auto _ : state) {
-        dp::circle(p.v[i], p.v[i + 1] / 2, radius, 7);
+        draw(static_cast<int>(p.v[i]), static_cast<int>(p.v[i + 1]) / 2);
         i = (i + 2) % (p.v.size() - 2);
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Circle(benchmark::State& state) {
+    const auto radius = static_cast<float>(state.range(0));
+    atpositions(state, [&](int x, int y) {
+        dp::circle(static_cast<float>(x), static_cast<float>(y), radius, 7);
+    });
 }
 BENCHMARK(BM_Circle)->Arg(10)->Arg(100)->Arg(400);
 
 void BM_FillTriangle(benchmark::State& state) {
-    opendisplay();
-    const Points p(4096);
-    std::size_t i = 0;
     const int size = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        const int x = static_cast<int>(p.v[i]), y = static_cast<int>(p.v[i + 1]) / 2;
+    atpositions(state, [&](int x, int y) {
         dp::filltriangle(x, y, x + size, y + size / 3, x + size / 4, y + size, 40);
-        i = (i + 2) % (p.v.size() - 2);
-    }
-    state.SetItemsProcessed(state.iterations());
+    });
 }
 BENCHMARK(BM_FillTriangle)->Arg(20)->Arg(200);
 
 void BM_Fillrect(benchmark::State& state) {
-    opendisplay();
-    const Points p(4096);
-    std::size_t i = 0;
     const int size = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        dp::fillrect(static_cast<int>(p.v[i]), static_cast<int>(p.v[i + 1]) / 2, size, size, 100);
-        i = (i + 2) % (p.v.size() - 2);
-    }
-    state.SetItemsProcessed(state.iterations());
+    atpositions(state, [&](int x, int y) { dp::fillrect(x, y, size, size, 100); });
 }
 BENCHMARK(BM_Fillrect)->Arg(5)->Arg(100);
 
