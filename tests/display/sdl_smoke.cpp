@@ -2,10 +2,10 @@
 // input arrives, one line per event, for the driver script (sdl_smoke.sh) that
 // sends real key presses and clicks to it:
 //   ready <width> <height>    the first frame has been presented
-//   key K                     K went down
+//   key <code>                the key of this virtual-key code (two hex digits) went down
 //   click <x> <y>             a left click, with the pointer position
-//   end                       Q held or a quit request: the program ends
-// Exit status 0 when a key and a click were both seen before the end, 2 when
+//   end                       Escape held or a quit request: the program ends
+// Exit status 0 when K and a click were both seen before the end, 2 when
 // nothing ended it within a minute, 3 when the display did not open.
 #include <chrono>
 #include <cstdio>
@@ -47,16 +47,18 @@ int main() {
         }
         const std::int32_t prevbuttons = dp::mousebuttons;
         const std::int32_t quit = dp::dealwithmessages();
-        if ((dp::keys['K'] & 0x80) && !(dp::oldkeys['K'] & 0x80)) {
-            std::printf("key K\n");
-            key = true;
+        for (int k = 0; k < 256; ++k) {
+            if ((dp::keys[k] & 0x80) && !(dp::oldkeys[k] & 0x80)) {
+                std::printf("key %02X\n", k);
+                key = key || k == 'K';
+            }
         }
         if ((dp::mousebuttons & 1) && prevbuttons == 0) {
             std::printf("click %d %d\n", dp::mousex, dp::mousey);
             click = true;
         }
         std::fflush(stdout);
-        if (quit || (dp::keys['Q'] & 0x80)) {
+        if (quit || (dp::keys[0x1B] & 0x80)) {
             std::printf("end\n");
             return key && click ? 0 : 1;
         }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Drives the smoke program on a real X server (run it under withxvfb.sh): waits
 # for its window, checks what reached the screen, holds a key and then the left
-# button down with xdotool until the program reports each, and ends it with Q.
+# button down with xdotool until the program reports each, and ends it with
+# Escape.
 # Every wait is bounded; a missing report is retried a few times, then fails.
 set -eu
 program=$1
@@ -38,12 +39,23 @@ pixel() { import -window root -crop "1x1+$1+$2" -depth 8 rgb:- | od -An -tu1 | t
 [ "$(pixel 20 5)" = "255 0 0" ] || fail "top-left pixel is $(pixel 20 5), not red"
 [ "$(pixel 20 700)" = "0 0 255" ] || fail "bottom-left pixel is $(pixel 20 700), not blue"
 
+# hold KEYSYM CODE: holds the key down across a few frames until the program
+# reports the virtual-key CODE, retrying a bounded number of times.
+hold() {
+  tries=0
+  until waitfor "^key $2\$" 10; do
+    tries=$((tries + 1)); [ "$tries" -le 10 ] || fail "key $1 (code $2) never seen"
+    xdotool keydown "$1"; sleep 0.3; xdotool keyup "$1"
+  done
+}
 xdotool mousemove 300 200
-tries=0
-until waitfor '^key K' 10; do
-  tries=$((tries + 1)); [ "$tries" -le 10 ] || fail "key never seen"
-  xdotool keydown k; sleep 0.3; xdotool keyup k
-done
+hold k 4B
+hold space 20
+hold Left 25
+hold Shift_L A0
+grep -q '^key 10$' "$dir/out" || fail "Shift did not set the generic Shift code"
+hold Control_R A3
+hold Super_L 5B
 
 tries=0
 until waitfor '^click' 10; do
@@ -55,8 +67,8 @@ grep -q '^click 310 210$' "$dir/out" || fail "click reported at the wrong place"
 
 tries=0
 until waitfor '^end' 10; do
-  tries=$((tries + 1)); [ "$tries" -le 10 ] || fail "Q did not end the program"
-  xdotool keydown q; sleep 0.3; xdotool keyup q
+  tries=$((tries + 1)); [ "$tries" -le 10 ] || fail "Escape did not end the program"
+  xdotool keydown Escape; sleep 0.3; xdotool keyup Escape
 done
 status=0
 wait "$pid" || status=$?
