@@ -1,5 +1,6 @@
 #include "viewer/objective.h"
 
+#include <bit>
 #include <cmath>
 
 namespace viewer {
@@ -37,18 +38,24 @@ void countpull(int selector, double r) {
     (selector == 1 ? histlas : histfwd)[std::size_t(k)] += 1;
 }
 
-// Makes ctx.cache describe the current selection: kept when the same bins, in the
-// same order and with the same ranges, are selected as last time, rebuilt otherwise.
+// 1 for a LAS bin, 2 for a forward bin, 0 for a bin at exactly 0.3 rad.
+std::uint8_t partof(const datafiles::Bin& b) { return 0.3 < b.thmin ? 1 : b.thmin < 0.3 ? 2 : 0; }
+
+bool inpart(std::uint8_t part, int selector) {
+    return selector == 1 ? part == 1 : selector == 2 ? part == 2 : true;
+}
+
+// Makes ctx.cache describe the current data set: kept when the same bins, in the same
+// order and with the same ranges, belong to it as last time, rebuilt otherwise.
 void refreshcache(FitContext& ctx) {
     FitContext::Cache& cache = ctx.cache;
     const datafiles::BinList& bins = *ctx.bins;
-    bool valid = cache.bins == ctx.bins && cache.selector == ctx.selector && cache.gevc == ctx.gevc &&
-                 cache.sign == ctx.sign;
+    bool valid = cache.built && cache.bins == ctx.bins && cache.gevc == ctx.gevc && cache.sign == ctx.sign;
     if (valid) {
         std::size_t k = 0;
         for (std::uint32_t i = bins.count; i-- > 0;) {
             const datafiles::Bin& b = bins[i];
-            if (!binselected(b, ctx.gevc, ctx.sign, ctx.selector)) continue;
+            if (b.gevc != ctx.gevc || b.sign != ctx.sign) continue;
             if (k >= cache.index.size() || cache.index[k] != i || !swgridmatches(cache.grid, k, b)) {
                 valid = false;
                 break;
@@ -60,18 +67,33 @@ void refreshcache(FitContext& ctx) {
     if (valid) return;
 
     cache.index.clear();
+    cache.part.clear();
     std::vector<const datafiles::Bin*> selected;
     for (std::uint32_t i = bins.count; i-- > 0;) {
-        if (!binselected(bins[i], ctx.gevc, ctx.sign, ctx.selector)) continue;
+        const datafiles::Bin& b = bins[i];
+        if (b.gevc != ctx.gevc || b.sign != ctx.sign) continue;
         cache.index.push_back(i);
-        selected.push_back(&bins[i]);
+        cache.part.push_back(partof(b));
+        selected.push_back(&b);
     }
     swgridbuild(cache.grid, selected, ctx.gevc);
     cache.averages.assign(selected.size(), 0.0);
+    cache.averagesvalid = false;
     cache.bins = ctx.bins;
-    cache.selector = ctx.selector;
     cache.gevc = ctx.gevc;
     cache.sign = ctx.sign;
+    cache.built = true;
+}
+
+// The model averages of the data set's bins for parameters c, reused when c is the
+// same bit for bit as in the last call.
+void refreshaverages(FitContext::Cache& cache, const double* c) {
+    std::array<std::uint64_t, datafiles::nmodelparams> bits;
+    for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = std::bit_cast<std::uint64_t>(c[i]);
+    if (cache.averagesvalid && bits == cache.averagesfor) return;
+    swgridaverages(cache.grid, c, cache.averages.data());
+    cache.averagesfor = bits;
+    cache.averagesvalid = true;
 }
 
 }  // namespace
@@ -102,11 +124,12 @@ double chisquare(const double* c, numerics::Minimiser& m) {
 
     refreshcache(*ctx);
     FitContext::Cache& cache = ctx->cache;
-    swgridaverages(cache.grid, c, cache.averages.data());
+    refreshaverages(cache, c);
     const datafiles::BinList& bins = *ctx->bins;
     double sum = 0.0;
     int n = 0;
     for (std::size_t k = 0; k < cache.index.size(); ++k) {
+        if (!inpart(cache.part[k], ctx->selector)) continue;
         const datafiles::Bin& b = bins[cache.index[k]];
         const double r = (b.w - cache.averages[k]) / b.e;
         countpull(ctx->selector, r);

@@ -39,17 +39,23 @@ struct FitContext {
     ModelFn model = nullptr;
     int nbins = 0;         // output: bins counted by the last chisquare call
 
-    // Speed-up state of chisquare with model == swmodel: the selected bins of the
-    // last call and their prepared grid. Checked against the bin list on every call
-    // (selection and bin ranges), so it never goes stale; results are identical to
-    // the direct evaluation.
+    // Speed-up state of chisquare with model == swmodel: the bins of the data set
+    // (ctx.gevc, ctx.sign) with their prepared grid, and the model averages of the
+    // last parameters, which the LAS, forward and total sums of a frame share.
+    // Checked against the bin list on every call (which bins, in which order, with
+    // which ranges), so it never goes stale; w and e are always read from the list.
+    // Results are identical to the bin-by-bin evaluation.
     struct Cache {
         const datafiles::BinList* bins = nullptr;
-        int selector = -1, gevc = 0;
+        int gevc = 0;
         std::int8_t sign = 0;
-        std::vector<std::uint32_t> index;  // selected bins, last to first
+        bool built = false;
+        std::vector<std::uint32_t> index;  // the data set's bins, last to first
+        std::vector<std::uint8_t> part;    // per bin: 1 LAS, 2 forward, 0 neither (thmin 0.3)
         SwGrid grid;
-        std::vector<double> averages;      // work space: model average per selected bin
+        std::vector<double> averages;      // model average per bin, for the parameters below
+        bool averagesvalid = false;
+        std::array<std::uint64_t, datafiles::nmodelparams> averagesfor{};  // parameter bits
     } cache;
 };
 

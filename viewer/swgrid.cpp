@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "viewer/model.h"
+#include "viewer/workshare.h"
 
 namespace viewer {
 
@@ -16,6 +17,65 @@ std::uint32_t intern(ValueIndex& index, std::vector<double>& values, double x) {
     auto [it, inserted] = index.try_emplace(std::bit_cast<std::uint64_t>(x), std::uint32_t(values.size()));
     if (inserted) values.push_back(x);
     return it->second;
+}
+
+// swmodel(p, theta) = front(p) * exp(expterm(p) - anglefactor(theta) * (p - angleshift(theta)))
+// with front = c_1 p^c_2 (1 - p/P), expterm = -c_3 p^c_4 P^-c_4,
+// anglefactor = theta c_6 and angleshift = P c_7 exp(c_8 (cos theta - 1)), each grouped
+// as swmodel groups it. prepare fills them for the momenta [q0, q1) and angles [r0, r1).
+void prepare(SwGrid& g, const double* c, std::size_t q0, std::size_t q1, std::size_t r0, std::size_t r1) {
+    for (std::size_t q = q0; q < q1; ++q) {
+        if (!g.live[q]) continue;
+        g.front[q] = c[0] * std::pow(g.p[q], c[1]) * g.oneminus[q];
+        g.expterm[q] = -c[2] * std::pow(g.p[q], c[3]) * g.beampower;
+    }
+    const double beamc7 = double(g.gevc) * c[5];
+    for (std::size_t r = r0; r < r1; ++r) {
+        g.anglefactor[r] = g.theta[r] * c[4];
+        g.angleshift[r] = beamc7 * std::exp(c[6] * g.cosminus1[r]);
+    }
+}
+
+// The averages of the bins [k0, k1), summed in binaverage's order.
+void averages(const SwGrid& g, std::size_t k0, std::size_t k1, double* out) {
+    const double* factor = g.anglefactor.data();
+    const double* shift = g.angleshift.data();
+    for (std::size_t k = k0; k < k1; ++k) {
+        const SwGrid::Cell& cell = g.cells[k];
+        double sum = 0.0;
+        for (std::size_t a = 0; a < 10; ++a) {
+            const std::uint32_t q = cell.p[a];
+            if (!g.live[q]) {
+                for (std::size_t v = 0; v < 10; ++v) sum += 0.0;  // the model's 0, added as binaverage adds it
+                continue;
+            }
+            const double front = g.front[q], expterm = g.expterm[q], p = g.p[q];
+            for (std::size_t v = 0; v < 10; ++v) {
+                const std::uint32_t r = cell.theta[v];
+                sum += front * std::exp(expterm - factor[r] * (p - shift[r]));
+            }
+        }
+        out[k] = 0.01 * sum;
+    }
+}
+
+struct Job {
+    SwGrid* g;
+    const double* c;
+    double* out;
+};
+
+// Items [0, momenta) are the distinct momenta, the rest the distinct angles.
+void preparerange(const void* arg, std::size_t begin, std::size_t end) {
+    const Job& job = *static_cast<const Job*>(arg);
+    const std::size_t qn = job.g->p.size();
+    prepare(*job.g, job.c, begin < qn ? begin : qn, end < qn ? end : qn, begin > qn ? begin - qn : 0,
+            end > qn ? end - qn : 0);
+}
+
+void averagesrange(const void* arg, std::size_t begin, std::size_t end) {
+    const Job& job = *static_cast<const Job*>(arg);
+    averages(*job.g, begin, end, job.out);
 }
 
 }  // namespace
@@ -51,42 +111,11 @@ void swgridbuild(SwGrid& g, std::span<const datafiles::Bin* const> bins, int gev
 }
 
 void swgridaverages(SwGrid& g, const double* c, double* out) {
-    const double beam = double(g.gevc);
-    // swmodel(p, theta) = front(p) * exp(expterm(p) - anglefactor(theta) * (p - angleshift(theta)))
-    // with front = c_1 p^c_2 (1 - p/P), expterm = -c_3 p^c_4 P^-c_4,
-    // anglefactor = theta c_6 and angleshift = P c_7 exp(c_8 (cos theta - 1)),
-    // each grouped as swmodel groups it.
-    const double beampower = std::pow(beam, -c[3]);
-    for (std::size_t q = 0; q < g.p.size(); ++q) {
-        if (!g.live[q]) continue;
-        g.front[q] = c[0] * std::pow(g.p[q], c[1]) * g.oneminus[q];
-        g.expterm[q] = -c[2] * std::pow(g.p[q], c[3]) * beampower;
-    }
-    const double beamc7 = beam * c[5];
-    for (std::size_t r = 0; r < g.theta.size(); ++r) {
-        g.anglefactor[r] = g.theta[r] * c[4];
-        g.angleshift[r] = beamc7 * std::exp(c[6] * g.cosminus1[r]);
-    }
-
-    const double* factor = g.anglefactor.data();
-    const double* shift = g.angleshift.data();
-    for (std::size_t k = 0; k < g.cells.size(); ++k) {
-        const SwGrid::Cell& cell = g.cells[k];
-        double sum = 0.0;
-        for (std::size_t a = 0; a < 10; ++a) {
-            const std::uint32_t q = cell.p[a];
-            if (!g.live[q]) {
-                for (std::size_t v = 0; v < 10; ++v) sum += 0.0;  // the model's 0, added as binaverage adds it
-                continue;
-            }
-            const double front = g.front[q], expterm = g.expterm[q], p = g.p[q];
-            for (std::size_t v = 0; v < 10; ++v) {
-                const std::uint32_t r = cell.theta[v];
-                sum += front * std::exp(expterm - factor[r] * (p - shift[r]));
-            }
-        }
-        out[k] = 0.01 * sum;
-    }
+    g.beampower = std::pow(double(g.gevc), -c[3]);
+    const Job job{&g, c, out};
+    // A range of 8 bins is some 800 exponentials, a few microseconds.
+    workshare(preparerange, &job, g.p.size() + g.theta.size(), 64);
+    workshare(averagesrange, &job, g.cells.size(), 8);
 }
 
 }  // namespace viewer

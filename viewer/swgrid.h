@@ -46,6 +46,7 @@ struct SwGrid {
 
     // Work space of swgridaverages, per distinct momentum and per distinct angle.
     std::vector<double> front, expterm, anglefactor, angleshift;
+    double beampower = 0.0;  // P^-c_4
 };
 
 // Prepares the grid for the bins, in the given order, at beam momentum gevc (GeV/c).
@@ -62,7 +63,8 @@ inline bool swgridmatches(const SwGrid& g, std::size_t k, const datafiles::Bin& 
 }
 
 // out[k] = binaverage of bin k with swmodel and parameters c (c_1 ... c_8, 7 values),
-// for every bin of the grid; out holds g.cells.size() values.
+// for every bin of the grid; out holds g.cells.size() values. Large grids are split
+// between two threads (workshare); the values do not depend on the split.
 void swgridaverages(SwGrid& g, const double* c, double* out);
 
 }  // namespace viewer

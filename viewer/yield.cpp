@@ -5,6 +5,8 @@
 #include <numbers>
 #include <vector>
 
+#include "viewer/workshare.h"
+
 namespace viewer {
 
 namespace {
@@ -140,33 +142,54 @@ const MapCentres& mapcentres(int rows, int columns, double dz, double dt) {
 
 }  // namespace
 
+namespace {
+
+// swmodel at the cell centres [begin, end) of the walk, written out with P^-c_4 taken
+// once and cos(theta) - 1 prepared per cell.
+struct ModelJob {
+    const MapCentres* map;
+    const double* c;
+    double beam, beampower;
+    double* values;
+};
+
+void modelrange(const void* arg, std::size_t begin, std::size_t end) {
+    const ModelJob& job = *static_cast<const ModelJob*>(arg);
+    const double* c = job.c;
+    const double beam = job.beam;
+    for (std::size_t k = begin; k < end; ++k) {
+        const double p = job.map->centres[k].p, theta = job.map->centres[k].theta;
+        double v = 0.0;
+        if (beam > p)
+            v = c[0] * std::pow(p, c[1]) * (1.0 - p / beam) *
+                std::exp(-c[2] * std::pow(p, c[3]) * job.beampower -
+                         theta * c[4] * (p - beam * c[5] * std::exp(c[6] * job.map->cosminus1[k])));
+        job.values[k] = v;
+    }
+}
+
+}  // namespace
+
 double fityield(ModelFn model, const double* c, int gevc, const numerics::Matrix& probmap, double dz, double dt,
                 double length) {
     const int rows = probmap.rows(), columns = probmap.columns();
     const MapCentres& m = mapcentres(rows, columns, dz, dt);
     const double beam = double(gevc);
+    thread_local std::vector<double> values;
+    values.resize(m.centres.size());
+    if (model == swmodel) {
+        const ModelJob job{&m, c, beam, std::pow(beam, -c[3]), values.data()};
+        workshare(modelrange, &job, values.size(), 128);
+    } else if (model) {
+        // Any other model runs here, on this thread, in the walk order.
+        for (std::size_t k = 0; k < values.size(); ++k) values[k] = model(m.centres[k].p, m.centres[k].theta, beam, c);
+    } else {
+        return finishyield(0.0, gevc, length);
+    }
     double s = 0.0;
     std::size_t k = 0;
-    if (model == swmodel) {
-        // swmodel written out with P^-c_4 taken once and cos(theta) - 1 prepared per cell.
-        const double beampower = std::pow(beam, -c[3]);
-        for (int i = rows - 1; i >= 0; --i)
-            for (int j = columns - 1; j >= 0; --j, ++k) {
-                const double p = m.centres[k].p, theta = m.centres[k].theta;
-                double v = 0.0;
-                if (beam > p)
-                    v = c[0] * std::pow(p, c[1]) * (1.0 - p / beam) *
-                        std::exp(-c[2] * std::pow(p, c[3]) * beampower -
-                                 theta * c[4] * (p - beam * c[5] * std::exp(c[6] * m.cosminus1[k])));
-                s += probmap[i][j] * m.centres[k].factor * v * dz * dt;
-            }
-    } else if (model) {
-        for (int i = rows - 1; i >= 0; --i)
-            for (int j = columns - 1; j >= 0; --j, ++k) {
-                const double v = model(m.centres[k].p, m.centres[k].theta, beam, c);
-                s += probmap[i][j] * m.centres[k].factor * v * dz * dt;
-            }
-    }
+    for (int i = rows - 1; i >= 0; --i)
+        for (int j = columns - 1; j >= 0; --j, ++k) s += probmap[i][j] * m.centres[k].factor * values[k] * dz * dt;
     return finishyield(s, gevc, length);
 }
 
