@@ -9,7 +9,9 @@ namespace numerics {
 
 namespace {
 
-std::size_t count(const Minimiser& m) { return m.n > 0 ? std::size_t(m.n) : 0u; }
+std::size_t count(const Minimiser& m) {
+    return m.n > 0 ? std::size_t(m.n) : 0u;
+}
 
 // The direction routines write n values; make sure the vector has room for them even
 // if the caller replaced it after set-up.

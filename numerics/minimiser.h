@@ -30,21 +30,21 @@ using HessianFn = void (*)(const double* x, Minimiser& m, Matrix& out);
 using DirectionFn = void (*)(Minimiser& m);
 
 struct Minimiser {
-    std::int32_t n = 0;              // number of parameters
-    std::int32_t iterations = 0;     // line searches completed
+    std::int32_t n = 0;           // number of parameters
+    std::int32_t iterations = 0;  // line searches completed
     ObjectiveFn objective = nullptr;
-    GradientFn gradient = nullptr;   // may be null
-    HessianFn hessian = nullptr;     // may be null
-    void* userdata = nullptr;        // the caller's context, not owned
-    void* aux = nullptr;             // state of a caller-supplied direction routine, not owned
-    double* x = nullptr;             // n current parameters, changed in place by minimiserstep
-    Vector direction;                // n values; unit length after a step that did not return 2
-    double laststep = -1.0;          // signed distance chosen by the last line search
+    GradientFn gradient = nullptr;  // may be null
+    HessianFn hessian = nullptr;    // may be null
+    void* userdata = nullptr;       // the caller's context, not owned
+    void* aux = nullptr;            // state of a caller-supplied direction routine, not owned
+    double* x = nullptr;            // n current parameters, changed in place by minimiserstep
+    Vector direction;               // n values; unit length after a step that did not return 2
+    double laststep = -1.0;         // signed distance chosen by the last line search
     DirectionFn directionfn = nullptr;
-    double steptol = 1e-15;          // step resolution
-    double ftol = 1e-15;             // smallest decrease that counts as an improvement
-    double initstep = 1.0;           // first trial distance along a new direction
-    double maxstep = 1e30;           // the line search stops beyond this distance
+    double steptol = 1e-15;  // step resolution
+    double ftol = 1e-15;     // smallest decrease that counts as an improvement
+    double initstep = 1.0;   // first trial distance along a new direction
+    double maxstep = 1e30;   // the line search stops beyond this distance
 
     // The zero vector minimiserinit creates; x points at it until the caller stores
     // the address of its own parameter block in x. The caller's block must then hold

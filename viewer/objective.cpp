@@ -39,7 +39,9 @@ void countpull(int selector, double r) {
 }
 
 // 1 for a LAS bin, 2 for a forward bin, 0 for a bin at exactly 0.3 rad.
-std::uint8_t partof(const datafiles::Bin& b) { return 0.3 < b.thmin ? 1 : b.thmin < 0.3 ? 2 : 0; }
+std::uint8_t partof(const datafiles::Bin& b) {
+    return 0.3 < b.thmin ? 1 : b.thmin < 0.3 ? 2 : 0;
+}
 
 bool inpart(std::uint8_t part, int selector) {
     return selector == 1 ? part == 1 : selector == 2 ? part == 2 : true;
@@ -50,13 +52,15 @@ bool inpart(std::uint8_t part, int selector) {
 void refreshcache(FitContext& ctx) {
     FitContext::Cache& cache = ctx.cache;
     const datafiles::BinList& bins = *ctx.bins;
-    bool valid = cache.built && cache.bins == ctx.bins && cache.gevc == ctx.gevc && cache.sign == ctx.sign;
+    bool valid =
+        cache.built && cache.bins == ctx.bins && cache.gevc == ctx.gevc && cache.sign == ctx.sign;
     if (valid) {
         std::size_t k = 0;
         for (std::uint32_t i = bins.count; i-- > 0;) {
             const datafiles::Bin& b = bins[i];
             if (b.gevc != ctx.gevc || b.sign != ctx.sign) continue;
-            if (k >= cache.index.size() || cache.index[k] != i || !swgridmatches(cache.grid, k, b)) {
+            if (k >= cache.index.size() || cache.index[k] != i ||
+                !swgridmatches(cache.grid, k, b)) {
                 valid = false;
                 break;
             }
@@ -141,8 +145,8 @@ double chisquare(const double* c, numerics::Minimiser& m) {
 }
 
 void fitsetup(numerics::Minimiser& fit, FitContext& ctx) {
-    numerics::minimiserinit(fit, datafiles::nmodelparams, chisquare, numerics::numgradient, nullptr, &ctx,
-                            nullptr, nullptr);
+    numerics::minimiserinit(fit, datafiles::nmodelparams, chisquare, numerics::numgradient, nullptr,
+                            &ctx, nullptr, nullptr);
 }
 
 }  // namespace viewer

@@ -33,11 +33,11 @@ int pullcounter(double r);
 // What chisquare needs besides the parameters (the minimiser's userdata).
 struct FitContext {
     const datafiles::BinList* bins = nullptr;  // the data, not owned
-    int selector = 0;      // 0 both data sets, 1 LAS only, 2 forward only
-    int gevc = 0;          // beam momentum of the bins that count, GeV/c
-    std::int8_t sign = 0;  // charge of the bins that count: 0 pi+, 1 pi-
+    int selector = 0;                          // 0 both data sets, 1 LAS only, 2 forward only
+    int gevc = 0;                              // beam momentum of the bins that count, GeV/c
+    std::int8_t sign = 0;                      // charge of the bins that count: 0 pi+, 1 pi-
     ModelFn model = nullptr;
-    int nbins = 0;         // output: bins counted by the last chisquare call
+    int nbins = 0;  // output: bins counted by the last chisquare call
 
     // Speed-up state of chisquare with model == swmodel: the bins of the data set
     // (ctx.gevc, ctx.sign) with their prepared grid, and the model averages of the
@@ -53,7 +53,7 @@ struct FitContext {
         std::vector<std::uint32_t> index;  // the data set's bins, last to first
         std::vector<std::uint8_t> part;    // per bin: 1 LAS, 2 forward, 0 neither (thmin 0.3)
         SwGrid grid;
-        std::vector<double> averages;      // model average per bin, for the parameters below
+        std::vector<double> averages;  // model average per bin, for the parameters below
         bool averagesvalid = false;
         std::array<std::uint64_t, datafiles::nmodelparams> averagesfor{};  // parameter bits
     } cache;

@@ -14,7 +14,8 @@ using ValueIndex = std::unordered_map<std::uint64_t, std::uint32_t>;
 
 // Index of x in values, appending it if no value with the same bits is there yet.
 std::uint32_t intern(ValueIndex& index, std::vector<double>& values, double x) {
-    auto [it, inserted] = index.try_emplace(std::bit_cast<std::uint64_t>(x), std::uint32_t(values.size()));
+    auto [it, inserted] =
+        index.try_emplace(std::bit_cast<std::uint64_t>(x), std::uint32_t(values.size()));
     if (inserted) values.push_back(x);
     return it->second;
 }
@@ -23,7 +24,8 @@ std::uint32_t intern(ValueIndex& index, std::vector<double>& values, double x) {
 // with front = c_1 p^c_2 (1 - p/P), expterm = -c_3 p^c_4 P^-c_4,
 // anglefactor = theta c_6 and angleshift = P c_7 exp(c_8 (cos theta - 1)), each grouped
 // as swmodel groups it. prepare fills them for the momenta [q0, q1) and angles [r0, r1).
-void prepare(SwGrid& g, const double* c, std::size_t q0, std::size_t q1, std::size_t r0, std::size_t r1) {
+void prepare(SwGrid& g, const double* c, std::size_t q0, std::size_t q1, std::size_t r0,
+             std::size_t r1) {
     for (std::size_t q = q0; q < q1; ++q) {
         if (!g.live[q]) continue;
         g.front[q] = c[0] * std::pow(g.p[q], c[1]) * g.oneminus[q];
@@ -46,7 +48,8 @@ void averages(const SwGrid& g, std::size_t k0, std::size_t k1, double* out) {
         for (std::size_t a = 0; a < 10; ++a) {
             const std::uint32_t q = cell.p[a];
             if (!g.live[q]) {
-                for (std::size_t v = 0; v < 10; ++v) sum += 0.0;  // the model's 0, added as binaverage adds it
+                for (std::size_t v = 0; v < 10; ++v)
+                    sum += 0.0;  // the model's 0, added as binaverage adds it
                 continue;
             }
             const double front = g.front[q], expterm = g.expterm[q], p = g.p[q];
@@ -69,8 +72,8 @@ struct Job {
 void preparerange(const void* arg, std::size_t begin, std::size_t end) {
     const Job& job = *static_cast<const Job*>(arg);
     const std::size_t qn = job.g->p.size();
-    prepare(*job.g, job.c, begin < qn ? begin : qn, end < qn ? end : qn, begin > qn ? begin - qn : 0,
-            end > qn ? end - qn : 0);
+    prepare(*job.g, job.c, begin < qn ? begin : qn, end < qn ? end : qn,
+            begin > qn ? begin - qn : 0, end > qn ? end - qn : 0);
 }
 
 void averagesrange(const void* arg, std::size_t begin, std::size_t end) {
@@ -90,7 +93,8 @@ void swgridbuild(SwGrid& g, std::span<const datafiles::Bin* const> bins, int gev
     for (const datafiles::Bin* b : bins) {
         SwGrid::Cell c{b->pmin, b->pmax, b->thmin, b->thmax, {}, {}};
         // The grid points exactly as binaverage forms them.
-        for (std::size_t a = 0; a < 10; ++a) c.p[a] = intern(pindex, g.p, b->pmin + f[a] * (b->pmax - b->pmin));
+        for (std::size_t a = 0; a < 10; ++a)
+            c.p[a] = intern(pindex, g.p, b->pmin + f[a] * (b->pmax - b->pmin));
         for (std::size_t v = 0; v < 10; ++v)
             c.theta[v] = intern(thetaindex, g.theta, b->thmin + f[v] * (b->thmax - b->thmin));
         g.cells.push_back(c);

@@ -19,7 +19,8 @@ inline void cpurelax() {
 
 // Waits until the atomic differs from old, spinning for up to spinfor before
 // blocking; returns the new value.
-std::uint32_t awaitchange(const std::atomic<std::uint32_t>& a, std::uint32_t old, std::chrono::microseconds spinfor) {
+std::uint32_t awaitchange(const std::atomic<std::uint32_t>& a, std::uint32_t old,
+                          std::chrono::microseconds spinfor) {
     const auto until = std::chrono::steady_clock::now() + spinfor;
     for (unsigned n = 1;; ++n) {
         const std::uint32_t now = a.load(std::memory_order_acquire);
@@ -39,11 +40,15 @@ std::uint32_t awaitchange(const std::atomic<std::uint32_t>& a, std::uint32_t old
 // finishes every range before the helper entered closes the job itself, so the helper
 // never touches a job whose caller has returned.
 enum Phase : std::uint32_t { posted = 0, entered = 1, closed = 2, quitting = 3 };
-constexpr std::uint32_t word(std::uint32_t job, Phase phase) { return job << 2 | phase; }
-constexpr Phase phaseof(std::uint32_t w) { return Phase(w & 3u); }
+constexpr std::uint32_t word(std::uint32_t job, Phase phase) {
+    return job << 2 | phase;
+}
+constexpr Phase phaseof(std::uint32_t w) {
+    return Phase(w & 3u);
+}
 
 class Helper {
-public:
+  public:
     Helper() {
         try {
             thread_ = std::thread([this] { loop(); });
@@ -79,14 +84,15 @@ public:
         state_.notify_one();
         work();
         std::uint32_t expected = word(job_, posted);
-        if (state_.compare_exchange_strong(expected, word(job_, closed), std::memory_order_acq_rel)) return true;
+        if (state_.compare_exchange_strong(expected, word(job_, closed), std::memory_order_acq_rel))
+            return true;
         // The helper entered: wait until it has left, its ranges done.
         std::uint32_t w = expected;
         while (w != word(job_, closed)) w = awaitchange(state_, w, std::chrono::microseconds(5000));
         return true;
     }
 
-private:
+  private:
     void work() {
         for (;;) {
             const std::size_t begin = next_.fetch_add(chunk_, std::memory_order_relaxed);
@@ -101,7 +107,8 @@ private:
             if (phaseof(seen) == quitting) return;
             if (phaseof(seen) == posted) {
                 std::uint32_t expected = seen;
-                if (!state_.compare_exchange_strong(expected, word(seen >> 2, entered), std::memory_order_acq_rel)) {
+                if (!state_.compare_exchange_strong(expected, word(seen >> 2, entered),
+                                                    std::memory_order_acq_rel)) {
                     seen = expected;  // closed by its caller meanwhile, or already a newer job
                     continue;
                 }
@@ -136,9 +143,12 @@ Helper& helper() {
 void workshare(RangeFn fn, const void* arg, std::size_t n, std::size_t chunk) {
     if (chunk == 0) chunk = 1;
     if (n > chunk && helper().run(fn, arg, n, chunk)) return;
-    for (std::size_t begin = 0; begin < n; begin += chunk) fn(arg, begin, begin + chunk < n ? begin + chunk : n);
+    for (std::size_t begin = 0; begin < n; begin += chunk)
+        fn(arg, begin, begin + chunk < n ? begin + chunk : n);
 }
 
-void workshareenable(bool on) { helper().enabled.store(on, std::memory_order_relaxed); }
+void workshareenable(bool on) {
+    helper().enabled.store(on, std::memory_order_relaxed);
+}
 
 }  // namespace viewer

@@ -65,12 +65,14 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t x) {
     h ^= h >> 31;
     return h * 0xbf58476d1ce4e5b9ull;
 }
-std::uint64_t mix(std::uint64_t h, double x) { return mix(h, std::bit_cast<std::uint64_t>(x)); }
+std::uint64_t mix(std::uint64_t h, double x) {
+    return mix(h, std::bit_cast<std::uint64_t>(x));
+}
 
 }  // namespace
 
-DataYields datayields(const datafiles::BinList& bins, int gevc, int sign, const numerics::Matrix& probmap,
-                      double dz, double dt, double length) {
+DataYields datayields(const datafiles::BinList& bins, int gevc, int sign,
+                      const numerics::Matrix& probmap, double dz, double dt, double length) {
     const std::vector<datafiles::Bin> selected = dataset(bins, gevc, sign);
     double plain = 0.0, extended = 0.0;
     for (int i = probmap.rows() - 1; i >= 0; --i)
@@ -84,21 +86,26 @@ DataYields datayields(const datafiles::BinList& bins, int gevc, int sign, const 
     return {finishyield(plain, gevc, length), finishyield(extended, gevc, length)};
 }
 
-double datayield(const datafiles::BinList& bins, int gevc, int sign, const numerics::Matrix& probmap, double dz,
-                 double dt, double length, bool extend) {
+double datayield(const datafiles::BinList& bins, int gevc, int sign,
+                 const numerics::Matrix& probmap, double dz, double dt, double length,
+                 bool extend) {
     const DataYields y = datayields(bins, gevc, sign, probmap, dz, dt, length);
     return extend ? y.extended : y.plain;
 }
 
 const DataYields& DataYieldCache::get(const datafiles::BinList& bins, int gevc, int sign,
-                                      const numerics::Matrix& probmap, double dz, double dt, double length) {
-    std::uint64_t h = mix(mix(mix(mix(0, std::uint64_t(std::int64_t(gevc))), std::uint64_t(std::int64_t(sign))), dz), dt);
+                                      const numerics::Matrix& probmap, double dz, double dt,
+                                      double length) {
+    std::uint64_t h = mix(
+        mix(mix(mix(0, std::uint64_t(std::int64_t(gevc))), std::uint64_t(std::int64_t(sign))), dz),
+        dt);
     h = mix(mix(h, length), std::uint64_t(bins.count));
     for (const datafiles::Bin& b : bins.items()) {
         h = mix(mix(mix(mix(h, b.pmin), b.pmax), b.thmin), b.thmax);
         h = mix(mix(h, b.w), std::uint64_t(std::uint32_t(b.gevc)) << 8 | std::uint8_t(b.sign));
     }
-    h = mix(mix(h, std::uint64_t(std::uint32_t(probmap.rows()))), std::uint64_t(std::uint32_t(probmap.columns())));
+    h = mix(mix(h, std::uint64_t(std::uint32_t(probmap.rows()))),
+            std::uint64_t(std::uint32_t(probmap.columns())));
     for (int i = 0; i < probmap.rows(); ++i)
         for (int j = 0; j < probmap.columns(); ++j) h = mix(h, probmap[i][j]);
     if (!filled_ || h != digest_) {
@@ -170,8 +177,8 @@ void modelrange(const void* arg, std::size_t begin, std::size_t end) {
 
 }  // namespace
 
-double fityield(ModelFn model, const double* c, int gevc, const numerics::Matrix& probmap, double dz, double dt,
-                double length) {
+double fityield(ModelFn model, const double* c, int gevc, const numerics::Matrix& probmap,
+                double dz, double dt, double length) {
     const int rows = probmap.rows(), columns = probmap.columns();
     const MapCentres& m = mapcentres(rows, columns, dz, dt);
     const double beam = double(gevc);
@@ -182,14 +189,16 @@ double fityield(ModelFn model, const double* c, int gevc, const numerics::Matrix
         workshare(modelrange, &job, values.size(), 128);
     } else if (model) {
         // Any other model runs here, on this thread, in the walk order.
-        for (std::size_t k = 0; k < values.size(); ++k) values[k] = model(m.centres[k].p, m.centres[k].theta, beam, c);
+        for (std::size_t k = 0; k < values.size(); ++k)
+            values[k] = model(m.centres[k].p, m.centres[k].theta, beam, c);
     } else {
         return finishyield(0.0, gevc, length);
     }
     double s = 0.0;
     std::size_t k = 0;
     for (int i = rows - 1; i >= 0; --i)
-        for (int j = columns - 1; j >= 0; --j, ++k) s += probmap[i][j] * m.centres[k].factor * values[k] * dz * dt;
+        for (int j = columns - 1; j >= 0; --j, ++k)
+            s += probmap[i][j] * m.centres[k].factor * values[k] * dz * dt;
     return finishyield(s, gevc, length);
 }
 

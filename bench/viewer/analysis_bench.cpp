@@ -40,7 +40,9 @@ datafiles::ModelParams start() {
     return c;
 }
 
-double swcopy(double p, double theta, double beam, const double* c) { return viewer::swmodel(p, theta, beam, c); }
+double swcopy(double p, double theta, double beam, const double* c) {
+    return viewer::swmodel(p, theta, beam, c);
+}
 
 struct Fit {
     viewer::FitContext ctx;
@@ -69,7 +71,8 @@ BENCHMARK(BM_swmodel);
 void BM_binaverage(benchmark::State& state) {
     const auto c = start();
     const datafiles::Bin b{1.0, 1.5, 0.05, 0.09, 0.0, 0.0, gevc, sign};
-    for (auto _ : state) benchmark::DoNotOptimize(viewer::binaverage(b, viewer::swmodel, c.data(), gevc));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(viewer::binaverage(b, viewer::swmodel, c.data(), gevc));
 }
 BENCHMARK(BM_binaverage);
 
@@ -88,9 +91,15 @@ void chisquarebench(benchmark::State& state, viewer::ModelFn model, bool share) 
     state.counters["bins"] = f.ctx.nbins;
     viewer::workshareenable(true);
 }
-void BM_chisquare_binbybin(benchmark::State& state) { chisquarebench(state, swcopy, false); }
-void BM_chisquare_onethread(benchmark::State& state) { chisquarebench(state, viewer::swmodel, false); }
-void BM_chisquare(benchmark::State& state) { chisquarebench(state, viewer::swmodel, true); }
+void BM_chisquare_binbybin(benchmark::State& state) {
+    chisquarebench(state, swcopy, false);
+}
+void BM_chisquare_onethread(benchmark::State& state) {
+    chisquarebench(state, viewer::swmodel, false);
+}
+void BM_chisquare(benchmark::State& state) {
+    chisquarebench(state, viewer::swmodel, true);
+}
 BENCHMARK(BM_chisquare_binbybin)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_chisquare_onethread)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_chisquare)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -113,35 +122,51 @@ void stepbench(benchmark::State& state, viewer::ModelFn model, bool share) {
     state.counters["evaluations"] = double(evaluations) / double(state.iterations());
     viewer::workshareenable(true);
 }
-void BM_minimiserstep_binbybin(benchmark::State& state) { stepbench(state, swcopy, false); }
-void BM_minimiserstep_onethread(benchmark::State& state) { stepbench(state, viewer::swmodel, false); }
-void BM_minimiserstep(benchmark::State& state) { stepbench(state, viewer::swmodel, true); }
+void BM_minimiserstep_binbybin(benchmark::State& state) {
+    stepbench(state, swcopy, false);
+}
+void BM_minimiserstep_onethread(benchmark::State& state) {
+    stepbench(state, viewer::swmodel, false);
+}
+void BM_minimiserstep(benchmark::State& state) {
+    stepbench(state, viewer::swmodel, true);
+}
 BENCHMARK(BM_minimiserstep_binbybin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_minimiserstep_onethread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_minimiserstep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_datayields(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(viewer::datayields(data().bins, gevc, sign, data().probmap, 0.02, 0.008, 20.0));
+        benchmark::DoNotOptimize(
+            viewer::datayields(data().bins, gevc, sign, data().probmap, 0.02, 0.008, 20.0));
 }
 BENCHMARK(BM_datayields)->Unit(benchmark::kMicrosecond);
 
 void BM_datayieldcache(benchmark::State& state) {
     viewer::DataYieldCache cache;
     for (auto _ : state)
-        benchmark::DoNotOptimize(cache.get(data().bins, gevc, sign, data().probmap, 0.02, 0.008, 20.0));
+        benchmark::DoNotOptimize(
+            cache.get(data().bins, gevc, sign, data().probmap, 0.02, 0.008, 20.0));
 }
 BENCHMARK(BM_datayieldcache)->Unit(benchmark::kMicrosecond);
 
 void fityieldbench(benchmark::State& state, viewer::ModelFn model, bool share) {
     viewer::workshareenable(share);
     const auto c = start();
-    for (auto _ : state) benchmark::DoNotOptimize(viewer::fityield(model, c.data(), gevc, data().probmap, 0.02, 0.008, 20.0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            viewer::fityield(model, c.data(), gevc, data().probmap, 0.02, 0.008, 20.0));
     viewer::workshareenable(true);
 }
-void BM_fityield_modelcalls(benchmark::State& state) { fityieldbench(state, swcopy, false); }
-void BM_fityield_onethread(benchmark::State& state) { fityieldbench(state, viewer::swmodel, false); }
-void BM_fityield(benchmark::State& state) { fityieldbench(state, viewer::swmodel, true); }
+void BM_fityield_modelcalls(benchmark::State& state) {
+    fityieldbench(state, swcopy, false);
+}
+void BM_fityield_onethread(benchmark::State& state) {
+    fityieldbench(state, viewer::swmodel, false);
+}
+void BM_fityield(benchmark::State& state) {
+    fityieldbench(state, viewer::swmodel, true);
+}
 BENCHMARK(BM_fityield_modelcalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_fityield_onethread)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_fityield)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -161,13 +186,19 @@ void framebench(benchmark::State& state, bool share) {
             benchmark::DoNotOptimize(viewer::chisquare(f.params.data(), f.fit));
         }
         benchmark::DoNotOptimize(numerics::minimiserstep(f.fit));
-        benchmark::DoNotOptimize(cache.get(data().bins, gevc, sign, data().probmap, 0.02, 0.008, 20.0));
-        benchmark::DoNotOptimize(viewer::fityield(viewer::swmodel, f.params.data(), gevc, data().probmap, 0.02, 0.008, 20.0));
+        benchmark::DoNotOptimize(
+            cache.get(data().bins, gevc, sign, data().probmap, 0.02, 0.008, 20.0));
+        benchmark::DoNotOptimize(viewer::fityield(viewer::swmodel, f.params.data(), gevc,
+                                                  data().probmap, 0.02, 0.008, 20.0));
     }
     viewer::workshareenable(true);
 }
-void BM_frameanalysis_onethread(benchmark::State& state) { framebench(state, false); }
-void BM_frameanalysis(benchmark::State& state) { framebench(state, true); }
+void BM_frameanalysis_onethread(benchmark::State& state) {
+    framebench(state, false);
+}
+void BM_frameanalysis(benchmark::State& state) {
+    framebench(state, true);
+}
 BENCHMARK(BM_frameanalysis_onethread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_frameanalysis)->Unit(benchmark::kMillisecond)->UseRealTime();
 

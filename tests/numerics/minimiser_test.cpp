@@ -12,15 +12,19 @@ using numerics::Minimiser;
 
 // Test objectives read their settings through userdata.
 struct Probe {
-    double centre = 0.0;             // minimum of the one-dimensional parabolas
+    double centre = 0.0;  // minimum of the one-dimensional parabolas
     double factor = 1.0;
     std::vector<std::vector<double>> calls;  // every point the objective saw
-    std::vector<double> fixed;       // direction handed out by fixeddirection
+    std::vector<double> fixed;               // direction handed out by fixeddirection
 };
 
-Probe& probe(Minimiser& m) { return *static_cast<Probe*>(m.userdata); }
+Probe& probe(Minimiser& m) {
+    return *static_cast<Probe*>(m.userdata);
+}
 
-void record(const double* x, Minimiser& m) { probe(m).calls.emplace_back(x, x + m.n); }
+void record(const double* x, Minimiser& m) {
+    probe(m).calls.emplace_back(x, x + m.n);
+}
 
 double parabola(const double* x, Minimiser& m) {
     record(x, m);

@@ -57,7 +57,10 @@ TEST(Matrices, InvertCases) {
         {"row swap", {{0, 1}, {1, 0}}, 1, {{0, 1}, {1, 0}}},
         {"all zero", {{0, 0}, {0, 0}}, 0, {}},
         {"equal rows", {{1, 2, 3}, {4, 5, 6}, {1, 2, 3}}, 0, {}},
-        {"integer inverse", {{1, 2, 3}, {0, 1, 4}, {5, 6, 0}}, 1, {{-24, 18, 5}, {20, -15, -4}, {-5, 4, 1}}},
+        {"integer inverse",
+         {{1, 2, 3}, {0, 1, 4}, {5, 6, 0}},
+         1,
+         {{-24, 18, 5}, {20, -15, -4}, {-5, 4, 1}}},
     };
     for (const InvertCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,7 +74,8 @@ TEST(Matrices, InvertCases) {
 }
 
 TEST(Matrices, InverseTimesMatrixIsIdentity) {
-    const std::vector<std::vector<double>> a = {{4.5, -1.25, 0.3}, {2.0, 7.0, -3.5}, {-0.75, 1.5, 2.25}};
+    const std::vector<std::vector<double>> a = {
+        {4.5, -1.25, 0.3}, {2.0, 7.0, -3.5}, {-0.75, 1.5, 2.25}};
     Matrix inv = fromrows(a);
     ASSERT_EQ(numerics::matinvert(inv), 1);
     for (int i = 0; i < 3; ++i)

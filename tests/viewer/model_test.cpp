@@ -33,8 +33,8 @@ TEST(Model, ZeroFromTheBeamMomentumUp) {
 
 TEST(Model, NoAngularTermAtThetaZero) {
     for (double p : {0.1, 0.6, 2.5}) {
-        const double expected = 2.0 * std::pow(p, 1.5) * (1 - p / 5.0) *
-                                std::exp(-0.5 * std::pow(p / 5.0, 1.2));
+        const double expected =
+            2.0 * std::pow(p, 1.5) * (1 - p / 5.0) * std::exp(-0.5 * std::pow(p / 5.0, 1.2));
         EXPECT_NEAR(swmodel(p, 0.0, 5.0, somec), expected, 1e-14 * expected) << p;
     }
 }
@@ -43,7 +43,8 @@ TEST(Model, LinearFormWithOnlyNormalisation) {
     const double c[7] = {1, 0, 0, 0, 0, 0, 0};
     for (double th : {0.0, 0.3, 2.0})
         EXPECT_NEAR(swmodel(1.2, th, 3.0, c), 1.0 - 1.2 / 3.0, 1e-15) << th;
-    const Bin bins[] = {makebin(0.1, 0.15, 0.35, 0.55), makebin(1.0, 2.5, 0.02, 0.05), makebin(0.5, 0.9, 1.95, 2.15)};
+    const Bin bins[] = {makebin(0.1, 0.15, 0.35, 0.55), makebin(1.0, 2.5, 0.02, 0.05),
+                        makebin(0.5, 0.9, 1.95, 2.15)};
     for (const Bin& b : bins)
         EXPECT_NEAR(viewer::binaverage(b, swmodel, c, 3), 1.0 - (b.pmin + b.pmax) / 6.0, 1e-15);
 }

@@ -17,10 +17,14 @@ using datafiles::Bin;
 using datafiles::BinList;
 using viewer::FitContext;
 
-double one(double, double, double, const double*) { return 1.0; }
+double one(double, double, double, const double*) {
+    return 1.0;
+}
 
 // swmodel under another address: chisquare then takes the bin-by-bin path.
-double swcopy(double p, double theta, double beam, const double* c) { return viewer::swmodel(p, theta, beam, c); }
+double swcopy(double p, double theta, double beam, const double* c) {
+    return viewer::swmodel(p, theta, beam, c);
+}
 
 void clearcounters() {
     viewer::histlas.fill(0);
@@ -46,22 +50,22 @@ TEST(PullCounter, HalfUnitsClamped) {
     const struct {
         double r;
         int k;
-    } cases[] = {{0.0, 10}, {0.49, 10}, {0.5, 11}, {-0.01, 9}, {4.49, 18}, {4.5, 19}, {1e9, 19}, {inf, 19},
-                 {-4.5, 1}, {-4.51, 0}, {-1e9, 0}, {-inf, 0}, {nan, -1}};
+    } cases[] = {{0.0, 10}, {0.49, 10}, {0.5, 11},  {-0.01, 9}, {4.49, 18}, {4.5, 19}, {1e9, 19},
+                 {inf, 19}, {-4.5, 1},  {-4.51, 0}, {-1e9, 0},  {-inf, 0},  {nan, -1}};
     for (const auto& c : cases) EXPECT_EQ(viewer::pullcounter(c.r), c.k) << c.r;
 }
 
 // With a model of constant 1 every bin average is exactly 1, so the pulls are w - 1.
 TEST(ChiSquare, SelectionPullsAndCounters) {
     const BinList list = makelist({
-        {0.1, 0.2, 0.35, 0.55, 1.0, 1.0, 5, 1},    // LAS, pull 0
-        {0.1, 0.2, 0.55, 0.75, 0.99, 1.0, 5, 1},   // LAS, pull -0.01
-        {0.2, 0.3, 0.35, 0.55, 5.49, 1.0, 5, 1},   // LAS, pull 4.49
-        {0.5, 0.9, 0.03, 0.07, 5.5, 1.0, 5, 1},    // forward, pull 4.5
-        {0.5, 0.9, 0.07, 0.11, -4.0, 2.0, 5, 1},   // forward, pull -2.5
-        {0.5, 0.9, 0.3, 0.34, 3.0, 1.0, 5, 1},     // thmin 0.3: total only, pull 2
-        {0.5, 0.9, 0.07, 0.11, 9.0, 1.0, 5, 0},    // other charge
-        {0.5, 0.9, 0.07, 0.11, 9.0, 1.0, 8, 1},    // other momentum
+        {0.1, 0.2, 0.35, 0.55, 1.0, 1.0, 5, 1},   // LAS, pull 0
+        {0.1, 0.2, 0.55, 0.75, 0.99, 1.0, 5, 1},  // LAS, pull -0.01
+        {0.2, 0.3, 0.35, 0.55, 5.49, 1.0, 5, 1},  // LAS, pull 4.49
+        {0.5, 0.9, 0.03, 0.07, 5.5, 1.0, 5, 1},   // forward, pull 4.5
+        {0.5, 0.9, 0.07, 0.11, -4.0, 2.0, 5, 1},  // forward, pull -2.5
+        {0.5, 0.9, 0.3, 0.34, 3.0, 1.0, 5, 1},    // thmin 0.3: total only, pull 2
+        {0.5, 0.9, 0.07, 0.11, 9.0, 1.0, 5, 0},   // other charge
+        {0.5, 0.9, 0.07, 0.11, 9.0, 1.0, 8, 1},   // other momentum
     });
     FitContext ctx;
     ctx.bins = &list;
@@ -119,7 +123,9 @@ TEST(ChiSquare, EmptySelectionAndMissingContext) {
     EXPECT_EQ(viewer::chisquare(c, m), 0.0);
 }
 
-bool samebits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool samebits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 double uniform(std::mt19937_64& rng, double lo, double hi) {
     return lo + (hi - lo) * (double(rng() >> 11) * 0x1.0p-53);

@@ -23,8 +23,8 @@ inline double scatter(std::mt19937_64& rng) {
     return (double(rng() >> 11) * 0x1.0p-53 - 0.5) * 0.35;  // uniform in +-0.175, about 10 % rms
 }
 
-inline datafiles::Bin makebin(double pmin, double pmax, double thmin, double thmax, int gevc, int sign,
-                              std::mt19937_64& rng) {
+inline datafiles::Bin makebin(double pmin, double pmax, double thmin, double thmax, int gevc,
+                              int sign, std::mt19937_64& rng) {
     datafiles::Bin b{pmin, pmax, thmin, thmax, 0.0, 0.0, gevc, std::int8_t(sign)};
     const double t = viewer::binaverage(b, viewer::swmodel, truth.data(), gevc);
     b.e = 0.1 * t + 1e-4;
@@ -38,15 +38,17 @@ inline void fill(datafiles::BinList& bins) {
         for (int row = 0; row < 9; ++row)
             for (int k = 0; k < 14; ++k)
                 for (int gevc : datafiles::momenta)
-                    foundation::arrayadd(bins, makebin(0.1 + 0.05 * k, 0.15 + 0.05 * k, 0.2 * row + 0.35,
-                                                       0.2 * row + 0.55, gevc, sign, rng));
+                    foundation::arrayadd(bins,
+                                         makebin(0.1 + 0.05 * k, 0.15 + 0.05 * k, 0.2 * row + 0.35,
+                                                 0.2 * row + 0.55, gevc, sign, rng));
     for (int gevc : datafiles::momenta)
         for (int sign = 0; sign < 2; ++sign)
             for (int row = 0; row < 6; ++row)
                 for (int k = 0; k < 20; ++k) {
                     const double step = (gevc - 0.5) / 20.0;
-                    foundation::arrayadd(bins, makebin(0.5 + step * k, 0.5 + step * (k + 1), 0.03 + 0.04 * row,
-                                                       0.07 + 0.04 * row, gevc, sign, rng));
+                    foundation::arrayadd(
+                        bins, makebin(0.5 + step * k, 0.5 + step * (k + 1), 0.03 + 0.04 * row,
+                                      0.07 + 0.04 * row, gevc, sign, rng));
                 }
 }
 

@@ -31,7 +31,8 @@ TEST(WorkShare, CoversEveryItemOnce) {
                     Marks m;
                     m.hits.assign(n, 0);
                     viewer::workshare(mark, &m, n, chunk);
-                    for (std::size_t k = 0; k < n; ++k) ASSERT_EQ(m.hits[k], 1) << n << " " << chunk << " " << k;
+                    for (std::size_t k = 0; k < n; ++k)
+                        ASSERT_EQ(m.hits[k], 1) << n << " " << chunk << " " << k;
                     ASSERT_EQ(std::size_t(m.calls.load()), (n + chunk - 1) / chunk);
                 }
             }

@@ -17,8 +17,12 @@ using datafiles::Bin;
 using datafiles::BinList;
 using numerics::Matrix;
 
-double one(double, double, double, const double*) { return 1.0; }
-double swcopy(double p, double theta, double beam, const double* c) { return viewer::swmodel(p, theta, beam, c); }
+double one(double, double, double, const double*) {
+    return 1.0;
+}
+double swcopy(double p, double theta, double beam, const double* c) {
+    return viewer::swmodel(p, theta, beam, c);
+}
 
 BinList makelist(const std::vector<Bin>& bins) {
     BinList list;
@@ -34,7 +38,9 @@ Matrix filled(int rows, int columns, double value) {
     return m;
 }
 
-double kinetic(double beam) { return std::sqrt(beam * beam + 0.938272029 * 0.938272029) - 0.938272029; }
+double kinetic(double beam) {
+    return std::sqrt(beam * beam + 0.938272029 * 0.938272029) - 0.938272029;
+}
 
 // Pions per proton and GeV for an integrated cross-section sum s (barn units).
 double expectedyield(double s, double beam, double length) {
@@ -56,8 +62,11 @@ TEST(Yield, ZeroMapGivesZero) {
     foundation::arrayinit(list);
     synthetic::fill(list);
     const Matrix zero = filled(50, 50, 0.0);
-    for (bool extend : {false, true}) EXPECT_EQ(viewer::datayield(list, 8, 0, zero, 0.02, 0.008, 20.0, extend), 0.0);
-    EXPECT_EQ(viewer::fityield(viewer::swmodel, synthetic::truth.data(), 8, zero, 0.02, 0.008, 20.0), 0.0);
+    for (bool extend : {false, true})
+        EXPECT_EQ(viewer::datayield(list, 8, 0, zero, 0.02, 0.008, 20.0, extend), 0.0);
+    EXPECT_EQ(
+        viewer::fityield(viewer::swmodel, synthetic::truth.data(), 8, zero, 0.02, 0.008, 20.0),
+        0.0);
 }
 
 TEST(Yield, CellCentreOnBinEdges) {
@@ -77,7 +86,8 @@ TEST(Yield, CellCentreOnBinEdges) {
     for (const auto& c : cases) {
         const BinList list = makelist({c.bin});
         EXPECT_NEAR(viewer::datayield(list, 5, 0, cell.map, cell.dz, cell.dt, 20.0, false),
-                    expectedyield(cell.weight * c.value, 5.0, 20.0), 1e-12 * expectedyield(cell.weight, 5, 20))
+                    expectedyield(cell.weight * c.value, 5.0, 20.0),
+                    1e-12 * expectedyield(cell.weight, 5, 20))
             << c.name;
     }
 }
@@ -92,31 +102,50 @@ TEST(Yield, LaterBinWinsAndExtension) {
         double plain, extended;
     } cases[] = {
         {"later of two containing bins",
-         {{p - 0.1, p + 0.1, th - 0.1, th + 0.1, 2.0, 0.1, 12, 1}, {p - 0.2, p + 0.2, th - 0.2, th + 0.2, 3.0, 0.1, 12, 1}},
-         3.0, 3.0},
+         {{p - 0.1, p + 0.1, th - 0.1, th + 0.1, 2.0, 0.1, 12, 1},
+          {p - 0.2, p + 0.2, th - 0.2, th + 0.2, 3.0, 0.1, 12, 1}},
+         3.0,
+         3.0},
         {"below the slice: lowest thmax above the cell",
          {{p - 0.1, p + 0.1, th + 0.3, th + 0.5, 4.0, 0.1, 12, 1},
           {p - 0.1, p + 0.1, th + 0.1, th + 0.3, 5.0, 0.1, 12, 1},
           {p + 0.1, p + 0.2, th - 0.1, th + 0.05, 6.0, 0.1, 12, 1}},  // other momentum slice
-         0.0, 5.0},
+         0.0,
+         5.0},
         {"equal thmax: the later bin",
-         {{p - 0.1, p + 0.1, th + 0.1, th + 0.3, 5.0, 0.1, 12, 1}, {p - 0.2, p + 0.2, th + 0.2, th + 0.3, 7.0, 0.1, 12, 1}},
-         0.0, 7.0},
+         {{p - 0.1, p + 0.1, th + 0.1, th + 0.3, 5.0, 0.1, 12, 1},
+          {p - 0.2, p + 0.2, th + 0.2, th + 0.3, 7.0, 0.1, 12, 1}},
+         0.0,
+         7.0},
         {"containing bin with w 0 borrows",
-         {{p - 0.1, p + 0.1, th + 0.02, th + 0.05, 5.0, 0.1, 12, 1}, {p - 0.1, p + 0.1, th - 0.1, th + 0.1, 0.0, 0.1, 12, 1}},
-         0.0, 5.0},
+         {{p - 0.1, p + 0.1, th + 0.02, th + 0.05, 5.0, 0.1, 12, 1},
+          {p - 0.1, p + 0.1, th - 0.1, th + 0.1, 0.0, 0.1, 12, 1}},
+         0.0,
+         5.0},
         {"containing bin with w 0 is itself the lowest",
-         {{p - 0.1, p + 0.1, th + 0.1, th + 0.3, 5.0, 0.1, 12, 1}, {p - 0.1, p + 0.1, th - 0.1, th + 0.1, 0.0, 0.1, 12, 1}},
-         0.0, 0.0},
-        {"above every bin of the slice", {{p - 0.1, p + 0.1, th - 0.3, th - 0.1, 5.0, 0.1, 12, 1}}, 0.0, 0.0},
-        {"outside every momentum range", {{p + 0.1, p + 0.3, th + 0.1, th + 0.3, 5.0, 0.1, 12, 1}}, 0.0, 0.0},
+         {{p - 0.1, p + 0.1, th + 0.1, th + 0.3, 5.0, 0.1, 12, 1},
+          {p - 0.1, p + 0.1, th - 0.1, th + 0.1, 0.0, 0.1, 12, 1}},
+         0.0,
+         0.0},
+        {"above every bin of the slice",
+         {{p - 0.1, p + 0.1, th - 0.3, th - 0.1, 5.0, 0.1, 12, 1}},
+         0.0,
+         0.0},
+        {"outside every momentum range",
+         {{p + 0.1, p + 0.3, th + 0.1, th + 0.3, 5.0, 0.1, 12, 1}},
+         0.0,
+         0.0},
     };
     for (const auto& c : cases) {
         const BinList list = makelist(c.bins);
-        const viewer::DataYields y = viewer::datayields(list, 12, 1, cell.map, cell.dz, cell.dt, 20.0);
+        const viewer::DataYields y =
+            viewer::datayields(list, 12, 1, cell.map, cell.dz, cell.dt, 20.0);
         EXPECT_NEAR(y.plain, c.plain * unit, 1e-12 * unit) << c.name;
-        EXPECT_EQ(y.plain, viewer::datayield(list, 12, 1, cell.map, cell.dz, cell.dt, 20.0, false)) << c.name;
-        EXPECT_EQ(y.extended, viewer::datayield(list, 12, 1, cell.map, cell.dz, cell.dt, 20.0, true)) << c.name;
+        EXPECT_EQ(y.plain, viewer::datayield(list, 12, 1, cell.map, cell.dz, cell.dt, 20.0, false))
+            << c.name;
+        EXPECT_EQ(y.extended,
+                  viewer::datayield(list, 12, 1, cell.map, cell.dz, cell.dt, 20.0, true))
+            << c.name;
         EXPECT_NEAR(y.extended, c.extended * unit, 1e-12 * unit) << c.name;
     }
 }
@@ -152,11 +181,15 @@ TEST(Yield, NothingBeyondTheBeamMomentum) {
     EXPECT_GT(viewer::fityield(viewer::swmodel, c, 12, map, 0.2, 0.1, 20.0), 0.0);
 }
 
-bool samebits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool samebits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 TEST(Yield, PreparedModelPathMatchesModelCalls) {
     std::mt19937_64 rng(99);
-    auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (double(rng() >> 11) * 0x1.0p-53); };
+    auto uniform = [&](double lo, double hi) {
+        return lo + (hi - lo) * (double(rng() >> 11) * 0x1.0p-53);
+    };
     Matrix map(50, 50);
     for (int i = 0; i < 50; ++i)
         for (int j = 0; j < 50; ++j) map[i][j] = uniform(0.0, 1.0);
@@ -174,8 +207,8 @@ TEST(Yield, PreparedModelPathMatchesModelCalls) {
 }
 
 // The data yield as described: a scan of the whole list per cell.
-double referencedatayield(const BinList& bins, int gevc, int sign, const Matrix& map, double dz, double dt,
-                          double length, bool extend) {
+double referencedatayield(const BinList& bins, int gevc, int sign, const Matrix& map, double dz,
+                          double dt, double length, bool extend) {
     double s = 0.0;
     for (int i = map.rows() - 1; i >= 0; --i)
         for (int j = map.columns() - 1; j >= 0; --j) {
@@ -184,7 +217,8 @@ double referencedatayield(const BinList& bins, int gevc, int sign, const Matrix&
             double v = 0.0;
             for (std::int64_t k = std::int64_t(bins.count) - 1; k >= 0; --k) {
                 const Bin& b = bins[std::uint32_t(k)];
-                if (b.gevc == gevc && b.sign == sign && b.pmin <= p && p < b.pmax && b.thmin <= th && th < b.thmax) {
+                if (b.gevc == gevc && b.sign == sign && b.pmin <= p && p < b.pmax &&
+                    b.thmin <= th && th < b.thmax) {
                     v = b.w;
                     break;
                 }
@@ -193,8 +227,8 @@ double referencedatayield(const BinList& bins, int gevc, int sign, const Matrix&
                 double best = 9e9;
                 for (std::int64_t k = std::int64_t(bins.count) - 1; k >= 0; --k) {
                     const Bin& b = bins[std::uint32_t(k)];
-                    if (b.gevc == gevc && b.sign == sign && b.pmin <= p && p < b.pmax && b.thmax > th &&
-                        b.thmax < best) {
+                    if (b.gevc == gevc && b.sign == sign && b.pmin <= p && p < b.pmax &&
+                        b.thmax > th && b.thmax < best) {
                         best = b.thmax;
                         v = b.w;
                     }
@@ -205,7 +239,8 @@ double referencedatayield(const BinList& bins, int gevc, int sign, const Matrix&
     s = s * 1e-24;
     const double beam = gevc;
     const double t = std::sqrt(beam * beam + 0.938272029 * 0.938272029) - 0.938272029;
-    return (16.59 * 6.02214179e23 / 180.94788 * length) * s * 11.18 * (1.0 - std::exp(-length / 11.18)) / length / t;
+    return (16.59 * 6.02214179e23 / 180.94788 * length) * s * 11.18 *
+           (1.0 - std::exp(-length / 11.18)) / length / t;
 }
 
 TEST(Yield, DataYieldMatchesAFullScan) {
@@ -218,9 +253,12 @@ TEST(Yield, DataYieldMatchesAFullScan) {
         for (int j = 0; j < 50; ++j) map[i][j] = double(rng() >> 11) * 0x1.0p-53;
     for (int gevc : datafiles::momenta)
         for (int sign = 0; sign < 2; ++sign) {
-            const viewer::DataYields y = viewer::datayields(list, gevc, sign, map, 0.02, 0.008, 20.0);
-            EXPECT_TRUE(samebits(y.plain, referencedatayield(list, gevc, sign, map, 0.02, 0.008, 20.0, false)));
-            EXPECT_TRUE(samebits(y.extended, referencedatayield(list, gevc, sign, map, 0.02, 0.008, 20.0, true)));
+            const viewer::DataYields y =
+                viewer::datayields(list, gevc, sign, map, 0.02, 0.008, 20.0);
+            EXPECT_TRUE(samebits(
+                y.plain, referencedatayield(list, gevc, sign, map, 0.02, 0.008, 20.0, false)));
+            EXPECT_TRUE(samebits(
+                y.extended, referencedatayield(list, gevc, sign, map, 0.02, 0.008, 20.0, true)));
             EXPECT_GT(y.extended, y.plain);
         }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
@@ -24,7 +25,9 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-std::string withreason(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+std::string withreason(const std::string& what, int error) {
+    return what + ": " + std::strerror(error);
+}
 
 }  // namespace
 
@@ -32,13 +35,16 @@ std::string datapath(const std::string& root, const std::string& name) {
     return (std::filesystem::path(root) / name).string();
 }
 
-std::string resultsfolder(const std::string& root) { return datapath(root, "FW_TaResults"); }
+std::string resultsfolder(const std::string& root) {
+    return datapath(root, "FW_TaResults");
+}
 
 std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool withprobmap) {
     d.root = root;
     foundation::arrayinit(d.bins);
     std::error_code ec;
-    if (!std::filesystem::is_directory(root, ec)) return "data directory " + root + " is not a directory";
+    if (!std::filesystem::is_directory(root, ec))
+        return "data directory " + root + " is not a directory";
 
     const std::string las = datapath(root, "VeskTaLASdata.csv");
     {
@@ -49,7 +55,8 @@ std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool wi
     const datafiles::ForwardStatus forward = datafiles::loadforward(resultsfolder(root), d.bins);
     if (!forward.complete) {
         std::string message = forward.message;
-        while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+        while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+            message.pop_back();
         return "forward data missing: " + message;
     }
     if (withprobmap) {
@@ -81,7 +88,8 @@ std::vector<DataSetReport> report(const DataDir& d) {
             r.nlas = countselected(d.bins, gevc, sign, 1);
             r.nforward = countselected(d.bins, gevc, sign, 2);
             r.ntotal = countselected(d.bins, gevc, sign, 0);
-            const DataYields y = datayields(d.bins, gevc, sign, d.probmap, mapdz, mapdt, targetlength);
+            const DataYields y =
+                datayields(d.bins, gevc, sign, d.probmap, mapdz, mapdt, targetlength);
             r.yielddata = y.plain;
             r.yieldextended = y.extended;
             r.params = datafiles::loadswpar(resultsfolder(d.root), gevc, sign);
@@ -102,8 +110,9 @@ std::vector<DataSetReport> report(const DataDir& d) {
     return out;
 }
 
-FitRun runfit(const DataDir& d, int gevc, int sign, const datafiles::ModelParams& start, int iterations,
-              const std::function<void(const FitRun&)>& onstart, const std::function<void(const FitStep&)>& onstep) {
+FitRun runfit(const DataDir& d, int gevc, int sign, const datafiles::ModelParams& start,
+              int iterations, const std::function<void(const FitRun&)>& onstart,
+              const std::function<void(const FitStep&)>& onstep) {
     FitRun run;
     run.gevc = gevc;
     run.sign = sign;
@@ -134,32 +143,40 @@ FitRun runfit(const DataDir& d, int gevc, int sign, const datafiles::ModelParams
     return run;
 }
 
-std::optional<std::string> writeswpar(const std::string& path, const std::array<std::string, 4>& header,
-                                      const datafiles::ModelParams& params) {
-    const std::string temporary = path + ".pionfit-new";
-    File f(std::fopen(temporary.c_str(), "wb"));
-    if (!f) return withreason("cannot write " + path, errno);
+ParamFileWriter::ParamFileWriter(std::string path)
+    : path_(std::move(path)), temporary_(path_ + ".pionfit-new") {
+    file_ = std::fopen(temporary_.c_str(), "wb");
+    if (!file_) error_ = withreason("cannot write " + path_, errno);
+}
+
+ParamFileWriter::~ParamFileWriter() {
+    if (file_) std::fclose(file_);
+    if (!committed_ && !error_) std::remove(temporary_.c_str());
+}
+
+std::optional<std::string> ParamFileWriter::commit(const std::array<std::string, 4>& header,
+                                                   const datafiles::ModelParams& params) {
+    if (error_) return error_;
     bool ok = true;
     for (std::string line : header) {
         for (char& ch : line)
             if (ch == '\n' || ch == '\r' || ch == '\0') ch = ' ';
-        ok = ok && std::fprintf(f.get(), "%s\n", line.c_str()) >= 0;
+        ok = ok && std::fprintf(file_, "%s\n", line.c_str()) >= 0;
     }
-    ok = ok && std::fprintf(f.get(), "%.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", params[0] * 1000.0, params[1],
-                            params[2], params[3], params[4], params[5], params[6]) >= 0;
-    ok = ok && std::fflush(f.get()) == 0 && !std::ferror(f.get());
-    const int writeerror = errno;
-    const bool closed = std::fclose(f.release()) == 0;
-    if (!ok || !closed) {
-        std::remove(temporary.c_str());
-        return withreason("cannot write " + path, ok ? errno : writeerror);
+    ok =
+        ok && std::fprintf(file_, "%.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", params[0] * 1000.0,
+                           params[1], params[2], params[3], params[4], params[5], params[6]) >= 0;
+    ok = ok && std::fflush(file_) == 0 && !std::ferror(file_);
+    int error = errno;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (ok && !closed) error = errno;
+    if (ok && closed && std::rename(temporary_.c_str(), path_.c_str()) == 0) {
+        committed_ = true;
+        return std::nullopt;
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        std::remove(temporary.c_str());
-        return withreason("cannot write " + path, error);
-    }
-    return std::nullopt;
+    if (ok && closed) error = errno;
+    return withreason("cannot write " + path_, error);
 }
 
 }  // namespace viewer::pionfit

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -62,9 +63,9 @@ struct DataSetReport {
 std::vector<DataSetReport> report(const DataDir& d);
 
 struct FitStep {
-    int iteration = 0;     // from 1
-    int result = 0;        // minimiserstep's result code
-    double laststep = 0.0; // signed distance moved along the unit direction
+    int iteration = 0;       // from 1
+    int result = 0;          // minimiserstep's result code
+    double laststep = 0.0;   // signed distance moved along the unit direction
     double chisquare = 0.0;  // total chi-square after the step
 };
 
@@ -80,14 +81,34 @@ struct FitRun {
 // descent) for the given number of iterations from the given parameters. onstart (may
 // be empty) sees the run once the starting chi-square is known, onstep (may be empty)
 // each step as it ends.
-FitRun runfit(const DataDir& d, int gevc, int sign, const datafiles::ModelParams& start, int iterations,
-              const std::function<void(const FitRun&)>& onstart, const std::function<void(const FitStep&)>& onstep);
+FitRun runfit(const DataDir& d, int gevc, int sign, const datafiles::ModelParams& start,
+              int iterations, const std::function<void(const FitRun&)>& onstart,
+              const std::function<void(const FitStep&)>& onstep);
 
-// Writes a parameter file the viewer can load: four header lines (newlines in them
-// replaced), then c_1 x 1000 (the file's unit) and the six others with 17 significant
-// digits. The file is written beside the target and renamed over it, so a failed
-// write leaves an existing file untouched. Returns an error message, or nothing.
-std::optional<std::string> writeswpar(const std::string& path, const std::array<std::string, 4>& header,
+// Writes a parameter file the viewer can load: four header lines (line breaks in
+// them replaced by spaces), then c_1 x 1000 (the file's unit) and the six others with
+// 17 significant digits. The content goes to a new file beside the target, which is
+// renamed over the target at the end, so a failed write leaves an existing file
+// untouched. Opening first lets a caller learn that the place is not writable before
+// it does the work whose result it wants to keep.
+class ParamFileWriter {
+  public:
+    // Creates the new file; error() tells why that failed.
+    explicit ParamFileWriter(std::string path);
+    ~ParamFileWriter();  // removes the new file unless committed
+    ParamFileWriter(const ParamFileWriter&) = delete;
+    ParamFileWriter& operator=(const ParamFileWriter&) = delete;
+
+    const std::optional<std::string>& error() const { return error_; }
+    // Writes the content and moves it into place. Returns an error message, or nothing.
+    std::optional<std::string> commit(const std::array<std::string, 4>& header,
                                       const datafiles::ModelParams& params);
+
+  private:
+    std::string path_, temporary_;
+    std::FILE* file_ = nullptr;
+    bool committed_ = false;
+    std::optional<std::string> error_;
+};
 
 }  // namespace viewer::pionfit

@@ -29,6 +29,7 @@ std::string fitfootertext(const FitRun& run);
 
 // The four header lines of a parameter file written after a fit: what was fitted,
 // from where, and how well.
-std::array<std::string, 4> fitfileheader(const FitRun& run, const std::string& datadir, const std::string& source);
+std::array<std::string, 4> fitfileheader(const FitRun& run, const std::string& datadir,
+                                         const std::string& source);
 
 }  // namespace viewer::pionfit
