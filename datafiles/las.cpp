@@ -22,21 +22,29 @@ void adddataline(const FieldList& fields, int row, int block, BinList& bins) {
     Bin bin{};
     bin.pmin = textnumber(fields[2]);
     bin.pmax = textnumber(fields[3]);
-    bin.thmin = 0.2 * row + 0.35;
-    bin.thmax = 0.2 * row + 0.55;
+    const LasRow angles = lasrow(row);
+    bin.thmin = angles.thmin;
+    bin.thmax = angles.thmax;
     bin.sign = static_cast<std::int8_t>(block);
-    const double solidangle = 2.0 * std::numbers::pi * (std::cos(bin.thmin) - std::cos(bin.thmax));
     for (std::size_t j = 0; j < momenta.size(); ++j) {
         FieldList cell = splitfields(cellseparator, fields[firstcell + j]);
         if (fieldcount(cell) < 2) continue;
-        bin.w = 0.2 * textnumber(cell[0]) / solidangle;
-        bin.e = 0.2 * textnumber(cell[1]) / solidangle;
+        bin.w = 0.2 * textnumber(cell[0]) / angles.solidangle;
+        bin.e = 0.2 * textnumber(cell[1]) / angles.solidangle;
         bin.gevc = momenta[j];
         arrayadd(bins, bin);
     }
 }
 
 }  // namespace
+
+LasRow lasrow(int row) {
+    LasRow r;
+    r.thmin = 0.2 * row + 0.35;
+    r.thmax = 0.2 * row + 0.55;
+    r.solidangle = 2.0 * std::numbers::pi * (std::cos(r.thmin) - std::cos(r.thmax));
+    return r;
+}
 
 void readlas(std::FILE* file, BinList& bins) {
     for (int i = 0; i < headerlines; ++i)

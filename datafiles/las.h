@@ -51,6 +51,14 @@
 
 namespace datafiles {
 
+// Angle range (rad) and solid angle (sr) of angle row r (-1 to 8) of the table.
+struct LasRow {
+    double thmin;
+    double thmax;
+    double solidangle;
+};
+LasRow lasrow(int row);
+
 // Reads the table from the current position of an open file (header lines
 // included) and appends its bins to the list. The caller keeps the file.
 void readlas(std::FILE* file, BinList& bins);
