@@ -30,7 +30,6 @@
 #include "datafiles/las.h"
 #include "datafiles/paths.h"
 #include "datafiles/probmap.h"
-#include "datafiles/textio.h"
 #include "tools/sampledata/sampleparams.h"
 #include "viewer/model.h"
 
