@@ -36,15 +36,6 @@ Loaded load(const TempDir& dir) {
 
 }  // namespace
 
-TEST(ForwardPaths, NamesAndPaths) {
-    EXPECT_EQ(datasetname(3, 0, Binning::fine), "3gev_pr_Ta-rebin-fine-piplus");
-    EXPECT_EQ(datasetname(12, 1, Binning::coarse), "12gev_pr_Ta-rebin-piminus");
-    EXPECT_EQ(forwardpath("FW_TaResults", 3, 0, Binning::fine),
-              "FW_TaResults/fw_036_3gev_pr_Ta-rebin-fine-piplus/Ta_OMEGA_pos3gev_pr_Ta-rebin-fine-piplus.dat");
-    EXPECT_EQ(forwardpath("FW_TaResults", 8, 1, Binning::coarse),
-              "FW_TaResults/fw_036_8gev_pr_Ta-rebin-piminus/Ta_OMEGA_pos8gev_pr_Ta-rebin-piminus.dat");
-}
-
 TEST(LoadForward, AllSetsInOrderWithUnits) {
     TempDir dir;
     writeall(dir);

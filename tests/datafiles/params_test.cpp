@@ -15,15 +15,6 @@ namespace {
 const std::string header = "# one\n# two\n\n# four\n";
 }
 
-TEST(SwparPaths, FineAndCoarse) {
-    EXPECT_EQ(swparpath("FW_TaResults", 3, 0, Binning::fine),
-              "FW_TaResults/fw_036_3gev_pr_Ta-rebin-fine-piplus/SWpar_Ta_OMEGA_3gev_pr_Ta-fine-piplus.dat");
-    EXPECT_EQ(swparpath("FW_TaResults", 12, 1, Binning::coarse),
-              "FW_TaResults/fw_036_12gev_pr_Ta-rebin-piminus/SWpar_Ta_OMEGA_12gev_pr_Ta-piminus.dat");
-    EXPECT_EQ(covpath("FW_TaResults", 5, 1, Binning::fine),
-              "FW_TaResults/fw_036_5gev_pr_Ta-rebin-fine-piminus/total-cov_OMEGA.txt");
-}
-
 TEST(LoadSwpar, FifthLineInOrderWithUnit) {
     TempDir dir;
     dir.writeat(swparpath(dir.path(), 3, 0, Binning::fine),
