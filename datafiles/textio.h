@@ -36,14 +36,13 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // Opens a file for reading as raw bytes; null when it cannot be opened.
 FilePtr openread(const std::string& path);
 
-// Reads one line from the current position of the file and leaves the position
-// just after its terminator. Returns the line without its terminator; an empty
-// line gives an empty string. Returns no string when no character of a line was
-// read and the file is at its end: after a last line without terminator the next
-// call gives none. "At its end" means that a read has met the end of the file (or
-// a read error), so a line feed as the very last byte is followed by no further
-// line, while a carriage return alone as the last byte, directly after another
-// line end, gives none at once (the look-ahead for a line feed meets the end).
+// Reads one line from the current position and leaves the position just after
+// its terminator. Returns the line without its terminator (an empty line gives an
+// empty string), or nothing when the line is empty and a read has met the end of
+// the file or a read error. So a last line without terminator is returned and the
+// next call gives nothing; a final line feed is followed by no extra empty line;
+// and a carriage return alone as the very last byte, right after another line
+// end, gives nothing at once, since its look-ahead for a line feed meets the end.
 std::optional<std::string> readline(std::FILE* file);
 
 // The fields of a text cut at a separator, in order. Owned by the caller.
