@@ -1,28 +1,69 @@
 // Cost of the analysis work of one frame: model, bin average, chi-square, one fit
-// iteration and the yields, on a data set of the size of the largest measured one.
+// iteration and the yields, on the data set with the most bins of the generated
+// sample (or, in a build without the sample generator, of a synthetic bin list of the
+// same shape), starting from that data set's parameter file.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 
 #include "numerics/vecmat.h"
 #include "tests/viewer/synthetic.h"
 #include "viewer/objective.h"
 #include "viewer/workshare.h"
 #include "viewer/yield.h"
+#ifdef PV_SAMPLE_DIR
+#include "datafiles/forward.h"
+#include "datafiles/las.h"
+#include "datafiles/probmap.h"
+#include "datafiles/swpar.h"
+#endif
 
 namespace {
-
-constexpr int gevc = 12;  // the data set with the most bins
-constexpr int sign = 0;
 
 struct Data {
     datafiles::BinList bins;
     numerics::Matrix probmap{50, 50};
+    int gevc = 12, sign = 0;  // the data set with the most bins
+    datafiles::ModelParams start{};
+
     Data() {
         foundation::arrayinit(bins);
+#ifdef PV_SAMPLE_DIR
+        const std::string dir = PV_SAMPLE_DIR;
+        if (datafiles::loadlas(dir + "/VeskTaLASdata.csv", bins) &&
+            datafiles::loadforward(dir + "/FW_TaResults", bins).complete) {
+            probmap = datafiles::loadprobmap(dir + "/pimuProbMap.dat");
+            int most = -1;
+            for (int g : datafiles::momenta)
+                for (int s = 0; s < 2; ++s) {
+                    const auto params = datafiles::loadswpar(dir + "/FW_TaResults", g, s);
+                    const int n = viewer::countselected(bins, g, s, 0);
+                    if (params && n > most) {
+                        most = n;
+                        gevc = g;
+                        sign = s;
+                        start = *params;
+                    }
+                }
+            if (most > 0) {
+                std::fprintf(stderr, "sample data %s: %d GeV/c, charge %d, %d bins\n", dir.c_str(), gevc,
+                             sign, most);
+                return;
+            }
+        }
+        std::fprintf(stderr, "no sample data in %s, using a synthetic bin list\n", dir.c_str());
+        bins.count = 0;
+#endif
         synthetic::fill(bins);
         for (int i = 0; i < 50; ++i)
             for (int j = 0; j < 50; ++j) probmap[i][j] = double((i * 7 + j * 13) % 50) / 50.0;
+        // The parameters the data were made with, somewhat off.
+        start = synthetic::truth;
+        start[0] *= 1.3;
+        start[2] *= 0.9;
+        start[6] *= 1.1;
     }
 };
 
@@ -31,14 +72,7 @@ const Data& data() {
     return d;
 }
 
-// Start of a fit: the parameters the data were made with, somewhat off.
-datafiles::ModelParams start() {
-    datafiles::ModelParams c = synthetic::truth;
-    c[0] *= 1.3;
-    c[2] *= 0.9;
-    c[6] *= 1.1;
-    return c;
-}
+datafiles::ModelParams start() { return data().start; }
 
 double swcopy(double p, double theta, double beam, const double* c) {
     return viewer::swmodel(p, theta, beam, c);
@@ -51,8 +85,8 @@ struct Fit {
     explicit Fit(viewer::ModelFn model) {
         ctx.bins = &data().bins;
         ctx.model = model;
-        ctx.gevc = gevc;
-        ctx.sign = sign;
+        ctx.gevc = data().gevc;
+        ctx.sign = std::int8_t(data().sign);
         viewer::fitsetup(fit, ctx);
         fit.x = params.data();
     }
@@ -70,9 +104,9 @@ BENCHMARK(BM_swmodel);
 
 void BM_binaverage(benchmark::State& state) {
     const auto c = start();
-    const datafiles::Bin b{1.0, 1.5, 0.05, 0.09, 0.0, 0.0, gevc, sign};
+    const datafiles::Bin b{1.0, 1.5, 0.05, 0.09, 0.0, 0.0, 12, 0};
     for (auto _ : state)
-        benchmark::DoNotOptimize(viewer::binaverage(b, viewer::swmodel, c.data(), gevc));
+        benchmark::DoNotOptimize(viewer::binaverage(b, viewer::swmodel, c.data(), 12));
 }
 BENCHMARK(BM_binaverage);
 
@@ -135,10 +169,24 @@ BENCHMARK(BM_minimiserstep_binbybin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_minimiserstep_onethread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_minimiserstep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The first twenty iterations of a fit from the parameter file, per iteration.
+void BM_fitsequence(benchmark::State& state) {
+    Fit f(viewer::swmodel);
+    f.fit.objective = countingchisquare;
+    evaluations = 0;
+    for (auto _ : state) {
+        f.params = start();
+        for (int k = 0; k < 20; ++k) benchmark::DoNotOptimize(numerics::minimiserstep(f.fit));
+    }
+    state.counters["evaluations"] = double(evaluations) / double(20 * state.iterations());
+    state.SetItemsProcessed(20 * state.iterations());
+}
+BENCHMARK(BM_fitsequence)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_datayields(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            viewer::datayields(data().bins, gevc, sign, data().probmap, 0.02, 0.008, 20.0));
+            viewer::datayields(data().bins, data().gevc, data().sign, data().probmap, 0.02, 0.008, 20.0));
 }
 BENCHMARK(BM_datayields)->Unit(benchmark::kMicrosecond);
 
@@ -146,7 +194,7 @@ void BM_datayieldcache(benchmark::State& state) {
     viewer::DataYieldCache cache;
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            cache.get(data().bins, gevc, sign, data().probmap, 0.02, 0.008, 20.0));
+            cache.get(data().bins, data().gevc, data().sign, data().probmap, 0.02, 0.008, 20.0));
 }
 BENCHMARK(BM_datayieldcache)->Unit(benchmark::kMicrosecond);
 
@@ -155,7 +203,7 @@ void fityieldbench(benchmark::State& state, viewer::ModelFn model, bool share) {
     const auto c = start();
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            viewer::fityield(model, c.data(), gevc, data().probmap, 0.02, 0.008, 20.0));
+            viewer::fityield(model, c.data(), data().gevc, data().probmap, 0.02, 0.008, 20.0));
     viewer::workshareenable(true);
 }
 void BM_fityield_modelcalls(benchmark::State& state) {
@@ -187,8 +235,8 @@ void framebench(benchmark::State& state, bool share) {
         }
         benchmark::DoNotOptimize(numerics::minimiserstep(f.fit));
         benchmark::DoNotOptimize(
-            cache.get(data().bins, gevc, sign, data().probmap, 0.02, 0.008, 20.0));
-        benchmark::DoNotOptimize(viewer::fityield(viewer::swmodel, f.params.data(), gevc,
+            cache.get(data().bins, data().gevc, data().sign, data().probmap, 0.02, 0.008, 20.0));
+        benchmark::DoNotOptimize(viewer::fityield(viewer::swmodel, f.params.data(), data().gevc,
                                                   data().probmap, 0.02, 0.008, 20.0));
     }
     viewer::workshareenable(true);
