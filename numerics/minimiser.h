@@ -67,8 +67,8 @@ void minimiserinit(Minimiser& m, int n, ObjectiveFn objective, GradientFn gradie
 
 // One iteration. Returns 0 when x moved by laststep along the unit direction, 1 when
 // no significant move was found (x unchanged, iterations and laststep updated), 2 when
-// the direction was the zero vector (or there is no direction routine; nothing else
-// happened).
+// the direction was the zero vector, or there is no direction routine or objective
+// (nothing else happened).
 int minimiserstep(Minimiser& m);
 
 // Forward differences of m.objective at p into g: the step for parameter i is the

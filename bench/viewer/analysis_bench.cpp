@@ -48,8 +48,8 @@ struct Data {
                     }
                 }
             if (most > 0) {
-                std::fprintf(stderr, "sample data %s: %d GeV/c, charge %d, %d bins\n", dir.c_str(), gevc,
-                             sign, most);
+                std::fprintf(stderr, "sample data %s: %d GeV/c, charge %d, %d bins\n", dir.c_str(),
+                             gevc, sign, most);
                 return;
             }
         }
@@ -72,7 +72,9 @@ const Data& data() {
     return d;
 }
 
-datafiles::ModelParams start() { return data().start; }
+datafiles::ModelParams start() {
+    return data().start;
+}
 
 double swcopy(double p, double theta, double beam, const double* c) {
     return viewer::swmodel(p, theta, beam, c);
@@ -138,55 +140,53 @@ BENCHMARK(BM_chisquare_binbybin)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_chisquare_onethread)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_chisquare)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// One fit iteration from the same start each time.
+// Fit iterations from the parameter file each time: the first one alone, or the first
+// twenty; times and evaluations per iteration.
 int evaluations = 0;
 double countingchisquare(const double* c, numerics::Minimiser& m) {
     ++evaluations;
     return viewer::chisquare(c, m);
 }
-void stepbench(benchmark::State& state, viewer::ModelFn model, bool share) {
+void stepbench(benchmark::State& state, viewer::ModelFn model, bool share, int steps) {
     viewer::workshareenable(share);
     Fit f(model);
     f.fit.objective = countingchisquare;
     evaluations = 0;
     for (auto _ : state) {
         f.params = start();
-        benchmark::DoNotOptimize(numerics::minimiserstep(f.fit));
+        for (int k = 0; k < steps; ++k) benchmark::DoNotOptimize(numerics::minimiserstep(f.fit));
     }
-    state.counters["evaluations"] = double(evaluations) / double(state.iterations());
+    const double iterations = double(steps) * double(state.iterations());
+    state.counters["evaluations"] = double(evaluations) / iterations;
+    state.counters["per_iteration"] =
+        benchmark::Counter(iterations, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     viewer::workshareenable(true);
 }
 void BM_minimiserstep_binbybin(benchmark::State& state) {
-    stepbench(state, swcopy, false);
+    stepbench(state, swcopy, false, 1);
 }
 void BM_minimiserstep_onethread(benchmark::State& state) {
-    stepbench(state, viewer::swmodel, false);
+    stepbench(state, viewer::swmodel, false, 1);
 }
 void BM_minimiserstep(benchmark::State& state) {
-    stepbench(state, viewer::swmodel, true);
+    stepbench(state, viewer::swmodel, true, 1);
+}
+void BM_fitsequence_onethread(benchmark::State& state) {
+    stepbench(state, viewer::swmodel, false, 20);
+}
+void BM_fitsequence(benchmark::State& state) {
+    stepbench(state, viewer::swmodel, true, 20);
 }
 BENCHMARK(BM_minimiserstep_binbybin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_minimiserstep_onethread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_minimiserstep)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The first twenty iterations of a fit from the parameter file, per iteration.
-void BM_fitsequence(benchmark::State& state) {
-    Fit f(viewer::swmodel);
-    f.fit.objective = countingchisquare;
-    evaluations = 0;
-    for (auto _ : state) {
-        f.params = start();
-        for (int k = 0; k < 20; ++k) benchmark::DoNotOptimize(numerics::minimiserstep(f.fit));
-    }
-    state.counters["evaluations"] = double(evaluations) / double(20 * state.iterations());
-    state.SetItemsProcessed(20 * state.iterations());
-}
+BENCHMARK(BM_fitsequence_onethread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fitsequence)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_datayields(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            viewer::datayields(data().bins, data().gevc, data().sign, data().probmap, 0.02, 0.008, 20.0));
+        benchmark::DoNotOptimize(viewer::datayields(data().bins, data().gevc, data().sign,
+                                                    data().probmap, 0.02, 0.008, 20.0));
 }
 BENCHMARK(BM_datayields)->Unit(benchmark::kMicrosecond);
 

@@ -97,12 +97,16 @@ std::vector<DataSetReport> report(const DataDir& d) {
                 ctx.gevc = gevc;
                 ctx.sign = std::int8_t(sign);
                 const double* c = r.params->data();
+                // The counts are those of the chi-squares, as the viewer shows them.
                 ctx.selector = 1;
                 r.chilas = chisquare(c, fit);
+                r.nlas = ctx.nbins;
                 ctx.selector = 2;
                 r.chiforward = chisquare(c, fit);
+                r.nforward = ctx.nbins;
                 ctx.selector = 0;
                 r.chitotal = chisquare(c, fit);
+                r.ntotal = ctx.nbins;
                 r.yieldfit = fityield(swmodel, c, gevc, d.probmap, mapdz, mapdt, targetlength);
             }
             out.push_back(r);
