@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -182,21 +183,53 @@ TEST(ChiSquare, PreparedPathMatchesBinByBin) {
     }
     EXPECT_EQ(compared, 240);
 
-    // A bin changed in place is seen at once.
+    // Bins changed in place are seen at once, with the same parameters as before: a
+    // value alone, a range, and a bin that moves into the data set.
     fast.gevc = direct.gevc = 8;
     fast.sign = direct.sign = 0;
-    fast.selector = direct.selector = 0;
+    fast.selector = direct.selector = 1;
     const double c[7] = {1.1, 0.8, 3.0, 1.2, 1.0, 0.7, 4.0};
-    const double before = call(fast, c);
-    for (std::uint32_t i = 0; i < list.count; ++i)
-        if (list[i].gevc == 8 && list[i].sign == 0) {
-            list[i].pmax += 0.01;
-            list[i].w *= 2;
-            break;
-        }
-    const double after = call(fast, c);
-    EXPECT_NE(before, after);
-    EXPECT_TRUE(samebits(after, call(direct, c)));
+    double before = call(fast, c);
+    std::uint32_t first = 0;
+    while (!(list[first].gevc == 8 && list[first].sign == 0 && list[first].thmin > 0.3)) ++first;
+    const std::function<void()> changes[] = {
+        [&] { list[first].w *= 2; },
+        [&] { list[first].pmax += 0.01; },
+        [&] {
+            list[first + 1].gevc = 8;  // the 12 GeV/c bin of the same LAS cell
+            list[first + 1].sign = 0;
+        },
+    };
+    for (const auto& change : changes) {
+        change();
+        const double after = call(fast, c);
+        EXPECT_NE(before, after);
+        EXPECT_TRUE(samebits(after, call(direct, c)));
+        before = after;
+    }
+}
+
+// A bin with error 0 has an infinite pull (counter 0 or 19), or none that is a number
+// when it matches its model average (counted nowhere); the sum shows it.
+TEST(ChiSquare, ZeroError) {
+    const BinList list = makelist({
+        {0.1, 0.2, 0.35, 0.55, 3.0, 0.0, 5, 0},
+        {0.1, 0.2, 0.55, 0.75, -1.0, 0.0, 5, 0},
+        {0.1, 0.2, 0.75, 0.95, 1.0, 0.0, 5, 0},
+    });
+    FitContext ctx;
+    ctx.bins = &list;
+    ctx.gevc = 5;
+    ctx.model = one;
+    ctx.selector = 1;
+    const double c[7] = {};
+    clearcounters();
+    EXPECT_TRUE(std::isnan(call(ctx, c)));  // inf + inf + nan
+    EXPECT_EQ(ctx.nbins, 3);
+    viewer::PullCounts las{};
+    las[0] = 1;
+    las[19] = 1;
+    EXPECT_EQ(viewer::histlas, las);
 }
 
 TEST(ChiSquare, FitSetUpAndDescent) {
