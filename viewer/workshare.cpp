@@ -73,6 +73,8 @@ class Helper {
         if (!started_ || !enabled.load(std::memory_order_relaxed)) return false;
         std::unique_lock<std::mutex> lock(busy_, std::try_to_lock);
         if (!lock.owns_lock()) return false;
+        if (pausing_ && std::chrono::steady_clock::now() < pauseduntil_) return false;
+        pausing_ = false;
         // No helper is inside a job now: the fields may change.
         fn_ = fn;
         arg_ = arg;
@@ -88,7 +90,17 @@ class Helper {
             return true;
         // The helper entered: wait until it has left, its ranges done.
         std::uint32_t w = expected;
+        if (w == word(job_, closed)) return true;
+        const auto waitfrom = std::chrono::steady_clock::now();
         while (w != word(job_, closed)) w = awaitchange(state_, w, std::chrono::microseconds(5000));
+        // A range takes microseconds; a long wait means the helper lost its processor
+        // in the middle of one (the machine is busy with other work). Sharing would then
+        // cost more than it saves, so the caller works alone for a while.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - waitfrom > std::chrono::microseconds(500)) {
+            pausing_ = true;
+            pauseduntil_ = now + std::chrono::seconds(1);
+        }
         return true;
     }
 
@@ -126,6 +138,8 @@ class Helper {
     bool started_ = false;
     std::atomic<std::uint32_t> state_{word(0, closed)};
     std::uint32_t job_ = 0;  // number of the caller's current job
+    bool pausing_ = false;   // sharing is off until pauseduntil_
+    std::chrono::steady_clock::time_point pauseduntil_{};
     // The current job; written only while no helper is inside one.
     RangeFn fn_ = nullptr;
     const void* arg_ = nullptr;

@@ -12,7 +12,9 @@
 // The helper starts on first use and runs until the program ends; after a job it spins
 // briefly for the next one (a fit asks for a hundred in a row), then sleeps. When it is
 // busy with another caller, cannot be started, or sharing is switched off, the caller
-// runs every range itself.
+// runs every range itself. It does so as well for a second after it had to wait long
+// for the helper to finish a range, which happens when other programs keep the
+// processors busy.
 #pragma once
 
 #include <cstddef>
