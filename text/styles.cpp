@@ -1,5 +1,6 @@
 #include "text/styles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -12,22 +13,23 @@ namespace text {
 
 namespace {
 
-constexpr double otherbasescore = -1000.0;
-constexpr double sizestep = 0.04879016416943205;  // ln 1.05
-constexpr double sizepixel = 0.5;
-constexpr double boldnessunit = 0.02;
-constexpr double skewunit = 0.05;
+// Scores are single-precision throughout, so that a boldness difference of
+// 0.02f is exactly one unit and scores exactly 0.
+constexpr float otherbasescore = -1000.0f;
+constexpr float sizestep = 0.0487901642f;  // ln 1.05
+constexpr float sizepixel = 0.5f;
+constexpr float boldnessunit = 0.02f;
+constexpr float skewunit = 0.05f;
 constexpr float cropthreshold = 0.25f;
 constexpr std::int32_t metricsrefresh = 32;
 constexpr double restyledeadline = 9e99;  // seconds of timenow: run to completion
 constexpr std::int32_t glyphstride = 81;  // odd, so every code is visited once
 
 // Distance of two factors in 5 % steps or in half pixels of a size, whichever is smaller.
-double factordistance(float requested, float candidate, int size) {
-    const double steps = std::fabs(std::log(double(requested / candidate))) / sizestep;
-    const double pixels =
-        std::fabs(double(float(size) * requested - float(size) * candidate)) / sizepixel;
-    return foundation::dmin(steps, pixels);
+float factordistance(float requested, float candidate, int size) {
+    const float steps = std::fabs(std::log(requested / candidate)) / sizestep;
+    const float pixels = std::fabs(float(size) * requested - float(size) * candidate) / sizepixel;
+    return std::min(steps, pixels);
 }
 
 void appendfactor(std::string& name, const char* label, float value) {
@@ -58,11 +60,11 @@ void restylestep(Font& font, int g) {
 }  // namespace
 
 float stylescore(const FontStyle& r, const FontStyle& c) {
-    if (!r.base || r.base != c.base) return float(otherbasescore);
-    const double dw = factordistance(r.width, c.width, r.base->maxwidth);
-    const double dh = factordistance(r.height, c.height, r.base->maxheight);
-    return float(1.0 - (std::fabs(double(r.boldness - c.boldness)) / boldnessunit + 0.5 * (dw + dh) +
-                        std::fabs(double(r.skew - c.skew)) / skewunit));
+    if (!r.base || r.base != c.base) return otherbasescore;
+    const float dw = factordistance(r.width, c.width, r.base->maxwidth);
+    const float dh = factordistance(r.height, c.height, r.base->maxheight);
+    return 1.0f - (std::fabs(r.boldness - c.boldness) / boldnessunit + 0.5f * (dw + dh) +
+                   std::fabs(r.skew - c.skew) / skewunit);
 }
 
 Font* stylefont(const FontStyle& request) {
