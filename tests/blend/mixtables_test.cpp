@@ -10,6 +10,7 @@
 #include "display/palette.h"
 #include "foundation/timer.h"
 #include "tests/blend/blendfixture.h"
+#include "tests/display/displayfixture.h"
 
 namespace fs = std::filesystem;
 using blend::inversetable;
@@ -181,16 +182,6 @@ TEST_F(MixTables, ValidCacheIsReadWithoutComputingOrProgressFrames) {
     EXPECT_EQ(readfile(blend::mixcachefile), cache);
 }
 
-TEST_F(MixTables, ComputingShowsProgressFramesWhileTheDisplayIsOpen) {
-    blendtest::Bank bank(16, 8, 1, 77);
-    blend::buildmixtables();
-    // One clock reading per row; every frame ends by clearing the bank to 0.
-    EXPECT_EQ(tickreadings, 1 + 255);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 16; ++x) ASSERT_EQ(bank(x, y), 0);
-    EXPECT_TRUE(bank.guardsuntouched());
-}
-
 TEST_F(MixTables, DamagedCacheIsRebuiltAndRewritten) {
     blend::buildmixtables();
     const auto multiply = multiplytable;
@@ -230,6 +221,45 @@ TEST_F(MixTables, TrueColourWithoutCacheLeavesPairTablesZero) {
     EXPECT_EQ(screentable, blend::PairTable{});
     EXPECT_FALSE(fs::exists(blend::mixcachefile));
     EXPECT_EQ(tickreadings, 0);
+}
+
+// With the display open on the headless screen: the progress frames reach the
+// screen, and a run that finds the cache shows none.
+class MixProgress : public testsupport::DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        blendtest::unbuildtables();
+        savedtick = foundation::clocksource::tickcount;
+        foundation::clocksource::tickcount = fasttick;
+    }
+    void TearDown() override {
+        foundation::clocksource::tickcount = savedtick;
+        blendtest::unbuildtables();
+        DisplayTest::TearDown();
+    }
+    std::uint32_t (*savedtick)() = nullptr;
+};
+
+TEST_F(MixProgress, ProgressBarIsShownWhileComputingOnly) {
+    display::startgraphics(640, 480, "c", 1, 0);
+    const int before = h->presentcount();
+    blend::buildmixtables();
+    EXPECT_EQ(h->presentcount(), before + 255);  // every row was due a frame
+    // The last frame, after row 254: colour 45 up to 254^2 x 640 / 255^2 = 634,
+    // colour 42 beyond, on the middle row only.
+    EXPECT_EQ(h->screenrgb(0, 240), 0xFF0000u);
+    EXPECT_EQ(h->screenrgb(634, 240), 0xFF0000u);
+    EXPECT_EQ(h->screenrgb(635, 240), 0x660000u);
+    EXPECT_EQ(h->screenrgb(639, 240), 0x660000u);
+    EXPECT_EQ(h->screenrgb(300, 239), 0u);
+    EXPECT_EQ(display::getpixel(300, 240), 0);  // shad is clear again
+
+    blendtest::unbuildtables();
+    const int again = h->presentcount();
+    blend::buildmixtables();
+    EXPECT_EQ(h->presentcount(), again);
+    EXPECT_TRUE(blend::tablesbuilt);
 }
 
 }  // namespace
