@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/text/textfixture.h"
+#include "text/markup.h"
 #include "text/styles.h"
 
 namespace {
@@ -205,6 +206,36 @@ TEST_F(DrawText, TextWidthCountsPlainGlyphsUpToTheLineEnd) {
     EXPECT_EQ(text::textwidth(""), 0);
     text::resettextengine();
     EXPECT_EQ(text::textwidth("AB"), 10);
+}
+
+TEST_F(DrawText, ArbitraryTextsThroughMarkupNeverLeaveTheBank) {
+    // Texts made of pieces that mean something to markup and drawtext, in random
+    // order (fixed seed): markup characters, glyph references, size, colour and
+    // pen sequences, bytes 0 and 255, and sequences cut short.
+    std::uint32_t state = 12345;
+    auto next = [&] { return (state = state * 1103515245u + 12345u) >> 16; };
+    const std::string plain = "^_{}pichAB 9\n\xff";
+    blendtest::Bank bank(24, 10);
+    for (int round = 0; round < 300; ++round) {
+        std::string t;
+        const int pieces = int(next() % 30);
+        for (int i = 0; i < pieces; ++i) {
+            switch (next() % 7) {
+                case 0: t += ref(int(next() % 700)); break;
+                case 1: t += sizeseq(64 + int(next() % 320), int(next() % 400) - 200); break;
+                case 2: t += std::string{5, char(next() % 2 ? 9 : next() % 2), char(next()), char(next()), 0, 0}; break;
+                case 4: t += '\0'; break;
+                default: t += plain[next() % plain.size()]; break;
+            }
+        }
+        text::markup(t, int(next() % 3) - 1);
+        // Cut short at the very end only: in the middle the next bytes would
+        // complete it into a size sequence of some huge size, slow to restyle.
+        if (next() % 2) t += std::string(next() % 2 ? "\x02\x01" : "\x05\x02\x00", next() % 2 ? 2 : 3);
+        text::drawtext(int(next() % 30) - 5, int(next() % 14) - 4, round % 2 ? 0 : 12, t, int(next() % 300));
+        ASSERT_EQ(text::currentfont, normal);
+    }
+    EXPECT_TRUE(bank.outsideuntouched());
 }
 
 }  // namespace
