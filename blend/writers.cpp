@@ -43,47 +43,44 @@ void placerows(std::int32_t x, std::int32_t y, int w, int h, RowFn row) {
 
 // ---- 8-bit palettised writers: table lookups -------------------------------
 
-void tintedcopy8(std::int32_t x, std::int32_t y, const std::uint8_t* sprite, std::int32_t colour) {
+// Draws an 8-bit sprite: every pixel that is not transparent (255, and 0 too
+// when zeroclear) replaces the bank pixel d under it by blend(d, s).
+template <Limit L, bool zeroclear, class BlendFn>
+void sprite8(std::int32_t x, std::int32_t y, const std::uint8_t* sprite, BlendFn blend) {
     const int w = sprite[0], h = sprite[1];
-    const auto& tint = multiplytable[tableindex(colour)];
-    placerows<1, Limit::tinted>(x, y, w, h, [&](std::uint8_t* d, int r) {
+    placerows<1, L>(x, y, w, h, [&](std::uint8_t* d, int r) {
         const std::uint8_t* s = sprite + 2 + std::ptrdiff_t(r) * w;
         for (int i = 0; i < w; ++i)
-            if (s[i] != 255) d[i] = tint[s[i]];
+            if (s[i] != 255 && (!zeroclear || s[i] != 0)) d[i] = blend(d[i], s[i]);
     });
 }
 
+void tintedcopy8(std::int32_t x, std::int32_t y, const std::uint8_t* sprite, std::int32_t colour) {
+    const auto& tint = multiplytable[tableindex(colour)];
+    sprite8<Limit::tinted, false>(x, y, sprite, [&](std::uint8_t, std::uint8_t s) { return tint[s]; });
+}
+
 void multiply8(std::int32_t x, std::int32_t y, const std::uint8_t* sprite, std::int32_t colour) {
-    const int w = sprite[0], h = sprite[1];
     // Per-call row: what each sprite value multiplies the bank by, 1 - s(1 - k).
     std::uint8_t factor[256] = {};
     const auto& screenrow = screentable[tableindex(colour)];
     for (int s = 1; s < 255; ++s) factor[s] = screenrow[inversetable[s]];
-    placerows<1, Limit::blended>(x, y, w, h, [&](std::uint8_t* d, int r) {
-        const std::uint8_t* s = sprite + 2 + std::ptrdiff_t(r) * w;
-        for (int i = 0; i < w; ++i)
-            if (s[i] != 0 && s[i] != 255) d[i] = multiplytable[tableindex(d[i])][factor[s[i]]];
+    sprite8<Limit::blended, true>(x, y, sprite, [&](std::uint8_t d, std::uint8_t s) {
+        return multiplytable[tableindex(d)][factor[s]];
     });
 }
 
 void screen8(std::int32_t x, std::int32_t y, const std::uint8_t* sprite, std::int32_t colour) {
-    const int w = sprite[0], h = sprite[1];
     const auto& tint = multiplytable[tableindex(colour)];
-    placerows<1, Limit::blended>(x, y, w, h, [&](std::uint8_t* d, int r) {
-        const std::uint8_t* s = sprite + 2 + std::ptrdiff_t(r) * w;
-        for (int i = 0; i < w; ++i)
-            if (s[i] != 0 && s[i] != 255) d[i] = screentable[tableindex(d[i])][tint[s[i]]];
+    sprite8<Limit::blended, true>(x, y, sprite, [&](std::uint8_t d, std::uint8_t s) {
+        return screentable[tableindex(d)][tint[s]];
     });
 }
 
 void cover8(std::int32_t x, std::int32_t y, const std::uint8_t* sprite, std::int32_t colour) {
-    const int w = sprite[0], h = sprite[1];
     const auto& tint = multiplytable[tableindex(colour)];
-    placerows<1, Limit::blended>(x, y, w, h, [&](std::uint8_t* d, int r) {
-        const std::uint8_t* s = sprite + 2 + std::ptrdiff_t(r) * w;
-        for (int i = 0; i < w; ++i)
-            if (s[i] != 0 && s[i] != 255)
-                d[i] = screentable[multiplytable[tableindex(d[i])][inversetable[s[i]]]][tint[s[i]]];
+    sprite8<Limit::blended, true>(x, y, sprite, [&](std::uint8_t d, std::uint8_t s) {
+        return screentable[multiplytable[tableindex(d)][inversetable[s]]][tint[s]];
     });
 }
 

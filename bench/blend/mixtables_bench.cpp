@@ -3,31 +3,20 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
+#include "bench/scratchdir.h"
 #include "blend/mixtables.h"
 #include "display/graphics.h"
 #include "display/palette.h"
 
 namespace {
 
-// Runs in a scratch directory, since the tables are cached in the working directory.
-struct Scratch {
+// The tables are cached in the working directory: run in a scratch one.
+struct Scratch : benchsupport::ScratchDirectory {
     Scratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pvbenchXXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        dir = pattern;
-        std::filesystem::current_path(dir);
         display::setdefaultpalette();
         display::bytesperpixel = 1;
     }
-    ~Scratch() {
-        std::filesystem::current_path(std::filesystem::temp_directory_path());
-        std::filesystem::remove_all(dir);
-    }
-    std::filesystem::path dir;
 };
 
 void unbuild() {

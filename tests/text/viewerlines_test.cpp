@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/bmp.h"
+#include "tests/text/overlaylines.h"
 #include "tests/text/textfixture.h"
 #include "text/drawtext.h"
 #include "text/markup.h"
@@ -144,39 +145,21 @@ TEST_F(ViewerLines, ChiSquareLineHasGreekLettersAndARaisedSmallerSuperscript) {
 
 TEST_F(ViewerLines, FullOverlayPicture) {
     // The fourteen lines of a frame, as the viewer formats and places them.
-    struct Line {
-        int x, y, colour;
-        std::string text;
-        bool marked;
-    };
-    std::vector<Line> lines = {
-        {0, 0, 15, "protons @ 8 GeV/c -> pi^+", true},
-        {0, 2 * lh, 15, "Boost phi=0.5 beta=0.462117 betagamma=0.521095 p_pi=0.0727292 GeV/c", true},
-        {0, 6 * lh, 10, "LAS: chi^2 / bins = 12.5 / 117 = 0.106838 (0.326861sigma)", true},
-        {0, 7 * lh, 11, "Forward: chi^2 / bins = 301.779 / 224 = 1.34723 (1.16071sigma)", true},
-        {0, 8 * lh, 14, "Total: chi^2 / bins = 314.279 / 341 = 0.921639 (0.960021sigma)", true},
-        {0, 12 * lh, 15, "Yield from fit = 0.0123456", false},
-        {0, 10 * lh, 15, "Useful pi/p.GeV = 0.0134567\nConservative theta extension = 0.0145678", true},
-    };
-    const char* values[] = {"1.23457", "0.873621", "5.92", "2.05e-05", "-1.61234", "0.0931", "4.56789"};
-    const int labels[] = {1, 2, 3, 4, 6, 7, 8};
-    for (int i = 0; i < 7; ++i)
-        lines.push_back({100 * i, 4 * lh, 15, "c_" + std::to_string(labels[i]) + "=" + values[i], true});
+    auto lines = texttest::overlaylines(lh);
     for (auto& l : lines) {
         if (l.marked) text::markup(l.text, -1);
         text::drawtext(l.x, l.y, 0, l.text, l.colour);
     }
     // The parameter row fits its 100-pixel columns at this font size.
-    for (int i = 0; i < 7; ++i) {
-        std::string label = "c_" + std::to_string(labels[i]) + "=" + values[i];
-        text::markup(label, -1);
+    for (const auto& l : lines) {
+        if (l.y != 4 * lh) continue;
         int right = 0;
         clear();
-        text::drawtext(0, 4 * lh, 0, label, 15);
-        for (int y = 4 * lh; y < 5 * lh; ++y)
+        text::drawtext(0, l.y, 0, l.text, 15);
+        for (int y = l.y; y < l.y + lh; ++y)
             for (int x = 0; x < width; ++x)
                 if ((*bank)(x, y) != 0) right = std::max(right, x);
-        EXPECT_LT(right, 100 - 4) << label;
+        EXPECT_LT(right, 100 - 4) << l.text;
     }
     clear();
     for (auto& l : lines) text::drawtext(l.x, l.y, 0, l.text, l.colour);
