@@ -21,4 +21,10 @@ inline std::int32_t shadpitch = 0;          // bytes from one row of shad to the
 inline std::uint8_t* backpixels = nullptr;  // first pixel of back while locked
 inline std::int32_t backpitch = 0;
 
+// The primary (visible) surface while it is locked; null otherwise. Only the
+// putscreenpixel and getscreenpixel slots use it, and nothing in the program
+// locks the primary, so normally these stay null and 0.
+inline std::uint8_t* screenpixels = nullptr;
+inline std::int32_t screenpitch = 0;
+
 }  // namespace display

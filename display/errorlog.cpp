@@ -1,0 +1,190 @@
+#include "display/errorlog.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "display/startup.h"
+
+namespace display {
+
+namespace {
+
+constexpr std::uint32_t dd(std::uint32_t number) { return 0x88760000u + number; }
+
+constexpr const char* monthnames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+const std::array<ResultName, 112> ddresultnames = {{
+    {0x8007000E, "OUTOFMEMORY"},
+    {0x80070057, "INVALIDPARAMS"},
+    {0x800401F0, "NOTINITIALIZED"},
+    {0x80004005, "GENERIC"},
+    {0x80004001, "UNSUPPORTED"},
+    {dd(699), "DEVICEDOESNTOWNSURFACE"},
+    {dd(695), "VIDEONOTACTIVE"},
+    {dd(691), "EXPIRED"},
+    {dd(690), "MOREDATA"},
+    {dd(680), "NOTPAGELOCKED"},
+    {dd(660), "CANTPAGEUNLOCK"},
+    {dd(640), "CANTPAGELOCK"},
+    {dd(630), "NONONLOCALVIDMEM"},
+    {dd(620), "DCALREADYCREATED"},
+    {dd(602), "NOFOCUSWINDOW"},
+    {dd(601), "NOTLOADED"},
+    {dd(600), "NOOPTIMIZEHW"},
+    {dd(592), "INVALIDSURFACETYPE"},
+    {dd(591), "NOMIPMAPHW"},
+    {dd(590), "UNSUPPORTEDMODE"},
+    {dd(589), "NOTPALETTIZED"},
+    {dd(588), "IMPLICITLYCREATED"},
+    {dd(587), "WRONGMODE"},
+    {dd(586), "NODC"},
+    {dd(585), "CANTCREATEDC"},
+    {dd(584), "NOTLOCKED"},
+    {dd(583), "CANTDUPLICATE"},
+    {dd(582), "NOTFLIPPABLE"},
+    {dd(581), "EXCLUSIVEMODEALREADYSET"},
+    {dd(580), "NOTAOVERLAYSURFACE"},
+    {dd(579), "INVALIDPOSITION"},
+    {dd(578), "NOOVERLAYDEST"},
+    {dd(577), "OVERLAYNOTVISIBLE"},
+    {dd(576), "NODDROPSHW"},
+    {dd(575), "NOBLTHW"},
+    {dd(574), "BLTFASTCANTCLIP"},
+    {dd(573), "NOPALETTEHW"},
+    {dd(572), "NOPALETTEATTACHED"},
+    {dd(571), "HWNDALREADYSET"},
+    {dd(570), "HWNDSUBCLASSED"},
+    {dd(569), "NOHWND"},
+    {dd(568), "NOCLIPPERATTACHED"},
+    {dd(567), "CLIPPERISUSINGHWND"},
+    {dd(566), "REGIONTOOSMALL"},
+    {dd(565), "NOEMULATION"},
+    {dd(564), "PRIMARYSURFACEALREADYEXISTS"},
+    {dd(563), "NODIRECTDRAWHW"},
+    {dd(562), "DIRECTDRAWALREADYCREATED"},
+    {dd(561), "INVALIDDIRECTDRAWGUID"},
+    {dd(560), "XALIGN"},
+    {dd(540), "WASSTILLDRAWING"},
+    {dd(537), "VERTICALBLANKINPROGRESS"},
+    {dd(521), "INVALIDSTREAM"},
+    {dd(520), "UNSUPPORTEDMASK"},
+    {dd(510), "UNSUPPORTEDFORMAT"},
+    {dd(490), "TOOBIGWIDTH"},
+    {dd(480), "TOOBIGSIZE"},
+    {dd(470), "TOOBIGHEIGHT"},
+    {dd(460), "SURFACENOTATTACHED"},
+    {dd(450), "SURFACELOST"},
+    {dd(440), "SURFACEISOBSCURED"},
+    {dd(435), "CANTLOCKSURFACE"},
+    {dd(430), "SURFACEBUSY"},
+    {dd(420), "SURFACEALREADYDEPENDENT"},
+    {dd(410), "SURFACEALREADYATTACHED"},
+    {dd(400), "COLORKEYNOTSET"},
+    {dd(387), "PALETTEBUSY"},
+    {dd(384), "OVERLAYCOLORKEYONLYONEACTIVE"},
+    {dd(382), "OVERLAYCANTCLIP"},
+    {dd(380), "OUTOFVIDEOMEMORY"},
+    {dd(360), "OUTOFCAPS"},
+    {dd(350), "NOZOVERLAYHW"},
+    {dd(340), "NOZBUFFERHW"},
+    {dd(335), "NOVSYNCHW"},
+    {dd(330), "NOTEXTUREHW"},
+    {dd(320), "NOT8BITCOLOR"},
+    {dd(317), "NOT4BITCOLORINDEX"},
+    {dd(316), "NOT4BITCOLOR"},
+    {dd(310), "NOSTRETCHHW"},
+    {dd(290), "NOROTATIONHW"},
+    {dd(280), "NORASTEROPHW"},
+    {dd(270), "OVERLAPPINGRECTS"},
+    {dd(260), "NOOVERLAYHW"},
+    {dd(255), "NOTFOUND"},
+    {dd(250), "NOMIRRORHW"},
+    {dd(240), "NOGDI"},
+    {dd(230), "NOFLIPHW"},
+    {dd(225), "NOEXCLUSIVEMODE"},
+    {dd(222), "NODIRECTDRAWSUPPORT"},
+    {dd(220), "NOCOLORKEYHW"},
+    {dd(215), "NOCOLORKEY"},
+    {dd(212), "NOCOOPERATIVELEVELSET"},
+    {dd(210), "NOCOLORCONVHW"},
+    {dd(205), "NOCLIPLIST"},
+    {dd(182), "NOSURFACELEFT"},
+    {dd(181), "NOSTEREOHARDWARE"},
+    {dd(180), "NOALPHAHW"},
+    {dd(170), "NO3D"},
+    {dd(160), "LOCKEDSURFACES"},
+    {dd(150), "INVALIDRECT"},
+    {dd(145), "INVALIDPIXELFORMAT"},
+    {dd(130), "INVALIDOBJECT"},
+    {dd(120), "INVALIDMODE"},
+    {dd(110), "INVALIDCLIPLIST"},
+    {dd(100), "INVALIDCAPS"},
+    {dd(95), "INCOMPATIBLEPRIMARY"},
+    {dd(90), "HEIGHTALIGN"},
+    {dd(55), "EXCEPTION"},
+    {dd(40), "CURRENTLYNOTAVAIL"},
+    {dd(20), "CANNOTDETACHSURFACE"},
+    {dd(10), "CANNOTATTACHSURFACE"},
+    {dd(5), "ALREADYINITIALIZED"},
+}};
+
+char* timestamp(char* buffer, std::size_t size) {
+    if (!buffer || size == 0) return buffer;
+    const platform::LocalTime t = backend().localtime();
+    const char* month = (t.month >= 1 && t.month <= 12) ? monthnames[t.month - 1] : "???";
+    char date[100];
+    char time[100];
+    std::snprintf(date, sizeof date, "%04d-%s-%02d", t.year, month, t.day);
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    std::snprintf(buffer, size, "%s %s", date, time);
+    return buffer;
+}
+
+void logline(const char* text) {
+    char stamp[timestampsize];
+    timestamp(stamp, sizeof stamp);
+    std::unique_ptr<std::FILE, FileCloser> log(std::fopen(logfilename, "a"));
+    if (!log) return;
+    std::fprintf(log.get(), "%s %s\n", stamp, text ? text : "");
+}
+
+void checkdd(const char* context, platform::Result result) {
+    if (result == platform::ok) return;
+    if (!context) context = "";
+    char text[200];
+    std::snprintf(text, sizeof text, "DirectDraw error %08X @ %s", static_cast<unsigned>(result),
+                  context);
+    for (auto it = ddresultnames.rbegin(); it != ddresultnames.rend(); ++it) {
+        if (it->code == result) {
+            std::snprintf(text, sizeof text, "Directdraw error DDERR_%s @ %s", it->name, context);
+            break;
+        }
+    }
+    std::printf("\n%s\n", text);
+    if (context[0] == '-') {
+        logline(text);
+        return;
+    }
+    fatalerror(text);
+}
+
+void fatalerror(const char* text) {
+    if (!text) text = "";
+    logline(text);
+    releasedirectx();
+    backend().messagebox(text, "Oh sod it");
+    backend().postquitmessage();
+    // A fatal error is a failure of the run: never report it as success.
+    std::fflush(nullptr);
+    std::exit(EXIT_FAILURE);
+}
+
+}  // namespace display

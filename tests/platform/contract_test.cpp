@@ -1,0 +1,203 @@
+// What the display relies on from a backend, checked on every backend this
+// build has: the headless one always, the SDL one (on a private X server) when
+// it is built.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "platform/vkeys.h"
+#ifdef PV_HAVE_SDL
+#include "platform/sdl/sdlbackend.h"
+#endif
+
+namespace pf = platform;
+
+namespace {
+
+struct Factory {
+    const char* name;
+    std::unique_ptr<pf::Backend> (*make)();
+};
+
+void PrintTo(const Factory& f, std::ostream* os) { *os << f.name; }
+
+class Contract : public testing::TestWithParam<Factory> {
+protected:
+    void SetUp() override {
+        b = GetParam().make();
+        ASSERT_TRUE(b->registerclass("ruzivavo"));
+        window = b->createwindow("ruzivavo", "contract test", 0, 0);
+        ASSERT_NE(window, pf::Window::none);
+        ASSERT_EQ(b->createdisplay(), pf::ok);
+        ASSERT_EQ(b->setcooperativelevel(pf::Window::none, false), pf::ok);
+        b->enumdisplaymodes(
+            [](const pf::DisplayMode& m, void* self) {
+                static_cast<Contract*>(self)->modes.push_back(m);
+                return true;
+            },
+            this);
+        ASSERT_FALSE(modes.empty());
+        for (const auto& m : modes) {
+            if (m.width > best.width || (m.width == best.width && m.height > best.height)) best = m;
+        }
+    }
+
+    // Exclusive use at the largest size and this depth, with a primary surface.
+    void openscreen(std::int32_t bits) {
+        ASSERT_EQ(b->setcooperativelevel(window, true), pf::ok);
+        ASSERT_EQ(b->setdisplaymode(best.width, best.height, bits), pf::ok);
+        ASSERT_EQ(b->createsurface({pf::SurfaceKind::primary, 0, 0}, primary), pf::ok);
+    }
+
+    std::unique_ptr<pf::Backend> b;
+    pf::Window window = pf::Window::none;
+    std::vector<pf::DisplayMode> modes;
+    pf::DisplayMode best{0, 0, 0};
+    pf::Surface primary = pf::Surface::none;
+};
+
+TEST_P(Contract, ModesHaveASizeAndEnumerationCanStop) {
+    for (const auto& m : modes) {
+        EXPECT_GT(m.width, 0);
+        EXPECT_GT(m.height, 0);
+    }
+    int seen = 0;
+    EXPECT_EQ(b->enumdisplaymodes([](const pf::DisplayMode&, void* n) { return ++*static_cast<int*>(n) < 1; },
+                                  &seen),
+              pf::ok);
+    EXPECT_EQ(seen, 1);
+    EXPECT_FALSE(b->isiconic(window));
+}
+
+TEST_P(Contract, ListedSizesCanBeSetAtEightAndThirtyTwoBitsOthersNot) {
+    EXPECT_EQ(b->setdisplaymode(best.width, best.height, 8), pf::ok);
+    EXPECT_EQ(b->setdisplaymode(best.width, best.height, 32), pf::ok);
+    EXPECT_NE(b->setdisplaymode(7, 5, 8), pf::ok);
+}
+
+TEST_P(Contract, PaletteEntriesComeBackAsGivenFlagsIncluded) {
+    std::array<pf::PaletteEntry, 256> in{};
+    for (int i = 0; i < 256; ++i) {
+        in[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                 static_cast<std::uint8_t>(i * 7), 4};
+    }
+    pf::Palette p = pf::Palette::none;
+    ASSERT_EQ(b->createpalette(in, p), pf::ok);
+    std::array<pf::PaletteEntry, 256> out{};
+    ASSERT_EQ(b->getpaletteentries(p, out), pf::ok);
+    EXPECT_EQ(out[200].red, 200);
+    EXPECT_EQ(out[200].green, 55);
+    EXPECT_EQ(out[200].blue, static_cast<std::uint8_t>(1400));
+    EXPECT_EQ(out[17].flags, 4);
+    in[3] = {9, 8, 7, 0};
+    ASSERT_EQ(b->setpaletteentries(p, in), pf::ok);
+    ASSERT_EQ(b->getpaletteentries(p, out), pf::ok);
+    EXPECT_EQ(out[3].red, 9);
+    EXPECT_EQ(out[3].blue, 7);
+    EXPECT_EQ(out[3].flags, 0);
+    b->releasepalette(p);
+    EXPECT_NE(b->getpaletteentries(p, out), pf::ok);
+}
+
+TEST_P(Contract, EightBitBankKeepsItsPixelsAcrossUnlockBlitAndLock) {
+    openscreen(8);
+    std::array<pf::PaletteEntry, 256> colours{};
+    colours[1] = {255, 0, 0, 4};
+    pf::Palette p = pf::Palette::none;
+    ASSERT_EQ(b->createpalette(colours, p), pf::ok);
+    ASSERT_EQ(b->setpalette(primary, p), pf::ok);
+    const std::int32_t w = best.width, h = best.height;
+    pf::Surface bank = pf::Surface::none;
+    ASSERT_EQ(b->createsurface({pf::SurfaceKind::systemmemory, w, h}, bank), pf::ok);
+    ASSERT_EQ(b->setpalette(bank, p), pf::ok);
+    EXPECT_EQ(b->islost(bank), pf::ok);
+    pf::LockedSurface l{};
+    ASSERT_EQ(b->lock(bank, l), pf::ok);
+    EXPECT_EQ(l.bytesperpixel, 1);
+    EXPECT_GE(l.pitch, w);
+    for (std::int32_t y = 0; y < h; ++y) l.pixels[static_cast<std::size_t>(y) * l.pitch + (y % w)] = 1;
+    l.pixels[static_cast<std::size_t>(h - 1) * l.pitch + w - 1] = 2;
+    EXPECT_NE(b->blit(primary, bank, w, h), pf::ok);  // still locked
+    ASSERT_EQ(b->unlock(bank), pf::ok);
+    EXPECT_EQ(b->blit(primary, bank, w, h), pf::ok);
+    ASSERT_EQ(b->lock(bank, l), pf::ok);
+    EXPECT_EQ(l.pixels[static_cast<std::size_t>(5) * l.pitch + 5], 1);
+    EXPECT_EQ(l.pixels[static_cast<std::size_t>(5) * l.pitch + 6], 0);
+    EXPECT_EQ(l.pixels[static_cast<std::size_t>(h - 1) * l.pitch + w - 1], 2);
+    b->releasesurface(bank);
+    EXPECT_NE(b->lock(bank, l), pf::ok);
+    EXPECT_NE(b->islost(bank), pf::ok);
+}
+
+TEST_P(Contract, TrueColourBanksTakeTheModesDepth) {
+    openscreen(32);
+    pf::Surface bank = pf::Surface::none;
+    ASSERT_EQ(b->createsurface({pf::SurfaceKind::systemmemory, 33, 9}, bank), pf::ok);
+    pf::LockedSurface l{};
+    ASSERT_EQ(b->lock(bank, l), pf::ok);
+    EXPECT_EQ(l.bytesperpixel, 4);
+    EXPECT_GE(l.pitch, 33 * 4);
+    ASSERT_EQ(b->unlock(bank), pf::ok);
+    EXPECT_EQ(b->blit(primary, bank, 33, 9), pf::ok);
+    EXPECT_NE(b->createsurface({pf::SurfaceKind::systemmemory, 0, 9}, bank), pf::ok);
+}
+
+TEST_P(Contract, OnePrimaryAtATimeAndReleaseDisplayDestroysEverything) {
+    openscreen(8);
+    pf::Surface second = pf::Surface::none;
+    EXPECT_NE(b->createsurface({pf::SurfaceKind::primary, 0, 0}, second), pf::ok);
+    pf::Surface bank = pf::Surface::none;
+    ASSERT_EQ(b->createsurface({pf::SurfaceKind::systemmemory, 16, 16}, bank), pf::ok);
+    std::array<pf::PaletteEntry, 256> colours{};
+    pf::Palette p = pf::Palette::none;
+    ASSERT_EQ(b->createpalette(colours, p), pf::ok);
+    b->releasedisplay();
+    pf::LockedSurface l{};
+    EXPECT_NE(b->lock(bank, l), pf::ok);
+    EXPECT_NE(b->getpaletteentries(p, colours), pf::ok);
+    EXPECT_NE(b->createsurface({pf::SurfaceKind::systemmemory, 16, 16}, bank), pf::ok);
+    // And it can all be made again.
+    ASSERT_EQ(b->createdisplay(), pf::ok);
+    openscreen(8);
+    EXPECT_EQ(b->createsurface({pf::SurfaceKind::systemmemory, 16, 16}, bank), pf::ok);
+}
+
+TEST_P(Contract, QuitRequestArrivesThroughTheQueue) {
+    b->postquitmessage();
+    pf::Message m{};
+    bool quit = false;
+    for (int i = 0; i < 10000 && !quit && b->peekmessage(m); ++i) quit = m.kind == pf::MessageKind::quit;
+    EXPECT_TRUE(quit);
+}
+
+TEST_P(Contract, NoKeyIsDownAtTheStartAndTheClockIsLocalTime) {
+    std::array<std::uint8_t, 256> keys{};
+    keys.fill(0xFF);
+    b->keyboardstate(keys);
+    for (int k = 0; k < 256; ++k) EXPECT_EQ(keys[k] & pf::keydown, 0) << k;
+    const pf::LocalTime t = b->localtime();
+    EXPECT_GE(t.year, 2020);
+    EXPECT_TRUE(t.month >= 1 && t.month <= 12);
+    EXPECT_TRUE(t.day >= 1 && t.day <= 31);
+    EXPECT_TRUE(t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60);
+}
+
+std::unique_ptr<pf::Backend> makeheadless() { return pf::headless::create(); }
+#ifdef PV_HAVE_SDL
+std::unique_ptr<pf::Backend> makesdl() { return pf::sdl::create(); }
+#endif
+
+const Factory factories[] = {
+    {"headless", makeheadless},
+#ifdef PV_HAVE_SDL
+    {"sdl", makesdl},
+#endif
+};
+INSTANTIATE_TEST_SUITE_P(Backends, Contract, testing::ValuesIn(factories),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
