@@ -1,10 +1,11 @@
 // Test support for the blending and text code: a shad bank in plain memory with
-// guard zones, and a scratch working directory so that the cache and font files
+// guard zones and the default palette, and a scratch working directory so that the cache and font files
 // the code reads and writes never touch the source tree.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -16,62 +17,40 @@
 #include "display/graphics.h"
 #include "display/palette.h"
 #include "display/primitives.h"
+#include "tests/display/testbank.h"
 
 namespace blendtest {
 
-// A width x height bank of bpp-byte pixels whose rows are 5 bytes longer than the
-// pixels, between guard zones; installs itself as shad with the default palette.
-class Bank {
+// The display's test bank (rows 5 bytes longer than the pixels, guard zones
+// around it) installed as shad with the default palette, its pixels filled with
+// one value.
+class Bank : public testsupport::TestBank {
 public:
-    static constexpr std::uint8_t guard = 0xA5;
-    static constexpr int guardsize = 1024;
+    static constexpr std::uint8_t guard = guardbyte;
     static constexpr int extrapitch = 5;
 
     Bank(int width, int height, int bpp = 1, std::uint8_t fill = 0)
-        : width_(width), height_(height), bpp_(bpp), pitch_(width * bpp + extrapitch),
-          memory_(std::size_t(2 * guardsize + pitch_ * height), guard) {
-        for (int y = 0; y < height; ++y)
-            for (int i = 0; i < width * bpp; ++i) row(y)[i] = fill;
+        : TestBank(width, height, bpp, extrapitch), width_(width), height_(height) {
+        for (int y = 0; y < height; ++y) std::fill_n(row(y), width * bpp, fill);
         display::setdefaultpalette();
-        display::screenwidth = width;
-        display::screenheight = height;
-        display::bytesperpixel = bpp;
-        display::shadpixels = memory_.data() + guardsize;
-        display::shadpitch = pitch_;
-        display::installprimitives();
     }
-    ~Bank() {
-        display::screenwidth = display::screenheight = 0;
-        display::shadpixels = nullptr;
-        display::shadpitch = 0;
-    }
-    Bank(const Bank&) = delete;
-    Bank& operator=(const Bank&) = delete;
 
-    std::uint8_t* row(int y) { return memory_.data() + guardsize + std::ptrdiff_t(y) * pitch_; }
-    std::uint8_t* at(int x, int y) { return row(y) + x * bpp_; }
     std::uint8_t& operator()(int x, int y) { return *at(x, y); }
     int width() const { return width_; }
     int height() const { return height_; }
 
-    // True when nothing before or after the bank was written.
-    bool guardsuntouched() const {
-        for (int i = 0; i < guardsize; ++i)
-            if (memory_[i] != guard || memory_[memory_.size() - 1 - i] != guard) return false;
-        return true;
-    }
-    // True when nothing outside the pixels was written: guards and row padding.
-    bool outsideuntouched() const {
-        if (!guardsuntouched()) return false;
-        for (int y = 0; y < height_; ++y)
-            for (int i = width_ * bpp_; i < pitch_; ++i)
-                if (memory_[guardsize + std::size_t(y) * pitch_ + i] != guard) return false;
+    // True when nothing before or after the bank was written (row padding may be:
+    // sprite rows run on linearly past the right edge, and clearing covers it).
+    bool guardsuntouched() {
+        const std::uint8_t* first = row(0);
+        const std::uint8_t* end = row(height_);
+        for (int i = 1; i <= guardsize; ++i)
+            if (first[-i] != guardbyte || end[i - 1] != guardbyte) return false;
         return true;
     }
 
 private:
-    int width_, height_, bpp_, pitch_;
-    std::vector<std::uint8_t> memory_;
+    int width_, height_;
 };
 
 // Runs the whole test program in a fresh temporary directory.
