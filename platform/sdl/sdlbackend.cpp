@@ -103,6 +103,13 @@ public:
     Window createwindow(const char*, const char* caption, std::int32_t width,
                         std::int32_t height) override {
         if (!startvideo() || window_) return Window::none;
+        // Made at the desktop's size: without a window manager nobody else would
+        // stretch a full-screen window over the screen.
+        SDL_DisplayMode desktop{};
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+            width = desktop.w;
+            height = desktop.h;
+        }
         window_ = SDL_CreateWindow(caption ? caption : "", 0, 0, std::max(width, 1), std::max(height, 1),
                                    SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
         if (!window_) return Window::none;
@@ -396,6 +403,18 @@ private:
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
+            return false;
+        }
+        // With no screen to reach, SDL falls back to drivers that show nothing.
+        // A program that takes over the screen must not run on one of those
+        // unless it was asked for by name.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        const bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 ||
+                                          SDL_strcmp(driver, "dummy") == 0);
+        if (invisible && !(asked && SDL_strcmp(asked, driver) == 0)) {
+            std::fprintf(stderr, "SDL video: no screen available (only the %s driver)\n", driver);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return false;
         }
         video_ = true;

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Runs a command with DISPLAY set to a private X server (Xvfb, 1024x768, 24-bit)
 # started for it alone and stopped afterwards. Xvfb picks a free display number
-# itself (-displayfd), so any number of these can run side by side.
+# itself (-displayfd), so any number of these can run side by side. -noreset:
+# a server that resets whenever its last client leaves refuses the next one
+# for a moment, and each test makes and ends its own connection.
 set -eu
 dir=$(mktemp -d)
 pid=""
@@ -12,7 +14,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
 pid=$!
 tries=0
 while [ ! -s "$dir/display" ]; do
