@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "numerics/vecmat.h"
+#include "tests/viewer/support.h"
 #include "tests/viewer/synthetic.h"
 #include "viewer/objective.h"
 #include "viewer/workshare.h"
@@ -21,6 +22,8 @@
 #endif
 
 namespace {
+
+using support::swcopy;
 
 struct Data {
     datafiles::BinList bins;
@@ -74,10 +77,6 @@ const Data& data() {
 
 datafiles::ModelParams start() {
     return data().start;
-}
-
-double swcopy(double p, double theta, double beam, const double* c) {
-    return viewer::swmodel(p, theta, beam, c);
 }
 
 struct Fit {

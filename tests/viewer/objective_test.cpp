@@ -10,33 +10,19 @@
 #include <random>
 #include <vector>
 
+#include "tests/viewer/support.h"
 #include "tests/viewer/synthetic.h"
 
 namespace {
 
+using namespace support;
 using datafiles::Bin;
 using datafiles::BinList;
 using viewer::FitContext;
 
-double one(double, double, double, const double*) {
-    return 1.0;
-}
-
-// swmodel under another address: chisquare then takes the bin-by-bin path.
-double swcopy(double p, double theta, double beam, const double* c) {
-    return viewer::swmodel(p, theta, beam, c);
-}
-
 void clearcounters() {
     viewer::histlas.fill(0);
     viewer::histfwd.fill(0);
-}
-
-BinList makelist(const std::vector<Bin>& bins) {
-    BinList list;
-    foundation::arrayinit(list);
-    for (const Bin& b : bins) foundation::arrayadd(list, b);
-    return list;
 }
 
 double call(FitContext& ctx, const double* c) {
@@ -122,14 +108,6 @@ TEST(ChiSquare, EmptySelectionAndMissingContext) {
     numerics::Minimiser m;
     numerics::minimiserinit(m, 7, viewer::chisquare, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(viewer::chisquare(c, m), 0.0);
-}
-
-bool samebits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-double uniform(std::mt19937_64& rng, double lo, double hi) {
-    return lo + (hi - lo) * (double(rng() >> 11) * 0x1.0p-53);
 }
 
 // The prepared evaluation for swmodel against the bin-by-bin one through another

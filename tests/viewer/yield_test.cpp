@@ -9,27 +9,15 @@
 #include <random>
 #include <vector>
 
+#include "tests/viewer/support.h"
 #include "tests/viewer/synthetic.h"
 
 namespace {
 
+using namespace support;
 using datafiles::Bin;
 using datafiles::BinList;
 using numerics::Matrix;
-
-double one(double, double, double, const double*) {
-    return 1.0;
-}
-double swcopy(double p, double theta, double beam, const double* c) {
-    return viewer::swmodel(p, theta, beam, c);
-}
-
-BinList makelist(const std::vector<Bin>& bins) {
-    BinList list;
-    foundation::arrayinit(list);
-    for (const Bin& b : bins) foundation::arrayadd(list, b);
-    return list;
-}
 
 Matrix filled(int rows, int columns, double value) {
     Matrix m(rows, columns);
@@ -181,21 +169,15 @@ TEST(Yield, NothingBeyondTheBeamMomentum) {
     EXPECT_GT(viewer::fityield(viewer::swmodel, c, 12, map, 0.2, 0.1, 20.0), 0.0);
 }
 
-bool samebits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
 TEST(Yield, PreparedModelPathMatchesModelCalls) {
     std::mt19937_64 rng(99);
-    auto uniform = [&](double lo, double hi) {
-        return lo + (hi - lo) * (double(rng() >> 11) * 0x1.0p-53);
-    };
+    auto draw = [&](double lo, double hi) { return uniform(rng, lo, hi); };
     Matrix map(50, 50);
     for (int i = 0; i < 50; ++i)
-        for (int j = 0; j < 50; ++j) map[i][j] = uniform(0.0, 1.0);
+        for (int j = 0; j < 50; ++j) map[i][j] = draw(0.0, 1.0);
     for (int trial = 0; trial < 60; ++trial) {
-        double c[7] = {uniform(0.01, 5), uniform(-2, 3), uniform(-2, 10), uniform(-1, 3),
-                       uniform(-5, 5),   uniform(-1, 2), uniform(-10, 20)};
+        double c[7] = {draw(0.01, 5), draw(-2, 3), draw(-2, 10), draw(-1, 3),
+                       draw(-5, 5),   draw(-1, 2), draw(-10, 20)};
         if (trial == 0) c[6] = 900.0;
         const int gevc = datafiles::momenta[std::size_t(trial % 4)];
         // Wide cells reach beyond the beam momentum.
