@@ -16,10 +16,10 @@ constexpr int colourwhite = 15;
 int colourscale(double v, double lo, double hi) {
     if (v < lo) {
         int q = colourscale(2 * lo - v, lo, hi);
-        // The mixing tables have no row or column for index 255 (white); half of
-        // white is the grey itself, the nearest colour to white x mid grey.
-        if (q > 254) return colourgrey;
-        return blend::multiplytable[colourgrey * 255 + q];
+        // The mixing tables have no row or column for index 255, the top of the
+        // scale; tableindex stands in the same white from the table's range, so the
+        // darkened white is mid grey like every other mirrored colour.
+        return blend::multiplytable[colourgrey][blend::tableindex(q)];
     }
     // Clamp in floating point before converting: a flat scale (hi equal to lo)
     // and values that are not numbers take the bottom colour, everything from hi
@@ -97,3 +97,5 @@ void drawprobmap(const numerics::Matrix& map, double dz, double dt, float X, flo
             display::circle(float(X + (i + 0.5) * dz * s), float(Y - (j + 0.5) * dt * s),
                             float(s * dt * map[i][j]), colourwhite);
 }
+
+}  // namespace viewer

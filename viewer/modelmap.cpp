@@ -7,6 +7,7 @@
 #include "display/graphics.h"
 #include "display/primitives.h"
 #include "viewer/layers.h"
+#include "viewer/workshare.h"
 
 namespace viewer {
 
@@ -40,29 +41,57 @@ void ModelMapCache::preparepoints(const Geometry& g, float X, float Y, float s) 
     }
 }
 
+namespace {
+
+// What the block evaluation of one picture reads: the prepared blocks and the
+// parameters. Each block's value is written by one thread only.
+struct BlockJob {
+    const double* p;
+    const double* theta;
+    const double* oneminus;
+    const double* cosminus1;
+    const std::uint8_t* live;
+    const double* c;
+    double beam;
+    double beampower;
+    double* out;
+};
+
+// swmodel at the prepared blocks [begin, end): the same operations in the same order.
+void swblocks(const void* arg, std::size_t begin, std::size_t end) {
+    const BlockJob& j = *static_cast<const BlockJob*>(arg);
+    const double* c = j.c;
+    for (std::size_t k = begin; k < end; ++k) {
+        double v = 0.0;
+        if (j.live[k]) {
+            const double p = j.p[k];
+            v = c[0] * std::pow(p, c[1]) * j.oneminus[k] *
+                std::exp(-c[2] * std::pow(p, c[3]) * j.beampower -
+                         j.theta[k] * c[4] * (p - j.beam * c[5] * std::exp(c[6] * j.cosminus1[k])));
+        }
+        j.out[k] = v;
+    }
+}
+
+}  // namespace
+
 void ModelMapCache::paint(ModelFn model, const double* c, int beam, double hi) {
     const double P = beam;
+    const std::size_t n = p_.size();
+    values_.resize(n);
+    if (model == swmodel) {
+        BlockJob job{p_.data(),      theta_.data(), oneminus_.data(), cosminus1_.data(),
+                     live_.data(),   c,             P,                std::pow(P, -c[3]),
+                     values_.data()};
+        workshare(swblocks, &job, n, 1024);
+    } else {
+        for (std::size_t k = 0; k < n; ++k) values_[k] = model(p_[k], theta_[k], P, c);
+    }
     const int half = display::screenheight / 2;
     std::size_t k = 0;
-    if (model == swmodel) {
-        const double beampower = std::pow(P, -c[3]);
-        for (int x = 0; x < display::screenwidth; x += 5) {
-            for (int y = 0; y < half; y += 5, ++k) {
-                double v = 0.0;
-                if (live_[k]) {
-                    const double p = p_[k];
-                    v = c[0] * std::pow(p, c[1]) * oneminus_[k] *
-                        std::exp(-c[2] * std::pow(p, c[3]) * beampower -
-                                 theta_[k] * c[4] * (p - P * c[5] * std::exp(c[6] * cosminus1_[k])));
-                }
-                display::fillrect(x, y, 5, 5, colourscale(v, 0, hi));
-            }
-        }
-        return;
-    }
     for (int x = 0; x < display::screenwidth; x += 5)
         for (int y = 0; y < half; y += 5, ++k)
-            display::fillrect(x, y, 5, 5, colourscale(model(p_[k], theta_[k], P, c), 0, hi));
+            display::fillrect(x, y, 5, 5, colourscale(values_[k], 0, hi));
 }
 
 void ModelMapCache::draw(ModelFn model, const double* params, int beam, float X, float Y, float s,

@@ -45,6 +45,7 @@ private:
     Geometry pointsfor_;
     std::vector<double> p_, theta_, oneminus_, cosminus1_;
     std::vector<std::uint8_t> live_;
+    std::vector<double> values_;  // model value per block of the picture being painted
 
     // The painted rows of the last picture (rows 0 .. rows_-1, whole width).
     bool haspicture_ = false;
