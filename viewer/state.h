@@ -10,21 +10,12 @@
 #include "datafiles/modelparams.h"
 #include "numerics/minimiser.h"
 #include "numerics/vecmat.h"
+#include "viewer/datanames.h"
 #include "viewer/modelmap.h"
 #include "viewer/objective.h"
 #include "viewer/yield.h"
 
 namespace viewer {
-
-inline constexpr double mapdz = 0.02;         // GeV/c per probability-map row (pz)
-inline constexpr double mapdt = 0.008;        // GeV/c per probability-map column (pt)
-inline constexpr double targetlength = 20.0;  // cm, target of the yield estimates
-
-// Fixed input paths, relative to the working directory.
-inline constexpr const char* lasfile = "VeskTaLASdata.csv";
-inline constexpr const char* resultsfolder = "FW_TaResults";
-inline constexpr const char* probmapfile = "pimuProbMap.dat";
-inline constexpr const char* fontfile = "font.dat";
 
 inline constexpr const char* caption =
     "VESK Ta 5% data bins plotter and analysis (pionview project authors)";

@@ -24,6 +24,11 @@ inline constexpr double interactionlength = 11.18;      // cm
 inline constexpr double protonmass = 0.938272029;       // GeV/c^2
 inline constexpr double barn = 1e-24;                   // cm^2 per cross-section unit
 
+// The viewer's probability-map geometry and target length.
+inline constexpr double mapdz = 0.02;         // GeV/c per probability-map row (pz)
+inline constexpr double mapdt = 0.008;        // GeV/c per probability-map column (pt)
+inline constexpr double targetlength = 20.0;  // cm, target of the yield estimates
+
 // Yield from the bins of beam momentum gevc (GeV/c) and charge sign (0 pi+, 1 pi-):
 // each cell takes the w of the bin nearest the end of the list that contains its
 // centre (pmin <= p < pmax, thmin <= theta < thmax), else 0. With extend set, a cell

@@ -36,7 +36,7 @@ std::string datapath(const std::string& root, const std::string& name) {
 }
 
 std::string resultsfolder(const std::string& root) {
-    return datapath(root, "FW_TaResults");
+    return datapath(root, viewer::resultsfolder);
 }
 
 std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool withprobmap) {
@@ -46,7 +46,7 @@ std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool wi
     if (!std::filesystem::is_directory(root, ec))
         return "data directory " + root + " is not a directory";
 
-    const std::string las = datapath(root, "VeskTaLASdata.csv");
+    const std::string las = datapath(root, viewer::lasfile);
     {
         File f(std::fopen(las.c_str(), "rb"));
         if (!f) return withreason("cannot open " + las, errno);
@@ -60,7 +60,7 @@ std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool wi
         return "forward data missing: " + message;
     }
     if (withprobmap) {
-        const std::string map = datapath(root, "pimuProbMap.dat");
+        const std::string map = datapath(root, viewer::probmapfile);
         File f(std::fopen(map.c_str(), "rb"));
         if (!f) return withreason("cannot open " + map, errno);
         d.probmap = datafiles::readprobmap(f.get());

@@ -18,13 +18,10 @@
 #include "datafiles/bin.h"
 #include "datafiles/modelparams.h"
 #include "numerics/vecmat.h"
+#include "viewer/datanames.h"
+#include "viewer/yield.h"
 
 namespace viewer::pionfit {
-
-// The viewer's map geometry and target length.
-inline constexpr double mapdz = 0.02;         // GeV/c per map row
-inline constexpr double mapdt = 0.008;        // GeV/c per map column
-inline constexpr double targetlength = 20.0;  // cm
 
 // The loaded data of one directory; owns everything.
 struct DataDir {
