@@ -11,6 +11,16 @@ namespace viewer {
 namespace {
 constexpr int colourgrey = 7;
 constexpr int colourwhite = 15;
+
+// A screen coordinate truncated toward zero. A long boost or a deep zoom can put a
+// sector corner trillions of pixels away, beyond what an int holds; such corners
+// are held at a billion pixels, far outside any screen either way.
+int screencoordinate(double v) {
+    constexpr double limit = 1e9;
+    if (!(v > -limit)) return int(-limit);
+    if (v > limit) return int(limit);
+    return int(v);
+}
 }  // namespace
 
 int colourscale(double v, double lo, double hi) {
@@ -78,9 +88,9 @@ void drawbins(const datafiles::BinList& bins, int beam, int sign, float X, float
             double pz = cp[k] * std::cos(ct[k]);
             double pt = cp[k] * std::sin(ct[k]);
             boostpz(&pz, pt, -phi);
-            sx[k] = int(X + s * pz);
-            up[k] = int(Y - s * pt);
-            down[k] = int(Y + s * pt);
+            sx[k] = screencoordinate(X + s * pz);
+            up[k] = screencoordinate(Y - s * pt);
+            down[k] = screencoordinate(Y + s * pt);
         }
         display::filltriangle(sx[0], up[0], sx[1], up[1], sx[3], up[3], cval);
         display::filltriangle(sx[0], up[0], sx[2], up[2], sx[3], up[3], cval);
