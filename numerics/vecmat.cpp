@@ -17,6 +17,9 @@ Matrix matnew(int rows, int columns) { return Matrix(rows, columns); }
 
 int matinvert(Matrix& a) {
     const int n = a.rows();
+    // The order comes from the row count; a matrix that is not square would make the
+    // elimination index columns that do not exist, so it is refused untouched.
+    if (a.columns() != n) return 0;
     Matrix b(n, n);
     for (int i = 0; i < n; ++i) b[i][i] = 1.0;
 

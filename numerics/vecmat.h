@@ -44,7 +44,8 @@ Matrix matnew(int rows, int columns);
 // Replaces a square matrix by its inverse (Gauss-Jordan elimination with partial
 // pivoting; of equal pivot candidates the last row wins) and returns 1. Returns 0
 // when elimination meets an exactly zero pivot, leaving the matrix partly reduced.
-// The order is taken from the row count.
+// The order is taken from the row count; a matrix that is not square returns 0
+// and is left unchanged.
 int matinvert(Matrix& a);
 
 }  // namespace numerics

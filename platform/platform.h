@@ -125,7 +125,9 @@ public:
     // Puts a quit request on the queue.
     virtual void postquitmessage() = 0;
     // The keyboard now, 256 bytes by Windows virtual-key code: bit 7 set while
-    // the key is down, bit 0 flipped by every press.
+    // the key is down, bit 0 flipped by every press. A key pressed since the
+    // previous call counts as down even if it has been released again, so a tap
+    // shorter than the time between two calls is seen once.
     virtual void keyboardstate(std::span<std::uint8_t, 256> keys) = 0;
     virtual void sleep(std::uint32_t milliseconds) = 0;
     // Shows a modal error notice and waits until the user has dismissed it.

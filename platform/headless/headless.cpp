@@ -78,6 +78,7 @@ void HeadlessBackend::apply(const Event& e) {
                 if (k == 0) continue;
                 if (!(keys_[k] & platform::keydown)) keys_[k] ^= keytoggle;
                 keys_[k] |= platform::keydown;
+                tapped_[k] = 1;
             }
             break;
         }
@@ -196,7 +197,10 @@ void HeadlessBackend::keyboardstate(std::span<std::uint8_t, 256> keys) {
         for (const Event& e : script_.front()) apply(e);
         script_.pop_front();
     }
-    std::copy(keys_.begin(), keys_.end(), keys.begin());
+    for (int k = 0; k < 256; ++k) {
+        keys[k] = keys_[k] | (tapped_[k] ? platform::keydown : 0);
+        tapped_[k] = 0;
+    }
 }
 
 void HeadlessBackend::sleep(std::uint32_t) {

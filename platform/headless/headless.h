@@ -199,6 +199,7 @@ private:
     bool loseprimary_ = false, primaryrestorable_ = true;
 
     std::array<std::uint8_t, 256> keys_{};
+    std::array<std::uint8_t, 256> tapped_{};  // pressed since the last snapshot
     std::int32_t pointerx_ = 0, pointery_ = 0;
     std::uint32_t buttons_ = 0;
     std::deque<Queued> queue_;

@@ -173,7 +173,12 @@ public:
         SDL_PumpEvents();
         int count = 0;
         const Uint8* state = SDL_GetKeyboardState(&count);
-        for (int i = 0; i < 256; ++i) keys[i] = toggles_[i];
+        for (int i = 0; i < 256; ++i) {
+            // A key pressed and released again since the last snapshot counts as down
+            // in this one, so a tap shorter than a frame is still seen once.
+            keys[i] = toggles_[i] | (tapped_[i] ? keydown : 0);
+            tapped_[i] = 0;
+        }
         for (int sc = 0; sc < count; ++sc) {
             if (!state[sc]) continue;
             const auto [vk, generic] = vkcodes(static_cast<SDL_Scancode>(sc));
@@ -427,14 +432,20 @@ private:
         return true;
     }
 
-    // Sees every key press as it is queued, so that the toggle bits count
-    // presses that come and go between two snapshots.
+    // Sees every key press as it is queued, so that the toggle bits and the taps
+    // count presses that come and go between two snapshots.
     static int watch(void* self, SDL_Event* e) {
         if (e->type == SDL_KEYDOWN && !e->key.repeat) {
             auto* b = static_cast<SdlBackend*>(self);
             const auto [vk, generic] = vkcodes(e->key.keysym.scancode);
-            if (vk) b->toggles_[vk] ^= keytoggle;
-            if (generic) b->toggles_[generic] ^= keytoggle;
+            if (vk) {
+                b->toggles_[vk] ^= keytoggle;
+                b->tapped_[vk] = 1;
+            }
+            if (generic) {
+                b->toggles_[generic] ^= keytoggle;
+                b->tapped_[generic] = 1;
+            }
         }
         return 0;
     }
@@ -479,6 +490,7 @@ private:
     DisplayMode mode_{0, 0, 32};
     std::uint32_t buttons_ = 0;
     std::array<std::uint8_t, 256> toggles_{};
+    std::array<std::uint8_t, 256> tapped_{};  // pressed since the last snapshot
     std::uint32_t nextid_ = 1;
     std::map<std::uint32_t, SurfaceData> surfaces_;
     std::map<std::uint32_t, PaletteData> palettes_;

@@ -11,6 +11,8 @@
 #include "platform/platform.h"
 #include "platform/vkeys.h"
 #ifdef PV_HAVE_SDL
+#include <SDL.h>
+
 #include "platform/sdl/sdlbackend.h"
 #endif
 
@@ -21,6 +23,8 @@ namespace {
 struct Factory {
     const char* name;
     std::unique_ptr<pf::Backend> (*make)();
+    // A user presses and releases the key of this letter between two snapshots.
+    void (*tap)(pf::Backend& b, char letter);
 };
 
 void PrintTo(const Factory& f, std::ostream* os) { *os << f.name; }
@@ -186,15 +190,42 @@ TEST_P(Contract, NoKeyIsDownAtTheStartAndTheClockIsLocalTime) {
     EXPECT_TRUE(t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60);
 }
 
+TEST_P(Contract, KeyTappedBetweenSnapshotsIsSeenDownOnce) {
+    std::array<std::uint8_t, 256> keys{};
+    b->keyboardstate(keys);
+    GetParam().tap(*b, 'S');
+    b->keyboardstate(keys);
+    EXPECT_NE(keys['S'] & pf::keydown, 0) << "a press shorter than a frame is not lost";
+    EXPECT_NE(keys['S'] & pf::keytoggle, 0);
+    b->keyboardstate(keys);
+    EXPECT_EQ(keys['S'] & pf::keydown, 0) << "and is seen only once";
+    EXPECT_NE(keys['S'] & pf::keytoggle, 0);
+}
+
 std::unique_ptr<pf::Backend> makeheadless() { return pf::headless::create(); }
+void tapheadless(pf::Backend& b, char letter) {
+    auto& h = static_cast<pf::headless::HeadlessBackend&>(b);
+    h.keydown(static_cast<std::uint8_t>(letter));
+    h.keyup(static_cast<std::uint8_t>(letter));
+}
 #ifdef PV_HAVE_SDL
 std::unique_ptr<pf::Backend> makesdl() { return pf::sdl::create(); }
+void tapsdl(pf::Backend&, char letter) {
+    for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = SDL_Scancode(SDL_SCANCODE_A + (letter - 'A'));
+        e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+        SDL_PushEvent(&e);
+    }
+}
 #endif
 
 const Factory factories[] = {
-    {"headless", makeheadless},
+    {"headless", makeheadless, tapheadless},
 #ifdef PV_HAVE_SDL
-    {"sdl", makesdl},
+    {"sdl", makesdl, tapsdl},
 #endif
 };
 INSTANTIATE_TEST_SUITE_P(Backends, Contract, testing::ValuesIn(factories),

@@ -1,0 +1,38 @@
+// Reader of the covariance files ("total-cov_OMEGA.txt"), one per data set, fine
+// binning preferred, coarse as fallback (paths.h). Nothing in the viewer computes
+// with the values; the matrix is held with the parameters.
+//
+// FILE FORMAT
+//
+// A stream of numbers separated by any white space (line breaks carry no meaning):
+//
+//   integer 1   not used
+//   integer 2   rows
+//   integer 3   columns
+//   then        rows x columns real numbers in row-major order
+//
+// Values after the last one needed are ignored. The file gives no matrix when the
+// three integers are not there (or do not fit an int), when rows or columns is
+// not positive, when rows x columns is more than the file's size in bytes (every
+// value takes at least one byte, so such a header cannot be honest; this also
+// keeps a hostile header from asking for a huge matrix), or when fewer values
+// follow than the header announces.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "numerics/vecmat.h"
+
+namespace datafiles {
+
+// Parses the whole content of a covariance file.
+std::optional<numerics::Matrix> parsecov(std::string_view text);
+
+// Reads the covariance file of the data set of beam momentum gevc (GeV/c) and
+// charge sign (0 pi+, 1 pi-) under the results folder: the fine file, or the
+// coarse one when the fine one cannot be read. The matrix belongs to the caller.
+std::optional<numerics::Matrix> loadcov(const std::string& folder, int gevc, int sign);
+
+}  // namespace datafiles

@@ -1,0 +1,51 @@
+// Reader of the forward-spectrometer results: one text file per data set (beam
+// momentum and pion charge) under the results folder, fine binning preferred,
+// coarse binning as fallback (paths.h).
+//
+// FILE FORMAT
+//
+// Plain text read as raw bytes line by line (textio.h: LF, CR and CR LF all end a
+// line). No header. Every line is one bin of six numbers separated by white space:
+//
+//   1   pmin, GeV/c
+//   2   pmax, GeV/c
+//   3   thmin, rad
+//   4   thmax, rad
+//   5   w, millibarn per GeV/c per steradian (stored x 0.001, in barn)
+//   6   e, same unit as w (stored x 0.001)
+//
+// Anything after the sixth number is ignored. A line that does not start with six
+// numbers (a header, a comment, an empty line) is skipped and yields no bin.
+// The beam momentum and charge of the bins are those of the data set.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "datafiles/bin.h"
+
+namespace datafiles {
+
+// Outcome of loadforward.
+struct ForwardStatus {
+    bool complete = true;  // all eight data sets were read
+    // When not complete: "Even <coarse path> doesn't exist\n", naming the coarse
+    // file of the first data set for which neither file could be opened. The
+    // caller decides how to show it.
+    std::string message;
+};
+
+// Turns one line into a bin of the given beam momentum (GeV/c) and charge. False,
+// with the bin unchanged, when the line does not start with six numbers.
+bool parseforwardline(const std::string& line, int gevc, int sign, Bin& bin);
+
+// Appends the bins of every line of an open forward file. The caller keeps the file.
+void readforward(std::FILE* file, int gevc, int sign, BinList& bins);
+
+// Reads the eight data sets under the results folder, for 3, 5, 8, 12 GeV/c and
+// within each pi+ then pi-, appending their bins in that order. Stops at the first
+// data set that has neither a fine nor a coarse file and reports it; the bins of
+// the data sets read before it stay in the list. Writes nothing anywhere.
+ForwardStatus loadforward(const std::string& folder, BinList& bins);
+
+}  // namespace datafiles

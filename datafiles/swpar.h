@@ -1,0 +1,39 @@
+// Reader of the model parameter files ("SWpar"): the seven Sanford-Wang parameters
+// fitted beforehand for one data set, fine binning preferred, coarse as fallback
+// (paths.h).
+//
+// FILE FORMAT
+//
+// Text read as raw bytes line by line (textio.h).
+//
+//   lines 1-4   header, ignored
+//   line 5      seven numbers separated by white space, in this order:
+//                 c_1  normalisation, millibarn per GeV/c per steradian
+//                      (stored x 0.001, in barn)
+//                 c_2, c_3, c_4, c_6, c_7, c_8  pure numbers, stored as read
+//               anything after the seventh number is ignored
+//   further     not read
+//
+// A file with fewer than five lines, or whose fifth line does not start with seven
+// numbers, gives no parameters.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "datafiles/modelparams.h"
+
+namespace datafiles {
+
+// Reads a parameter file from the current position of an open file. The caller
+// keeps the file.
+std::optional<ModelParams> readswpar(std::FILE* file);
+
+// Reads the parameter file of the data set of beam momentum gevc (GeV/c) and
+// charge sign (0 pi+, 1 pi-) under the results folder: the fine file, or the
+// coarse one when the fine one cannot be opened. Nothing when neither opens or
+// the file that opened is malformed.
+std::optional<ModelParams> loadswpar(const std::string& folder, int gevc, int sign);
+
+}  // namespace datafiles

@@ -1,0 +1,80 @@
+// Line and field reading shared by every data-file reader: one line of any length
+// from a raw-byte file, a text cut at a separator, and the decimal number
+// conversions the readers use.
+//
+// Line ends: a line ends at a line feed (10), a carriage return (13), a CR LF pair
+// (one terminator) or a zero byte. The terminator is not part of the line.
+//
+// Numbers: every reader converts decimal text the way atof does, restricted to the
+// decimal form: leading white space, an optional sign, digits with an optional
+// decimal point, an optional exponent ("e" or "E", optional sign, digits); the
+// conversion stops at the first character that does not fit, and text without a
+// number gives 0. The words "inf", "infinity" and "nan" and hexadecimal numbers,
+// which the C library would also accept, are not numbers here: data files hold
+// measured values, and a non-finite value would poison every sum over the bins.
+// A decimal value beyond the range of a double still converts as the C library
+// does (to an infinity); values below the range go to 0 or a subnormal.
+// The decimal point is always ".".
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace datafiles {
+
+// Closes a file owned through FilePtr.
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a file for reading as raw bytes; null when it cannot be opened.
+FilePtr openread(const std::string& path);
+
+// Reads one line from the current position and leaves the position just after
+// its terminator. Returns the line without its terminator (an empty line gives an
+// empty string), or nothing when the line is empty and a read has met the end of
+// the file or a read error. So a last line without terminator is returned and the
+// next call gives nothing; a final line feed is followed by no extra empty line;
+// and a carriage return alone as the very last byte, right after another line
+// end, gives nothing at once, since its look-ahead for a line feed meets the end.
+std::optional<std::string> readline(std::FILE* file);
+
+// The fields of a text cut at a separator, in order. Owned by the caller.
+using FieldList = std::vector<std::string>;
+
+// Cuts the text at every occurrence of the separator, found from left to right
+// without overlapping. There is always one field more than occurrences: a
+// separator at the start or end or two in a row give empty fields there, and an
+// empty text gives one empty field. An empty separator occurs nowhere (one field,
+// the whole text).
+FieldList splitfields(std::string_view separator, std::string_view text);
+
+// Number of fields of the list.
+int fieldcount(const FieldList& fields);
+
+// Converts the decimal number at the start of the text (after white space); 0 when
+// the text holds no number there.
+double textnumber(std::string_view text);
+
+// Reads one decimal number after white space from the front of rest and removes
+// what it read from rest. False, with rest and value unchanged, when no number
+// starts there.
+bool scandouble(std::string_view& rest, double& value);
+
+// Reads one decimal integer (optional sign, digits) after white space from the
+// front of rest. False, with rest and value unchanged, when no integer starts
+// there or it does not fit an int.
+bool scanint(std::string_view& rest, int& value);
+
+// Reads numbers separated by white space from the start of the text into values,
+// at most values.size(), and stops at the first place that holds no number.
+// Returns how many were read; anything after the last one is ignored.
+int scannumbers(std::string_view text, std::span<double> values);
+
+}  // namespace datafiles

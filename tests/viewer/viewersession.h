@@ -1,0 +1,73 @@
+// A viewer running on the headless backend in a scratch copy of the generated
+// sample directory (the program reads and writes its fixed file names in the
+// working directory). Used by the end-to-end tests and the frame benchmarks.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "display/graphics.h"
+#include "display/palette.h"
+#include "display/present.h"
+#include "display/primitives.h"
+#include "display/startup.h"
+#include "platform/headless/headless.h"
+#include "text/font.h"
+#include "viewer/viewer.h"
+
+namespace testsupport {
+
+class ViewerSession {
+public:
+    // Copies the sample directory (and a colour-mix cache beside it, when the caller
+    // names one) into a fresh scratch directory, makes it the working directory, and
+    // installs a headless backend whose only mode is width x height at 8 bits.
+    ViewerSession(const std::filesystem::path& sample, int width, int height) {
+        home_ = std::filesystem::current_path();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "pv_viewer_XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        scratch_ = pattern;
+        std::filesystem::copy(sample, scratch_, std::filesystem::copy_options::recursive);
+        std::filesystem::current_path(scratch_);
+
+        platform::headless::Config config;
+        config.modes = {{width, height, 8}};
+        config.desktop = {width, height, 32};
+        auto made = platform::headless::create(config);
+        backend = made.get();
+        display::usebackend(std::move(made));
+        state = std::make_unique<viewer::ViewerState>();
+    }
+    ~ViewerSession() {
+        std::filesystem::current_path(home_);
+        std::filesystem::remove_all(scratch_);
+        display::releasedirectx();
+        display::usebackend(nullptr);
+    }
+    ViewerSession(const ViewerSession&) = delete;
+    ViewerSession& operator=(const ViewerSession&) = delete;
+
+    // Start-up as the program does it; false when a forward data set is missing.
+    bool open() {
+        if (!viewer::loaddata(*state).complete) return false;
+        viewer::openviewer(*state);
+        return true;
+    }
+    // One frame; false when the loop would end.
+    bool frame() { return viewer::runframe(*state); }
+
+    const std::filesystem::path& dir() const { return scratch_; }
+
+    platform::headless::HeadlessBackend* backend = nullptr;
+    std::unique_ptr<viewer::ViewerState> state;
+
+private:
+    std::filesystem::path home_, scratch_;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,12 @@
+// The fixed names of the input files, relative to the data directory (the viewer's
+// working directory).
+#pragma once
+
+namespace viewer {
+
+inline constexpr const char* lasfile = "VeskTaLASdata.csv";
+inline constexpr const char* resultsfolder = "FW_TaResults";
+inline constexpr const char* probmapfile = "pimuProbMap.dat";
+inline constexpr const char* fontfile = "font.dat";
+
+}  // namespace viewer

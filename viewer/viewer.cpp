@@ -1,0 +1,161 @@
+#include "viewer/viewer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "datafiles/covariance.h"
+#include "datafiles/las.h"
+#include "datafiles/probmap.h"
+#include "datafiles/swpar.h"
+#include "display/bmp.h"
+#include "display/errorlog.h"
+#include "display/graphics.h"
+#include "display/present.h"
+#include "display/primitives.h"
+#include "display/startup.h"
+#include "foundation/util.h"
+#include "platform/vkeys.h"
+#include "text/font.h"
+#include "viewer/layers.h"
+#include "viewer/overlays.h"
+
+namespace viewer {
+
+namespace {
+
+constexpr int grey = 7;
+constexpr std::uint8_t vk_f = 'F', vk_d = 'D', vk_i = 'I', vk_l = 'L', vk_q = 'Q', vk_r = 'R',
+                       vk_s = 'S';
+
+bool held(std::uint8_t vk) { return (display::keys[vk] & platform::keydown) != 0; }
+bool pressed(std::uint8_t vk) {
+    return held(vk) && (display::oldkeys[vk] & platform::keydown) == 0;
+}
+
+// Stores a parameter set (or none) as the one in use and as the fit's parameters.
+void useparams(ViewerState& v, std::optional<datafiles::ModelParams> loaded) {
+    v.params = loaded ? std::make_unique<datafiles::ModelParams>(*loaded) : nullptr;
+    v.fit.x = v.params ? v.params->data() : nullptr;
+}
+
+void releaseparams(ViewerState& v) {
+    useparams(v, std::nullopt);
+    v.reload = true;
+}
+
+}  // namespace
+
+datafiles::ForwardStatus loaddata(ViewerState& v) {
+    foundation::arrayinit(v.bins);
+    datafiles::loadlas(lasfile, v.bins);
+    datafiles::ForwardStatus status = datafiles::loadforward(resultsfolder, v.bins);
+    if (!status.complete) return status;
+    v.probmap = datafiles::loadprobmap(probmapfile);
+    return status;
+}
+
+void openviewer(ViewerState& v) {
+    display::startgraphics(0, 0, caption, 1, 0);
+    text::loadfont(fontfile, "normal");
+
+    v.params.reset();
+    v.reload = true;
+    v.cov.reset();
+    v.momindex = 0;
+    v.sign = 0;
+    v.phi = 0.0;
+    v.scale = double(display::screenheight / 3);
+    v.plotx = display::screenwidth / 2;
+    v.showmodel = 1;
+    v.showdata = 1;
+    v.prevbuttons = 0;
+    v.ctx = FitContext{};
+    v.ctx.bins = &v.bins;
+    v.ctx.selector = 0;
+    v.ctx.model = swmodel;
+
+    // The fit works on the viewer's own parameter array, stored in x whenever a set
+    // is loaded; until then there is none.
+    fitsetup(v.fit, v.ctx);
+    v.fit.x = nullptr;
+
+    if (display::screenwidth == 0)
+        display::fatalerror("GRAPHICS() macro not called at LOOP start, or no resolution specified");
+    display::dealwithmessages();
+}
+
+bool runframe(ViewerState& v) {
+    const int H = display::screenheight;
+    const int P = datafiles::momenta[v.momindex];
+    v.ctx.gevc = P;
+    v.ctx.sign = std::int8_t(v.sign);
+
+    v.scale = (H / 3) * std::exp(double(display::mousey - H / 2) / (H / 10));
+    const float X = float(v.plotx), Y = float(H / 2), s = float(v.scale);
+
+    for (int r = 100; r <= 400; r += 100) display::circle(X, Y, float(r), grey);
+
+    if (v.reload) {
+        useparams(v, datafiles::loadswpar(resultsfolder, P, v.sign));
+        v.reload = false;
+        v.cov = datafiles::loadcov(resultsfolder, P, v.sign);
+    }
+    if (held(vk_r)) useparams(v, datafiles::loadswpar(resultsfolder, 8, 0));
+    if (held(vk_l) && v.params) (*v.params)[0] = (*v.params)[0] * 0.5;
+
+    const bool invariant = held(vk_i);
+    const double hi = maxvalue(v.bins, P, v.sign, invariant);
+
+    if (pressed(vk_f)) v.showmodel = !v.showmodel;
+    if (v.params && v.showmodel) v.modelmapcache.draw(swmodel, v.params->data(), P, X, Y, s, hi);
+    if (pressed(vk_d)) v.showdata = !v.showdata;
+    if (v.showdata) drawbins(v.bins, P, v.sign, X, Y, s, hi, v.phi, invariant);
+    drawprobmap(v.probmap, mapdz, mapdt, X, Y, s);
+
+    if (held(platform::vk_left)) v.phi = foundation::dmax(0.0, v.phi - 0.005);
+    if (held(platform::vk_right)) v.phi = v.phi + 0.005;
+    if (pressed(platform::vk_shift)) v.plotx = (3 * display::screenwidth) / 4 - v.plotx;
+
+    drawoverlays(v, held(platform::vk_space));
+
+    // A click counts only when no button at all was down in the frame before.
+    if ((display::mousebuttons & 1) && v.prevbuttons == 0) {
+        v.momindex = (v.momindex + 1) % 4;
+        releaseparams(v);
+    }
+    if ((display::mousebuttons & 2) && v.prevbuttons == 0) {
+        v.sign = 1 - v.sign;
+        releaseparams(v);
+    }
+
+    if (pressed(vk_s)) {
+        char name[64];
+        std::snprintf(name, sizeof name, "pi%s%dgevc.bmp", datafiles::chargeword(v.sign),
+                      datafiles::momenta[v.momindex]);
+        display::savescreen(name);
+    }
+
+    display::showandclear(0);
+    v.prevbuttons = display::mousebuttons;
+    const int quit = display::dealwithmessages();
+    return !(quit || held(vk_q) || held(platform::vk_escape));
+}
+
+int viewermain() {
+    auto v = std::make_unique<ViewerState>();
+    datafiles::ForwardStatus status = loaddata(*v);
+    if (!status.complete) {
+        std::fputs(status.message.c_str(), stdout);
+        std::fflush(stdout);
+        std::getchar();
+        return 1;
+    }
+    openviewer(*v);
+    while (runframe(*v)) {
+    }
+    return 0;
+}
+
+}  // namespace viewer

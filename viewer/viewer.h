@@ -1,0 +1,34 @@
+// The viewer program: start-up in a fixed order, then one frame per pass of the
+// loop until the user quits.
+//
+// All input files are looked up in the working directory under fixed names
+// (state.h). Start-up reads the data before the display opens, so a missing
+// forward data set ends the program before any window is shown.
+#pragma once
+
+#include "datafiles/forward.h"
+#include "viewer/state.h"
+
+namespace viewer {
+
+// Reads the LAS table, the forward results and the probability map into the state.
+// A missing LAS table gives no LAS bins and a missing map an all-zero map (their
+// features switch off); a missing forward data set is reported in the result.
+datafiles::ForwardStatus loaddata(ViewerState& v);
+
+// Opens the display in 8-bit mode at the largest resolution, loads the font, sets
+// the initial plot state and the fit, and takes the first input snapshot. Ends
+// the program through the display's fatal error when no resolution came up.
+void openviewer(ViewerState& v);
+
+// One pass of the frame loop: draws the frame from the state, acts on the input,
+// shows the frame and collects new input. False when the loop is to end (a quit
+// request, or Q or Escape down in the new snapshot).
+bool runframe(ViewerState& v);
+
+// The whole program: start-up, then frames until the user quits. A missing forward
+// data set prints its message, waits for one character on standard input and
+// returns 1 before the display opens. Returns 0 after the loop ends.
+int viewermain();
+
+}  // namespace viewer
