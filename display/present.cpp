@@ -30,13 +30,18 @@ void windowprocedure(const platform::Message& message) {
     if (!buttonlatch) mousebuttons = raw;
 }
 
+// The rows of one bank kept while the display is given up.
+struct SavedBank {
+    bool saved = false;
+    std::vector<std::uint8_t> rows;
+    std::int32_t rowpitch = 0;
+};
+
 // What an iconise keeps of the display until the restore.
 struct SavedDisplay {
     bool saved = false;
     std::array<platform::PaletteEntry, platform::palettesize> palette{};
-    bool shadsaved = false, backsaved = false;
-    std::vector<std::uint8_t> shadrows, backrows;
-    std::int32_t shadrowpitch = 0, backrowpitch = 0;
+    SavedBank shad, back;
 };
 
 // Copies a bank's rows to the heap. An allocation failure ends the program like
@@ -53,8 +58,9 @@ void keeprows(std::vector<std::uint8_t>& copy, const std::uint8_t* pixels, std::
 
 // Puts saved rows back into a rebuilt bank. A rebuilt bank may come back with a
 // different pitch: then each row is copied on its own, as much as both rows hold.
-void putrowsback(std::vector<std::uint8_t>& copy, std::int32_t savedpitch, std::uint8_t* pixels,
-                 std::int32_t pitch) {
+void putrowsback(SavedBank& bank, std::uint8_t* pixels, std::int32_t pitch) {
+    std::vector<std::uint8_t>& copy = bank.rows;
+    const std::int32_t savedpitch = bank.rowpitch;
     if (pixels && !copy.empty()) {
         if (savedpitch == pitch) {
             std::memcpy(pixels, copy.data(), copy.size());
@@ -70,28 +76,26 @@ void putrowsback(std::vector<std::uint8_t>& copy, std::int32_t savedpitch, std::
     copy.shrink_to_fit();
 }
 
+// Keeps a held bank's rows and releases the bank.
+void savebank(platform::Surface& surface, std::uint8_t*& pixels, std::int32_t pitch, SavedBank& out,
+              const char* context) {
+    if (surface == platform::Surface::none) return;
+    keeprows(out.rows, pixels, pitch, context);
+    out.rowpitch = pitch;
+    backend().releasesurface(surface);
+    surface = platform::Surface::none;
+    pixels = nullptr;
+    out.saved = true;
+}
+
 void iconise(SavedDisplay& s) {
     auto& b = backend();
     if (bytesperpixel == 1) {
         checkdd("dealwithmessages,8bit,iconising - saving palette entries",
                 b.getpaletteentries(paletteobject, s.palette));
     }
-    if (shadsurface != platform::Surface::none) {
-        keeprows(s.shadrows, shadpixels, shadpitch, "dealwithmessages,iconising - saving shad");
-        s.shadrowpitch = shadpitch;
-        b.releasesurface(shadsurface);
-        shadsurface = platform::Surface::none;
-        shadpixels = nullptr;
-        s.shadsaved = true;
-    }
-    if (backsurface != platform::Surface::none) {
-        keeprows(s.backrows, backpixels, backpitch, "dealwithmessages,iconising - saving back");
-        s.backrowpitch = backpitch;
-        b.releasesurface(backsurface);
-        backsurface = platform::Surface::none;
-        backpixels = nullptr;
-        s.backsaved = true;
-    }
+    savebank(shadsurface, shadpixels, shadpitch, s.shad, "dealwithmessages,iconising - saving shad");
+    savebank(backsurface, backpixels, backpitch, s.back, "dealwithmessages,iconising - saving back");
     if (displayobject) {
         // The primary and the palette object go with the display object.
         b.releasedisplay();
@@ -104,13 +108,13 @@ void iconise(SavedDisplay& s) {
 
 void rebuild(SavedDisplay& s) {
     directxsetup(bytesperpixel);
-    if (s.backsaved) {
+    if (s.back.saved) {
         makebanks();
-        putrowsback(s.backrows, s.backrowpitch, backpixels, backpitch);
-        if (s.shadsaved) putrowsback(s.shadrows, s.shadrowpitch, shadpixels, shadpitch);
-    } else if (s.shadsaved) {
+        putrowsback(s.back, backpixels, backpitch);
+        if (s.shad.saved) putrowsback(s.shad, shadpixels, shadpitch);
+    } else if (s.shad.saved) {
         makebank();
-        putrowsback(s.shadrows, s.shadrowpitch, shadpixels, shadpitch);
+        putrowsback(s.shad, shadpixels, shadpitch);
     }
     if (bytesperpixel == 1) {
         checkdd("dealwithmessages,8bit,restoring - reloading palette entries",

@@ -7,7 +7,6 @@
 #include "display/graphics.h"
 #include "display/primitives.h"
 #include "viewer/layers.h"
-#include "viewer/workshare.h"
 
 namespace viewer {
 
@@ -18,74 +17,26 @@ std::uint64_t bits(double d) { return std::bit_cast<std::uint64_t>(d); }
 
 void ModelMapCache::preparepoints(const Geometry& g, float X, float Y, float s) {
     pointsfor_ = g;
-    p_.clear();
-    theta_.clear();
-    oneminus_.clear();
-    cosminus1_.clear();
-    live_.clear();
-    const double P = g.beam;
+    points_.clear();
     const int half = g.height / 2;
     for (int x = 0; x < g.width; x += 5) {
         for (int y = 0; y < half; y += 5) {
-            // The same operations as drawmodelmap and swmodel, kept for later frames.
+            // The same operations as drawmodelmap, kept for later frames.
             double pz = float(x + 2 - X) / s;
             double pt = float(Y - (y + 2)) / s;
-            double p = std::sqrt(pz * pz + pt * pt);
-            double theta = std::atan2(pt, pz);
-            p_.push_back(p);
-            theta_.push_back(theta);
-            live_.push_back(P > p);
-            oneminus_.push_back(1.0 - p / P);
-            cosminus1_.push_back(std::cos(theta) - 1.0);
+            points_.push_back(swpoint(std::sqrt(pz * pz + pt * pt), std::atan2(pt, pz)));
         }
     }
 }
-
-namespace {
-
-// What the block evaluation of one picture reads: the prepared blocks and the
-// parameters. Each block's value is written by one thread only.
-struct BlockJob {
-    const double* p;
-    const double* theta;
-    const double* oneminus;
-    const double* cosminus1;
-    const std::uint8_t* live;
-    const double* c;
-    double beam;
-    double beampower;
-    double* out;
-};
-
-// swmodel at the prepared blocks [begin, end): the same operations in the same order.
-void swblocks(const void* arg, std::size_t begin, std::size_t end) {
-    const BlockJob& j = *static_cast<const BlockJob*>(arg);
-    const double* c = j.c;
-    for (std::size_t k = begin; k < end; ++k) {
-        double v = 0.0;
-        if (j.live[k]) {
-            const double p = j.p[k];
-            v = c[0] * std::pow(p, c[1]) * j.oneminus[k] *
-                std::exp(-c[2] * std::pow(p, c[3]) * j.beampower -
-                         j.theta[k] * c[4] * (p - j.beam * c[5] * std::exp(c[6] * j.cosminus1[k])));
-        }
-        j.out[k] = v;
-    }
-}
-
-}  // namespace
 
 void ModelMapCache::paint(ModelFn model, const double* c, int beam, double hi) {
     const double P = beam;
-    const std::size_t n = p_.size();
+    const std::size_t n = points_.size();
     values_.resize(n);
     if (model == swmodel) {
-        BlockJob job{p_.data(),      theta_.data(), oneminus_.data(), cosminus1_.data(),
-                     live_.data(),   c,             P,                std::pow(P, -c[3]),
-                     values_.data()};
-        workshare(swblocks, &job, n, 1024);
+        swpointvalues(points_, P, c, values_.data());
     } else {
-        for (std::size_t k = 0; k < n; ++k) values_[k] = model(p_[k], theta_[k], P, c);
+        for (std::size_t k = 0; k < n; ++k) values_[k] = model(points_[k].p, points_[k].theta, P, c);
     }
     const int half = display::screenheight / 2;
     std::size_t k = 0;

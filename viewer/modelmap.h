@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "viewer/model.h"
+#include "viewer/swpoints.h"
 
 namespace viewer {
 
@@ -40,11 +41,9 @@ private:
     void preparepoints(const Geometry& g, float X, float Y, float s);
     void paint(ModelFn model, const double* params, int beam, double hi);
 
-    // Per block, in drawing order: p, theta and the parts of swmodel that depend on
-    // them only.
+    // Per block, in drawing order: the block centre's p and theta, prepared for swmodel.
     Geometry pointsfor_;
-    std::vector<double> p_, theta_, oneminus_, cosminus1_;
-    std::vector<std::uint8_t> live_;
+    std::vector<SwPoint> points_;
     std::vector<double> values_;  // model value per block of the picture being painted
 
     // The painted rows of the last picture (rows 0 .. rows_-1, whole width).

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "viewer/workshare.h"
+#include "viewer/swpoints.h"
 
 namespace viewer {
 
@@ -119,13 +119,13 @@ const DataYields& DataYieldCache::get(const datafiles::BinList& bins, int gevc, 
 namespace {
 
 // Cell centres of a map geometry in the walk order (rows last to first, columns last
-// to first), with cos(theta) - 1 for the model's angular cut-off. They depend only on
+// to first), also as points prepared for the model. They depend only on
 // the map's shape and cell sizes.
 struct MapCentres {
     int rows = -1, columns = -1;
     std::uint64_t dz = 0, dt = 0;
     std::vector<CellCentre> centres;
-    std::vector<double> cosminus1;
+    std::vector<SwPoint> points;  // the same centres prepared for swmodel
 };
 
 const MapCentres& mapcentres(int rows, int columns, double dz, double dt) {
@@ -138,41 +138,13 @@ const MapCentres& mapcentres(int rows, int columns, double dz, double dt) {
     m.dz = std::bit_cast<std::uint64_t>(dz);
     m.dt = std::bit_cast<std::uint64_t>(dt);
     m.centres.clear();
-    m.cosminus1.clear();
+    m.points.clear();
     for (int i = rows - 1; i >= 0; --i)
         for (int j = columns - 1; j >= 0; --j) {
             m.centres.push_back(cellcentre(i, j, dz, dt));
-            m.cosminus1.push_back(std::cos(m.centres.back().theta) - 1.0);
+            m.points.push_back(swpoint(m.centres.back().p, m.centres.back().theta));
         }
     return m;
-}
-
-}  // namespace
-
-namespace {
-
-// swmodel at the cell centres [begin, end) of the walk, written out with P^-c_4 taken
-// once and cos(theta) - 1 prepared per cell.
-struct ModelJob {
-    const MapCentres* map;
-    const double* c;
-    double beam, beampower;
-    double* values;
-};
-
-void modelrange(const void* arg, std::size_t begin, std::size_t end) {
-    const ModelJob& job = *static_cast<const ModelJob*>(arg);
-    const double* c = job.c;
-    const double beam = job.beam;
-    for (std::size_t k = begin; k < end; ++k) {
-        const double p = job.map->centres[k].p, theta = job.map->centres[k].theta;
-        double v = 0.0;
-        if (beam > p)
-            v = c[0] * std::pow(p, c[1]) * (1.0 - p / beam) *
-                std::exp(-c[2] * std::pow(p, c[3]) * job.beampower -
-                         theta * c[4] * (p - beam * c[5] * std::exp(c[6] * job.map->cosminus1[k])));
-        job.values[k] = v;
-    }
 }
 
 }  // namespace
@@ -185,8 +157,7 @@ double fityield(ModelFn model, const double* c, int gevc, const numerics::Matrix
     thread_local std::vector<double> values;
     values.resize(m.centres.size());
     if (model == swmodel) {
-        const ModelJob job{&m, c, beam, std::pow(beam, -c[3]), values.data()};
-        workshare(modelrange, &job, values.size(), 128);
+        swpointvalues(m.points, beam, c, values.data());
     } else if (model) {
         // Any other model runs here, on this thread, in the walk order.
         for (std::size_t k = 0; k < values.size(); ++k)
