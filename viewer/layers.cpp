@@ -49,13 +49,13 @@ double maxvalue(const datafiles::BinList& bins, int beam, int sign, bool invaria
     double top = 0.0;
     for (const datafiles::Bin& b : bins.items()) {
         if (b.gevc != beam || b.sign != sign) continue;
-        double v = invariant ? b.w * invfactor(b.pmin, b.pmax) : b.w;
+        double v = invariant ? b.w * analysis::invfactor(b.pmin, b.pmax) : b.w;
         if (v > top) top = v;
     }
     return top;
 }
 
-void drawmodelmap(ModelFn model, const double* params, int beam, float X, float Y, float s,
+void drawmodelmap(analysis::ModelFn model, const double* params, int beam, float X, float Y, float s,
                   double hi) {
     const int half = display::screenheight / 2;
     const double P = beam;
@@ -75,7 +75,7 @@ void drawbins(const datafiles::BinList& bins, int beam, int sign, float X, float
               double hi, double phi, bool invariant) {
     for (const datafiles::Bin& b : bins.items()) {
         if (b.gevc != beam || b.sign != sign) continue;
-        double f = invariant ? invfactor(b.pmin, b.pmax) : 1.0;
+        double f = invariant ? analysis::invfactor(b.pmin, b.pmax) : 1.0;
         int cval = colourscale(invariant ? b.w * f : b.w, 0, hi);
         int clow = colourscale(invariant ? (b.w - b.e) * f : b.w - b.e, 0, hi);
         int chigh = colourscale(invariant ? (b.w + b.e) * f : b.w + b.e, 0, hi);
@@ -87,7 +87,7 @@ void drawbins(const datafiles::BinList& bins, int beam, int sign, float X, float
         for (int k = 0; k < 4; ++k) {
             double pz = cp[k] * std::cos(ct[k]);
             double pt = cp[k] * std::sin(ct[k]);
-            boostpz(&pz, pt, -phi);
+            analysis::boostpz(&pz, pt, -phi);
             sx[k] = screencoordinate(X + s * pz);
             up[k] = screencoordinate(Y - s * pt);
             down[k] = screencoordinate(Y + s * pt);

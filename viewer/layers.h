@@ -11,7 +11,7 @@
 
 #include "datafiles/bin.h"
 #include "numerics/vecmat.h"
-#include "viewer/model.h"
+#include "analysis/model.h"
 
 namespace viewer {
 
@@ -32,7 +32,7 @@ double maxvalue(const datafiles::BinList& bins, int beam, int sign, bool invaria
 
 // The model as 5 x 5 pixel blocks over the upper half of the screen, coloured on
 // the scale 0 .. hi; model value at each block centre.
-void drawmodelmap(ModelFn model, const double* params, int beam, float X, float Y, float s,
+void drawmodelmap(analysis::ModelFn model, const double* params, int beam, float X, float Y, float s,
                   double hi);
 
 // The data bins of that momentum and charge as annulus sectors: the value above the

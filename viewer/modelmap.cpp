@@ -24,16 +24,16 @@ void ModelMapCache::preparepoints(const Geometry& g, float X, float Y, float s) 
             // The same operations as drawmodelmap, kept for later frames.
             double pz = float(x + 2 - X) / s;
             double pt = float(Y - (y + 2)) / s;
-            points_.push_back(swpoint(std::sqrt(pz * pz + pt * pt), std::atan2(pt, pz)));
+            points_.push_back(analysis::swpoint(std::sqrt(pz * pz + pt * pt), std::atan2(pt, pz)));
         }
     }
 }
 
-void ModelMapCache::paint(ModelFn model, const double* c, int beam, double hi) {
+void ModelMapCache::paint(analysis::ModelFn model, const double* c, int beam, double hi) {
     const double P = beam;
     const std::size_t n = points_.size();
     values_.resize(n);
-    if (model == swmodel) {
+    if (model == analysis::swmodel) {
         swpointvalues(points_, P, c, values_.data());
     } else {
         for (std::size_t k = 0; k < n; ++k) values_[k] = model(points_[k].p, points_[k].theta, P, c);
@@ -45,7 +45,7 @@ void ModelMapCache::paint(ModelFn model, const double* c, int beam, double hi) {
             display::fillrect(x, y, 5, 5, colourscale(values_[k], 0, hi));
 }
 
-void ModelMapCache::draw(ModelFn model, const double* params, int beam, float X, float Y, float s,
+void ModelMapCache::draw(analysis::ModelFn model, const double* params, int beam, float X, float Y, float s,
                          double hi) {
     Picture want;
     want.geometry = {display::screenwidth, display::screenheight, beam, bits(X), bits(Y), bits(s)};

@@ -13,15 +13,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "viewer/model.h"
-#include "viewer/swpoints.h"
+#include "analysis/model.h"
+#include "analysis/swpoints.h"
 
 namespace viewer {
 
 class ModelMapCache {
 public:
     // Draws what drawmodelmap(model, params, beam, X, Y, s, hi) draws into shad.
-    void draw(ModelFn model, const double* params, int beam, float X, float Y, float s, double hi);
+    void draw(analysis::ModelFn model, const double* params, int beam, float X, float Y, float s, double hi);
 
 private:
     struct Geometry {
@@ -31,7 +31,7 @@ private:
     };
     struct Picture {
         Geometry geometry;
-        ModelFn model = nullptr;
+        analysis::ModelFn model = nullptr;
         std::array<std::uint64_t, 7> params{};
         std::uint64_t hi = 0;
         std::int32_t bytesperpixel = 0;
@@ -39,11 +39,11 @@ private:
     };
 
     void preparepoints(const Geometry& g, float X, float Y, float s);
-    void paint(ModelFn model, const double* params, int beam, double hi);
+    void paint(analysis::ModelFn model, const double* params, int beam, double hi);
 
     // Per block, in drawing order: the block centre's p and theta, prepared for swmodel.
     Geometry pointsfor_;
-    std::vector<SwPoint> points_;
+    std::vector<analysis::SwPoint> points_;
     std::vector<double> values_;  // model value per block of the picture being painted
 
     // The painted rows of the last picture (rows 0 .. rows_-1, whole width).

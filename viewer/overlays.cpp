@@ -36,8 +36,8 @@ void pullbars() {
     const int y0 = display::screenheight / 6;
     const int x0 = (3 * display::screenwidth) / 4;
     display::line(float(x0 + 30), float(y0 + 5), float(x0 + 30), float(y0), white);
-    for (int i = 0; i < npullcounters; ++i) {
-        const int f = histfwd[i], l = histlas[i];
+    for (int i = 0; i < analysis::npullcounters; ++i) {
+        const int f = analysis::histfwd[i], l = analysis::histlas[i];
         display::fillrect(x0 + 3 * i, y0 - 3 * (f + l), 3, 3 * l, brightgreen);
         display::fillrect(x0 + 3 * i, y0 - 3 * f, 3, 3 * f, darkcyan);
     }
@@ -67,27 +67,27 @@ void drawoverlays(ViewerState& v, bool fitkey) {
         for (int i = 0; i < datafiles::nmodelparams; ++i)
             drawline(100 * i, 4 * lh, format("c_%d=%lg", datafiles::paramlabel(i), c[i]), white);
 
-        histlas.fill(0);
-        histfwd.fill(0);
+        analysis::histlas.fill(0);
+        analysis::histfwd.fill(0);
         v.ctx.selector = 1;
-        double chi2 = chisquare(c, v.fit);
+        double chi2 = analysis::chisquare(c, v.fit);
         drawline(0, 6 * lh, chisquareline("LAS", chi2, v.ctx.nbins), brightgreen);
         v.ctx.selector = 2;
-        chi2 = chisquare(c, v.fit);
+        chi2 = analysis::chisquare(c, v.fit);
         drawline(0, 7 * lh, chisquareline("Forward", chi2, v.ctx.nbins), brightcyan);
         pullbars();
         v.ctx.selector = 0;
-        chi2 = chisquare(c, v.fit);
+        chi2 = analysis::chisquare(c, v.fit);
         drawline(0, 8 * lh, chisquareline("Total", chi2, v.ctx.nbins), yellow);
         if (fitkey) numerics::minimiserstep(v.fit);
         drawline(0, 12 * lh,
                  format("Yield from fit = %lg",
-                        fityield(swmodel, c, P, v.probmap, mapdz, mapdt, targetlength)),
+                        analysis::fityield(analysis::swmodel, c, P, v.probmap, analysis::mapdz, analysis::mapdt, analysis::targetlength)),
                  white, false);
     }
 
-    const DataYields& y =
-        v.datayieldcache.get(v.bins, P, v.sign, v.probmap, mapdz, mapdt, targetlength);
+    const analysis::DataYields& y =
+        v.datayieldcache.get(v.bins, P, v.sign, v.probmap, analysis::mapdz, analysis::mapdt, analysis::targetlength);
     drawline(0, 10 * lh,
              format("Useful pi/p.GeV = %lg\nConservative theta extension = %lg", y.plain, y.extended),
              white);

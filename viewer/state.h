@@ -10,12 +10,15 @@
 #include "datafiles/modelparams.h"
 #include "numerics/minimiser.h"
 #include "numerics/vecmat.h"
-#include "viewer/datanames.h"
+#include "analysis/datanames.h"
 #include "viewer/modelmap.h"
-#include "viewer/objective.h"
-#include "viewer/yield.h"
+#include "analysis/objective.h"
+#include "analysis/yield.h"
 
 namespace viewer {
+
+// The font, read from the working directory like the data.
+inline constexpr const char* fontfile = "font.dat";
 
 inline constexpr const char* caption =
     "VESK Ta 5% data bins plotter and analysis (pionview project authors)";
@@ -40,12 +43,12 @@ struct ViewerState {
     int showdata = 1;
     int prevbuttons = 0;    // mouse-button word of the frame before
 
-    FitContext ctx;
+    analysis::FitContext ctx;
     numerics::Minimiser fit;
 
     // Work that depends only on the data set or on the picture's geometry, kept
     // between frames; results are the same as computing them afresh.
-    DataYieldCache datayieldcache;
+    analysis::DataYieldCache datayieldcache;
     ModelMapCache modelmapcache;
 };
 

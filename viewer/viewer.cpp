@@ -49,10 +49,10 @@ void releaseparams(ViewerState& v) {
 
 datafiles::ForwardStatus loaddata(ViewerState& v) {
     foundation::arrayinit(v.bins);
-    datafiles::loadlas(lasfile, v.bins);
-    datafiles::ForwardStatus status = datafiles::loadforward(resultsfolder, v.bins);
+    datafiles::loadlas(analysis::lasfile, v.bins);
+    datafiles::ForwardStatus status = datafiles::loadforward(analysis::resultsfolder, v.bins);
     if (!status.complete) return status;
-    v.probmap = datafiles::loadprobmap(probmapfile);
+    v.probmap = datafiles::loadprobmap(analysis::probmapfile);
     return status;
 }
 
@@ -71,14 +71,14 @@ void openviewer(ViewerState& v) {
     v.showmodel = 1;
     v.showdata = 1;
     v.prevbuttons = 0;
-    v.ctx = FitContext{};
+    v.ctx = analysis::FitContext{};
     v.ctx.bins = &v.bins;
     v.ctx.selector = 0;
-    v.ctx.model = swmodel;
+    v.ctx.model = analysis::swmodel;
 
     // The fit works on the viewer's own parameter array, stored in x whenever a set
     // is loaded; until then there is none.
-    fitsetup(v.fit, v.ctx);
+    analysis::fitsetup(v.fit, v.ctx);
     v.fit.x = nullptr;
 
     if (display::screenwidth == 0)
@@ -98,21 +98,21 @@ bool runframe(ViewerState& v) {
     for (int r = 100; r <= 400; r += 100) display::circle(X, Y, float(r), grey);
 
     if (v.reload) {
-        useparams(v, datafiles::loadswpar(resultsfolder, P, v.sign));
+        useparams(v, datafiles::loadswpar(analysis::resultsfolder, P, v.sign));
         v.reload = false;
-        v.cov = datafiles::loadcov(resultsfolder, P, v.sign);
+        v.cov = datafiles::loadcov(analysis::resultsfolder, P, v.sign);
     }
-    if (held(vk_r)) useparams(v, datafiles::loadswpar(resultsfolder, 8, 0));
+    if (held(vk_r)) useparams(v, datafiles::loadswpar(analysis::resultsfolder, 8, 0));
     if (held(vk_l) && v.params) (*v.params)[0] = (*v.params)[0] * 0.5;
 
     const bool invariant = held(vk_i);
     const double hi = maxvalue(v.bins, P, v.sign, invariant);
 
     if (pressed(vk_f)) v.showmodel = !v.showmodel;
-    if (v.params && v.showmodel) v.modelmapcache.draw(swmodel, v.params->data(), P, X, Y, s, hi);
+    if (v.params && v.showmodel) v.modelmapcache.draw(analysis::swmodel, v.params->data(), P, X, Y, s, hi);
     if (pressed(vk_d)) v.showdata = !v.showdata;
     if (v.showdata) drawbins(v.bins, P, v.sign, X, Y, s, hi, v.phi, invariant);
-    drawprobmap(v.probmap, mapdz, mapdt, X, Y, s);
+    drawprobmap(v.probmap, analysis::mapdz, analysis::mapdt, X, Y, s);
 
     if (held(platform::vk_left)) v.phi = foundation::dmax(0.0, v.phi - 0.005);
     if (held(platform::vk_right)) v.phi = v.phi + 0.005;

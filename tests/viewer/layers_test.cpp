@@ -77,7 +77,7 @@ TEST_F(LayersTest, MaxValueOfTheDataSetOnDisplay) {
     other.sign = 1;
     foundation::arrayadd(bins, other);
     EXPECT_EQ(viewer::maxvalue(bins, 3, 0, false), 2.0);
-    EXPECT_EQ(viewer::maxvalue(bins, 3, 0, true), 2.0 * viewer::invfactor(0.1, 0.2));
+    EXPECT_EQ(viewer::maxvalue(bins, 3, 0, true), 2.0 * analysis::invfactor(0.1, 0.2));
 }
 
 TEST_F(LayersTest, ExtremeBoostsStayInsideTheBank) {
@@ -128,10 +128,10 @@ TEST_F(LayersTest, KeptModelMapMatchesAFreshDrawing) {
     for (const Case& k : cases) {
         c[0] = k.c1;
         for (int y = 0; y < h; ++y) std::fill_n(fresh.row(y), w, 3);  // something underneath
-        viewer::drawmodelmap(viewer::swmodel, c.data(), 3, k.X, k.Y, k.s, 1.5);
+        viewer::drawmodelmap(analysis::swmodel, c.data(), 3, k.X, k.Y, k.s, 1.5);
         expected = snapshot(fresh);
         for (int y = 0; y < h; ++y) std::fill_n(fresh.row(y), w, 9);
-        cache.draw(viewer::swmodel, c.data(), 3, k.X, k.Y, k.s, 1.5);
+        cache.draw(analysis::swmodel, c.data(), 3, k.X, k.Y, k.s, 1.5);
         auto got = snapshot(fresh);
         const std::size_t maprows = ((h / 2 + 4) / 5) * 5;  // rows the 5 x 5 blocks cover
         for (std::size_t i = 0; i < expected.size(); ++i) {

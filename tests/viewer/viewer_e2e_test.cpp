@@ -16,7 +16,7 @@
 #include "tests/viewer/viewersession.h"
 #include "text/font.h"
 #include "viewer/layers.h"
-#include "viewer/objective.h"
+#include "analysis/objective.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ protected:
         hb->keyup(vk);
     }
     datafiles::ModelParams fileparams(int gevc, int sign) {
-        auto p = datafiles::loadswpar(viewer::resultsfolder, gevc, sign);
+        auto p = datafiles::loadswpar(analysis::resultsfolder, gevc, sign);
         EXPECT_TRUE(p) << gevc << " GeV/c sign " << sign;
         return p.value_or(datafiles::ModelParams{});
     }
@@ -223,7 +223,7 @@ TEST_F(ViewerEndToEnd, ShiftTwiceRestoresTheOrigin) {
 TEST_F(ViewerEndToEnd, HoldingSpaceLowersTheChiSquareFrameByFrame) {
     auto total = [&] {
         v->ctx.selector = 0;
-        return viewer::chisquare(v->params->data(), v->fit);
+        return analysis::chisquare(v->params->data(), v->fit);
     };
     double before = total();
     hb->keydown(platform::vk_space);
@@ -360,7 +360,7 @@ TEST_F(ViewerEndToEnd, ModelMapFillsOnlyTheUpperHalf) {
     const int bx = 300, by = 150;  // block (300..304, 150..154), centre (302, 152)
     double pz = float(bx + 2 - float(v->plotx)) / float(v->scale);
     double pt = float(float(H / 2) - (by + 2)) / float(v->scale);
-    double value = viewer::swmodel(std::sqrt(pz * pz + pt * pt), std::atan2(pt, pz), 3.0,
+    double value = analysis::swmodel(std::sqrt(pz * pz + pt * pt), std::atan2(pt, pz), 3.0,
                                    v->params->data());
     ASSERT_GT(value, 0.0);
     EXPECT_EQ(pic.at(bx + 4, by + 4), viewer::colourscale(value, 0, hi));

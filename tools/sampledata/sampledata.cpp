@@ -31,7 +31,7 @@
 #include "datafiles/paths.h"
 #include "datafiles/probmap.h"
 #include "tools/sampledata/sampleparams.h"
-#include "viewer/model.h"
+#include "analysis/model.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ double decimal(double x) {
 }
 
 double truevalue(const Bin& bin, const DataSet& set) {
-    return viewer::binaverage(bin, viewer::swmodel, set.truth.data(), set.gevc);
+    return analysis::binaverage(bin, analysis::swmodel, set.truth.data(), set.gevc);
 }
 
 // Relative error: 5 % at the peak of the data set, growing by 2.5 % per decade

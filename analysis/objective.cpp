@@ -1,0 +1,152 @@
+#include "analysis/objective.h"
+
+#include <bit>
+#include <cmath>
+
+namespace analysis {
+
+PullCounts histlas{};
+PullCounts histfwd{};
+
+int pullcounter(double r) {
+    const double k = std::floor(2.0 * r + 10.0);
+    if (std::isnan(k)) return -1;
+    if (k < 0.0) return 0;
+    if (k > 19.0) return 19;
+    return int(k);
+}
+
+bool binselected(const datafiles::Bin& b, int gevc, int sign, int selector) {
+    if (b.gevc != gevc || b.sign != sign) return false;
+    if (selector == 1) return 0.3 < b.thmin;
+    if (selector == 2) return b.thmin < 0.3;
+    return true;
+}
+
+int countselected(const datafiles::BinList& bins, int gevc, int sign, int selector) {
+    int n = 0;
+    for (const datafiles::Bin& b : bins.items()) n += binselected(b, gevc, sign, selector) ? 1 : 0;
+    return n;
+}
+
+namespace {
+
+void countpull(int selector, double r) {
+    if (selector != 1 && selector != 2) return;
+    const int k = pullcounter(r);
+    if (k < 0) return;
+    (selector == 1 ? histlas : histfwd)[std::size_t(k)] += 1;
+}
+
+// 1 for a LAS bin, 2 for a forward bin, 0 for a bin at exactly 0.3 rad.
+std::uint8_t partof(const datafiles::Bin& b) {
+    return 0.3 < b.thmin ? 1 : b.thmin < 0.3 ? 2 : 0;
+}
+
+bool inpart(std::uint8_t part, int selector) {
+    return selector == 1 ? part == 1 : selector == 2 ? part == 2 : true;
+}
+
+// Makes ctx.cache describe the current data set: kept when the same bins, in the same
+// order and with the same ranges, belong to it as last time, rebuilt otherwise.
+void refreshcache(FitContext& ctx) {
+    FitContext::Cache& cache = ctx.cache;
+    const datafiles::BinList& bins = *ctx.bins;
+    bool valid =
+        cache.built && cache.bins == ctx.bins && cache.gevc == ctx.gevc && cache.sign == ctx.sign;
+    if (valid) {
+        std::size_t k = 0;
+        for (std::uint32_t i = bins.count; i-- > 0;) {
+            const datafiles::Bin& b = bins[i];
+            if (b.gevc != ctx.gevc || b.sign != ctx.sign) continue;
+            if (k >= cache.index.size() || cache.index[k] != i ||
+                !swgridmatches(cache.grid, k, b)) {
+                valid = false;
+                break;
+            }
+            ++k;
+        }
+        if (k != cache.index.size()) valid = false;
+    }
+    if (valid) return;
+
+    cache.index.clear();
+    cache.part.clear();
+    std::vector<const datafiles::Bin*> selected;
+    for (std::uint32_t i = bins.count; i-- > 0;) {
+        const datafiles::Bin& b = bins[i];
+        if (b.gevc != ctx.gevc || b.sign != ctx.sign) continue;
+        cache.index.push_back(i);
+        cache.part.push_back(partof(b));
+        selected.push_back(&b);
+    }
+    swgridbuild(cache.grid, selected, ctx.gevc);
+    cache.averages.assign(selected.size(), 0.0);
+    cache.averagesvalid = false;
+    cache.bins = ctx.bins;
+    cache.gevc = ctx.gevc;
+    cache.sign = ctx.sign;
+    cache.built = true;
+}
+
+// The model averages of the data set's bins for parameters c, reused when c is the
+// same bit for bit as in the last call.
+void refreshaverages(FitContext::Cache& cache, const double* c) {
+    std::array<std::uint64_t, datafiles::nmodelparams> bits;
+    for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = std::bit_cast<std::uint64_t>(c[i]);
+    if (cache.averagesvalid && bits == cache.averagesfor) return;
+    swgridaverages(cache.grid, c, cache.averages.data());
+    cache.averagesfor = bits;
+    cache.averagesvalid = true;
+}
+
+}  // namespace
+
+double chisquaredirect(FitContext& ctx, const double* c) {
+    double sum = 0.0;
+    int n = 0;
+    if (ctx.bins && ctx.model) {
+        const datafiles::BinList& bins = *ctx.bins;
+        for (std::uint32_t i = bins.count; i-- > 0;) {
+            const datafiles::Bin& b = bins[i];
+            if (!binselected(b, ctx.gevc, ctx.sign, ctx.selector)) continue;
+            const double t = binaverage(b, ctx.model, c, ctx.gevc);
+            const double r = (b.w - t) / b.e;
+            countpull(ctx.selector, r);
+            sum += r * r;
+            ++n;
+        }
+    }
+    ctx.nbins = n;
+    return sum;
+}
+
+double chisquare(const double* c, numerics::Minimiser& m) {
+    auto* ctx = static_cast<FitContext*>(m.userdata);
+    if (!ctx) return 0.0;
+    if (!ctx->bins || !ctx->model || ctx->model != swmodel) return chisquaredirect(*ctx, c);
+
+    refreshcache(*ctx);
+    FitContext::Cache& cache = ctx->cache;
+    refreshaverages(cache, c);
+    const datafiles::BinList& bins = *ctx->bins;
+    double sum = 0.0;
+    int n = 0;
+    for (std::size_t k = 0; k < cache.index.size(); ++k) {
+        if (!inpart(cache.part[k], ctx->selector)) continue;
+        const datafiles::Bin& b = bins[cache.index[k]];
+        const double r = (b.w - cache.averages[k]) / b.e;
+        countpull(ctx->selector, r);
+        sum += r * r;
+        ++n;
+    }
+    ctx->nbins = n;
+    return sum;
+}
+
+void fitsetup(numerics::Minimiser& fit, FitContext& ctx) {
+    numerics::minimiserinit(fit, datafiles::nmodelparams, chisquare, numerics::numgradient, nullptr,
+                            &ctx, nullptr, nullptr);
+}
+
+}  // namespace analysis

@@ -1,0 +1,83 @@
+// The chi-square of the production model against the data bins of one beam momentum
+// and charge, the pull counters it fills, and the viewer's fit set-up.
+//
+// chisquare is the minimiser's objective: the sum over the selected bins of
+// ((w - binaverage) / e)^2, walking the bin list from its last element to its first.
+// Selection: the bins of ctx.gevc and ctx.sign; selector 1 keeps the LAS bins
+// (thmin above 0.3 rad), selector 2 the forward bins (thmin below 0.3 rad), any other
+// selector both (a bin with thmin exactly 0.3 counts only then).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "datafiles/bin.h"
+#include "numerics/minimiser.h"
+#include "analysis/model.h"
+#include "analysis/swgrid.h"
+
+namespace analysis {
+
+// Pull counters: counter k counts pulls r with floor(2r + 10) = k, the outer
+// counters collecting everything below -4.5 (counter 0) and from 4.5 up (counter 19).
+inline constexpr int npullcounters = 20;
+using PullCounts = std::array<int, npullcounters>;
+extern PullCounts histlas;  // pulls of chisquare calls with selector 1
+extern PullCounts histfwd;  // pulls of chisquare calls with selector 2
+
+// The counter of pull r, 0 ... 19; -1 for a pull that is not a number (a bin with
+// e = 0 and w equal to its model average), which no counter takes.
+int pullcounter(double r);
+
+// What chisquare needs besides the parameters (the minimiser's userdata).
+struct FitContext {
+    const datafiles::BinList* bins = nullptr;  // the data, not owned
+    int selector = 0;                          // 0 both data sets, 1 LAS only, 2 forward only
+    int gevc = 0;                              // beam momentum of the bins that count, GeV/c
+    std::int8_t sign = 0;                      // charge of the bins that count: 0 pi+, 1 pi-
+    ModelFn model = nullptr;
+    int nbins = 0;  // output: bins counted by the last chisquare call
+
+    // Speed-up state of chisquare with model == swmodel: the bins of the data set
+    // (ctx.gevc, ctx.sign) with their prepared grid, and the model averages of the
+    // last parameters, which the LAS, forward and total sums of a frame share.
+    // Checked against the bin list on every call (which bins, in which order, with
+    // which ranges), so it never goes stale; w and e are always read from the list.
+    // Results are identical to the bin-by-bin evaluation.
+    struct Cache {
+        const datafiles::BinList* bins = nullptr;
+        int gevc = 0;
+        std::int8_t sign = 0;
+        bool built = false;
+        std::vector<std::uint32_t> index;  // the data set's bins, last to first
+        std::vector<std::uint8_t> part;    // per bin: 1 LAS, 2 forward, 0 neither (thmin 0.3)
+        SwGrid grid;
+        std::vector<double> averages;  // model average per bin, for the parameters below
+        bool averagesvalid = false;
+        std::array<std::uint64_t, datafiles::nmodelparams> averagesfor{};  // parameter bits
+    } cache;
+};
+
+// True when bin b counts for chisquare with this momentum, charge and selector.
+bool binselected(const datafiles::Bin& b, int gevc, int sign, int selector);
+
+// Number of bins chisquare would count, without evaluating any model.
+int countselected(const datafiles::BinList& bins, int gevc, int sign, int selector);
+
+// Sum of squared pulls of the selected bins for parameters c (7 values); reads the
+// FitContext from m.userdata, writes its nbins, and with selector 1 or 2 counts each
+// pull in histlas or histfwd. A record without context, or a context without bins or
+// model, gives 0 (nbins 0 when there is a context).
+double chisquare(const double* c, numerics::Minimiser& m);
+
+// The same sum evaluated bin by bin through ctx.model, never through the cache; the
+// reference that the cached evaluation must match bit for bit.
+double chisquaredirect(FitContext& ctx, const double* c);
+
+// The viewer's fit: 7 parameters, chisquare, numgradient, no Hessian, ctx as userdata,
+// no aux and no direction routine (steepest descent). The caller then stores the
+// address of its parameter array in fit.x.
+void fitsetup(numerics::Minimiser& fit, FitContext& ctx);
+
+}  // namespace analysis

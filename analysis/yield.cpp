@@ -1,0 +1,176 @@
+#include "analysis/yield.h"
+
+#include <bit>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "analysis/swpoints.h"
+
+namespace analysis {
+
+namespace {
+
+// The centre of map cell (i, j) and the factor 2 pi pt / p^2 that turns
+// d2sigma/dp dOmega into the cross-section per unit of pz and pt.
+struct CellCentre {
+    double p, theta, factor;
+};
+
+CellCentre cellcentre(int i, int j, double dz, double dt) {
+    const double pz = (double(i) + 0.5) * dz;
+    const double pt = (double(j) + 0.5) * dt;
+    const double p = std::sqrt(pz * pz + pt * pt);
+    return {p, std::atan2(pt, pz), 2.0 * std::numbers::pi * pt / (p * p)};
+}
+
+// Turns the integrated cross-section sum into pions per proton and GeV.
+double finishyield(double s, int gevc, double length) {
+    s = s * barn;
+    const double beam = double(gevc);
+    const double kinetic = std::sqrt(beam * beam + protonmass * protonmass) - protonmass;
+    return (tantalumdensity * avogadro / tantalummolarmass * length) * s * interactionlength *
+           (1.0 - std::exp(-length / interactionlength)) / length / kinetic;
+}
+
+// The bins of one data set, nearest the end of the list first.
+std::vector<datafiles::Bin> dataset(const datafiles::BinList& bins, int gevc, int sign) {
+    std::vector<datafiles::Bin> selected;
+    for (std::uint32_t i = bins.count; i-- > 0;)
+        if (bins[i].gevc == gevc && bins[i].sign == sign) selected.push_back(bins[i]);
+    return selected;
+}
+
+double measuredvalue(const std::vector<datafiles::Bin>& selected, double p, double theta) {
+    for (const datafiles::Bin& b : selected)
+        if (b.pmin <= p && p < b.pmax && b.thmin <= theta && theta < b.thmax) return b.w;
+    return 0.0;
+}
+
+// The w of the bin of the momentum slice with the smallest thmax above theta; on a
+// tie the first met (nearest the end of the list) stays. 0 when there is none.
+double extendedvalue(const std::vector<datafiles::Bin>& selected, double p, double theta) {
+    double bound = 9e9;
+    const datafiles::Bin* best = nullptr;
+    for (const datafiles::Bin& b : selected)
+        if (b.pmin <= p && p < b.pmax && b.thmax > theta && b.thmax < bound) {
+            bound = b.thmax;
+            best = &b;
+        }
+    return best ? best->w : 0.0;
+}
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t x) {
+    h ^= x + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h ^= h >> 31;
+    return h * 0xbf58476d1ce4e5b9ull;
+}
+std::uint64_t mix(std::uint64_t h, double x) {
+    return mix(h, std::bit_cast<std::uint64_t>(x));
+}
+
+}  // namespace
+
+DataYields datayields(const datafiles::BinList& bins, int gevc, int sign,
+                      const numerics::Matrix& probmap, double dz, double dt, double length) {
+    const std::vector<datafiles::Bin> selected = dataset(bins, gevc, sign);
+    double plain = 0.0, extended = 0.0;
+    for (int i = probmap.rows() - 1; i >= 0; --i)
+        for (int j = probmap.columns() - 1; j >= 0; --j) {
+            const CellCentre c = cellcentre(i, j, dz, dt);
+            const double v = measuredvalue(selected, c.p, c.theta);
+            const double ve = v == 0.0 ? extendedvalue(selected, c.p, c.theta) : v;
+            plain += probmap[i][j] * c.factor * v * dz * dt;
+            extended += probmap[i][j] * c.factor * ve * dz * dt;
+        }
+    return {finishyield(plain, gevc, length), finishyield(extended, gevc, length)};
+}
+
+double datayield(const datafiles::BinList& bins, int gevc, int sign,
+                 const numerics::Matrix& probmap, double dz, double dt, double length,
+                 bool extend) {
+    const DataYields y = datayields(bins, gevc, sign, probmap, dz, dt, length);
+    return extend ? y.extended : y.plain;
+}
+
+const DataYields& DataYieldCache::get(const datafiles::BinList& bins, int gevc, int sign,
+                                      const numerics::Matrix& probmap, double dz, double dt,
+                                      double length) {
+    std::uint64_t h = mix(
+        mix(mix(mix(0, std::uint64_t(std::int64_t(gevc))), std::uint64_t(std::int64_t(sign))), dz),
+        dt);
+    h = mix(mix(h, length), std::uint64_t(bins.count));
+    for (const datafiles::Bin& b : bins.items()) {
+        h = mix(mix(mix(mix(h, b.pmin), b.pmax), b.thmin), b.thmax);
+        h = mix(mix(h, b.w), std::uint64_t(std::uint32_t(b.gevc)) << 8 | std::uint8_t(b.sign));
+    }
+    h = mix(mix(h, std::uint64_t(std::uint32_t(probmap.rows()))),
+            std::uint64_t(std::uint32_t(probmap.columns())));
+    for (int i = 0; i < probmap.rows(); ++i)
+        for (int j = 0; j < probmap.columns(); ++j) h = mix(h, probmap[i][j]);
+    if (!filled_ || h != digest_) {
+        yields_ = datayields(bins, gevc, sign, probmap, dz, dt, length);
+        digest_ = h;
+        filled_ = true;
+    }
+    return yields_;
+}
+
+namespace {
+
+// Cell centres of a map geometry in the walk order (rows last to first, columns last
+// to first), also as points prepared for the model. They depend only on
+// the map's shape and cell sizes.
+struct MapCentres {
+    int rows = -1, columns = -1;
+    std::uint64_t dz = 0, dt = 0;
+    std::vector<CellCentre> centres;
+    std::vector<SwPoint> points;  // the same centres prepared for swmodel
+};
+
+const MapCentres& mapcentres(int rows, int columns, double dz, double dt) {
+    thread_local MapCentres m;
+    if (m.rows == rows && m.columns == columns && m.dz == std::bit_cast<std::uint64_t>(dz) &&
+        m.dt == std::bit_cast<std::uint64_t>(dt))
+        return m;
+    m.rows = rows;
+    m.columns = columns;
+    m.dz = std::bit_cast<std::uint64_t>(dz);
+    m.dt = std::bit_cast<std::uint64_t>(dt);
+    m.centres.clear();
+    m.points.clear();
+    for (int i = rows - 1; i >= 0; --i)
+        for (int j = columns - 1; j >= 0; --j) {
+            m.centres.push_back(cellcentre(i, j, dz, dt));
+            m.points.push_back(swpoint(m.centres.back().p, m.centres.back().theta));
+        }
+    return m;
+}
+
+}  // namespace
+
+double fityield(ModelFn model, const double* c, int gevc, const numerics::Matrix& probmap,
+                double dz, double dt, double length) {
+    const int rows = probmap.rows(), columns = probmap.columns();
+    const MapCentres& m = mapcentres(rows, columns, dz, dt);
+    const double beam = double(gevc);
+    thread_local std::vector<double> values;
+    values.resize(m.centres.size());
+    if (model == swmodel) {
+        swpointvalues(m.points, beam, c, values.data());
+    } else if (model) {
+        // Any other model runs here, on this thread, in the walk order.
+        for (std::size_t k = 0; k < values.size(); ++k)
+            values[k] = model(m.centres[k].p, m.centres[k].theta, beam, c);
+    } else {
+        return finishyield(0.0, gevc, length);
+    }
+    double s = 0.0;
+    std::size_t k = 0;
+    for (int i = rows - 1; i >= 0; --i)
+        for (int j = columns - 1; j >= 0; --j, ++k)
+            s += probmap[i][j] * m.centres[k].factor * values[k] * dz * dt;
+    return finishyield(s, gevc, length);
+}
+
+}  // namespace analysis

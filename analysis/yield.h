@@ -1,0 +1,71 @@
+// Useful-pion yield per proton and GeV of beam kinetic energy of a thick tantalum
+// target: the cross-section integrated over the cells of the pion-to-muon probability
+// map, each weighted by its probability, times the number of target nuclei a beam
+// proton meets.
+//
+// The map's cell (i, j) covers pz from i dz to (i + 1) dz and pt from j dt to
+// (j + 1) dt (GeV/c); the cross-section is taken at the cell centre. Cells are summed
+// rows last to first, and within a row columns last to first. Cross-sections are in
+// barn per GeV/c per steradian, the target length in cm.
+#pragma once
+
+#include <cstdint>
+
+#include "datafiles/bin.h"
+#include "numerics/vecmat.h"
+#include "analysis/model.h"
+
+namespace analysis {
+
+inline constexpr double tantalumdensity = 16.59;        // g/cm^3
+inline constexpr double avogadro = 6.02214179e23;       // per mol
+inline constexpr double tantalummolarmass = 180.94788;  // g/mol
+inline constexpr double interactionlength = 11.18;      // cm
+inline constexpr double protonmass = 0.938272029;       // GeV/c^2
+inline constexpr double barn = 1e-24;                   // cm^2 per cross-section unit
+
+// The viewer's probability-map geometry and target length.
+inline constexpr double mapdz = 0.02;         // GeV/c per probability-map row (pz)
+inline constexpr double mapdt = 0.008;        // GeV/c per probability-map column (pt)
+inline constexpr double targetlength = 20.0;  // cm, target of the yield estimates
+
+// Yield from the bins of beam momentum gevc (GeV/c) and charge sign (0 pi+, 1 pi-):
+// each cell takes the w of the bin nearest the end of the list that contains its
+// centre (pmin <= p < pmax, thmin <= theta < thmax), else 0. With extend set, a cell
+// whose value is 0 takes the w of the bin of its momentum slice with the smallest
+// thmax above the cell's angle (of equal thmax the one nearest the end of the list).
+// The value depends only on the data set and the map: callers that show it every
+// frame keep it (see DataYieldCache).
+double datayield(const datafiles::BinList& bins, int gevc, int sign,
+                 const numerics::Matrix& probmap, double dz, double dt, double length, bool extend);
+
+// Both data yields of a data set at once (one walk over the map).
+struct DataYields {
+    double plain = 0.0;     // datayield without the extension
+    double extended = 0.0;  // datayield with it
+};
+DataYields datayields(const datafiles::BinList& bins, int gevc, int sign,
+                      const numerics::Matrix& probmap, double dz, double dt, double length);
+
+// Remembers the data yields of the last data set asked for. get recomputes only when
+// the momentum, charge, cell sizes, length, or the contents of the bin list or the map
+// differ from the last call (contents are compared through a digest of every field,
+// which costs a few microseconds against the milliseconds of a computation).
+class DataYieldCache {
+  public:
+    const DataYields& get(const datafiles::BinList& bins, int gevc, int sign,
+                          const numerics::Matrix& probmap, double dz, double dt, double length);
+
+  private:
+    bool filled_ = false;
+    std::uint64_t digest_ = 0;
+    DataYields yields_;
+};
+
+// Yield from the model at the cell centres, model(p, theta, P, c) with P = gevc.
+// With model == swmodel the parameter-independent parts per cell are prepared once
+// per map geometry; the result is the same bit for bit.
+double fityield(ModelFn model, const double* c, int gevc, const numerics::Matrix& probmap,
+                double dz, double dt, double length);
+
+}  // namespace analysis

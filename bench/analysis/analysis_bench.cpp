@@ -1,0 +1,252 @@
+// Cost of the analysis work of one frame: model, bin average, chi-square, one fit
+// iteration and the yields, on the data set with the most bins of the generated
+// sample (or, in a build without the sample generator, of a synthetic bin list of the
+// same shape), starting from that data set's parameter file.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
+#include "numerics/vecmat.h"
+#include "tests/analysis/support.h"
+#include "tests/analysis/synthetic.h"
+#include "analysis/objective.h"
+#include "analysis/workshare.h"
+#include "analysis/yield.h"
+#ifdef PV_SAMPLE_DIR
+#include "datafiles/forward.h"
+#include "datafiles/las.h"
+#include "datafiles/probmap.h"
+#include "datafiles/swpar.h"
+#endif
+
+namespace {
+
+using support::swcopy;
+
+struct Data {
+    datafiles::BinList bins;
+    numerics::Matrix probmap{50, 50};
+    int gevc = 12, sign = 0;  // the data set with the most bins
+    datafiles::ModelParams start{};
+
+    Data() {
+        foundation::arrayinit(bins);
+#ifdef PV_SAMPLE_DIR
+        const std::string dir = PV_SAMPLE_DIR;
+        if (datafiles::loadlas(dir + "/VeskTaLASdata.csv", bins) &&
+            datafiles::loadforward(dir + "/FW_TaResults", bins).complete) {
+            probmap = datafiles::loadprobmap(dir + "/pimuProbMap.dat");
+            int most = -1;
+            for (int g : datafiles::momenta)
+                for (int s = 0; s < 2; ++s) {
+                    const auto params = datafiles::loadswpar(dir + "/FW_TaResults", g, s);
+                    const int n = analysis::countselected(bins, g, s, 0);
+                    if (params && n > most) {
+                        most = n;
+                        gevc = g;
+                        sign = s;
+                        start = *params;
+                    }
+                }
+            if (most > 0) {
+                std::fprintf(stderr, "sample data %s: %d GeV/c, charge %d, %d bins\n", dir.c_str(),
+                             gevc, sign, most);
+                return;
+            }
+        }
+        std::fprintf(stderr, "no sample data in %s, using a synthetic bin list\n", dir.c_str());
+        bins.count = 0;
+#endif
+        synthetic::fill(bins);
+        for (int i = 0; i < 50; ++i)
+            for (int j = 0; j < 50; ++j) probmap[i][j] = double((i * 7 + j * 13) % 50) / 50.0;
+        // The parameters the data were made with, somewhat off.
+        start = synthetic::truth;
+        start[0] *= 1.3;
+        start[2] *= 0.9;
+        start[6] *= 1.1;
+    }
+};
+
+const Data& data() {
+    static const Data d;
+    return d;
+}
+
+datafiles::ModelParams start() {
+    return data().start;
+}
+
+struct Fit {
+    analysis::FitContext ctx;
+    numerics::Minimiser fit;
+    datafiles::ModelParams params = start();
+    explicit Fit(analysis::ModelFn model) {
+        ctx.bins = &data().bins;
+        ctx.model = model;
+        ctx.gevc = data().gevc;
+        ctx.sign = std::int8_t(data().sign);
+        analysis::fitsetup(fit, ctx);
+        fit.x = params.data();
+    }
+};
+
+void BM_swmodel(benchmark::State& state) {
+    const auto c = start();
+    double p = 0.5;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(analysis::swmodel(p, 0.2, 12.0, c.data()));
+        p = p < 11.0 ? p + 0.001 : 0.5;
+    }
+}
+BENCHMARK(BM_swmodel);
+
+void BM_binaverage(benchmark::State& state) {
+    const auto c = start();
+    const datafiles::Bin b{1.0, 1.5, 0.05, 0.09, 0.0, 0.0, 12, 0};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(analysis::binaverage(b, analysis::swmodel, c.data(), 12));
+}
+BENCHMARK(BM_binaverage);
+
+// One chi-square of both data sets (selector 0), bin by bin and prepared, with the
+// helper thread and without. The parameters change from call to call, as in a fit.
+void chisquarebench(benchmark::State& state, analysis::ModelFn model, bool share) {
+    analysis::workshareenable(share);
+    Fit f(model);
+    const double c0 = f.params[0];
+    bool odd = false;
+    for (auto _ : state) {
+        f.params[0] = odd ? c0 : c0 * 1.0001;
+        odd = !odd;
+        benchmark::DoNotOptimize(analysis::chisquare(f.params.data(), f.fit));
+    }
+    state.counters["bins"] = f.ctx.nbins;
+    analysis::workshareenable(true);
+}
+void BM_chisquare_binbybin(benchmark::State& state) {
+    chisquarebench(state, swcopy, false);
+}
+void BM_chisquare_onethread(benchmark::State& state) {
+    chisquarebench(state, analysis::swmodel, false);
+}
+void BM_chisquare(benchmark::State& state) {
+    chisquarebench(state, analysis::swmodel, true);
+}
+BENCHMARK(BM_chisquare_binbybin)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_chisquare_onethread)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_chisquare)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Fit iterations from the parameter file each time: the first one alone, or the first
+// twenty; times and evaluations per iteration.
+int evaluations = 0;
+double countingchisquare(const double* c, numerics::Minimiser& m) {
+    ++evaluations;
+    return analysis::chisquare(c, m);
+}
+void stepbench(benchmark::State& state, analysis::ModelFn model, bool share, int steps) {
+    analysis::workshareenable(share);
+    Fit f(model);
+    f.fit.objective = countingchisquare;
+    evaluations = 0;
+    for (auto _ : state) {
+        f.params = start();
+        for (int k = 0; k < steps; ++k) benchmark::DoNotOptimize(numerics::minimiserstep(f.fit));
+    }
+    const double iterations = double(steps) * double(state.iterations());
+    state.counters["evaluations"] = double(evaluations) / iterations;
+    state.counters["per_iteration"] =
+        benchmark::Counter(iterations, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    analysis::workshareenable(true);
+}
+void BM_minimiserstep_binbybin(benchmark::State& state) {
+    stepbench(state, swcopy, false, 1);
+}
+void BM_minimiserstep_onethread(benchmark::State& state) {
+    stepbench(state, analysis::swmodel, false, 1);
+}
+void BM_minimiserstep(benchmark::State& state) {
+    stepbench(state, analysis::swmodel, true, 1);
+}
+void BM_fitsequence_onethread(benchmark::State& state) {
+    stepbench(state, analysis::swmodel, false, 20);
+}
+void BM_fitsequence(benchmark::State& state) {
+    stepbench(state, analysis::swmodel, true, 20);
+}
+BENCHMARK(BM_minimiserstep_binbybin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_minimiserstep_onethread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_minimiserstep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_fitsequence_onethread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fitsequence)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_datayields(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(analysis::datayields(data().bins, data().gevc, data().sign,
+                                                    data().probmap, 0.02, 0.008, 20.0));
+}
+BENCHMARK(BM_datayields)->Unit(benchmark::kMicrosecond);
+
+void BM_datayieldcache(benchmark::State& state) {
+    analysis::DataYieldCache cache;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            cache.get(data().bins, data().gevc, data().sign, data().probmap, 0.02, 0.008, 20.0));
+}
+BENCHMARK(BM_datayieldcache)->Unit(benchmark::kMicrosecond);
+
+void fityieldbench(benchmark::State& state, analysis::ModelFn model, bool share) {
+    analysis::workshareenable(share);
+    const auto c = start();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            analysis::fityield(model, c.data(), data().gevc, data().probmap, 0.02, 0.008, 20.0));
+    analysis::workshareenable(true);
+}
+void BM_fityield_modelcalls(benchmark::State& state) {
+    fityieldbench(state, swcopy, false);
+}
+void BM_fityield_onethread(benchmark::State& state) {
+    fityieldbench(state, analysis::swmodel, false);
+}
+void BM_fityield(benchmark::State& state) {
+    fityieldbench(state, analysis::swmodel, true);
+}
+BENCHMARK(BM_fityield_modelcalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_fityield_onethread)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_fityield)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The analysis part of one frame with the fit key held: three chi-squares with their
+// counters, one iteration, the cached data yields and the fit yield.
+void framebench(benchmark::State& state, bool share) {
+    analysis::workshareenable(share);
+    Fit f(analysis::swmodel);
+    analysis::DataYieldCache cache;
+    for (auto _ : state) {
+        f.params = start();
+        analysis::histlas.fill(0);
+        analysis::histfwd.fill(0);
+        for (int selector : {1, 2, 0}) {
+            f.ctx.selector = selector;
+            benchmark::DoNotOptimize(analysis::chisquare(f.params.data(), f.fit));
+        }
+        benchmark::DoNotOptimize(numerics::minimiserstep(f.fit));
+        benchmark::DoNotOptimize(
+            cache.get(data().bins, data().gevc, data().sign, data().probmap, 0.02, 0.008, 20.0));
+        benchmark::DoNotOptimize(analysis::fityield(analysis::swmodel, f.params.data(), data().gevc,
+                                                  data().probmap, 0.02, 0.008, 20.0));
+    }
+    analysis::workshareenable(true);
+}
+void BM_frameanalysis_onethread(benchmark::State& state) {
+    framebench(state, false);
+}
+void BM_frameanalysis(benchmark::State& state) {
+    framebench(state, true);
+}
+BENCHMARK(BM_frameanalysis_onethread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_frameanalysis)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,186 @@
+#include "pionfit/analysis.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include "datafiles/forward.h"
+#include "datafiles/las.h"
+#include "datafiles/probmap.h"
+#include "datafiles/swpar.h"
+#include "numerics/minimiser.h"
+#include "analysis/model.h"
+#include "analysis/objective.h"
+#include "analysis/yield.h"
+
+namespace pionfit {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string withreason(const std::string& what, int error) {
+    return what + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+std::string datapath(const std::string& root, const std::string& name) {
+    return (std::filesystem::path(root) / name).string();
+}
+
+std::string resultsfolder(const std::string& root) {
+    return datapath(root, analysis::resultsfolder);
+}
+
+std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool withprobmap) {
+    d.root = root;
+    foundation::arrayinit(d.bins);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root, ec))
+        return "data directory " + root + " is not a directory";
+
+    const std::string las = datapath(root, analysis::lasfile);
+    {
+        File f(std::fopen(las.c_str(), "rb"));
+        if (!f) return withreason("cannot open " + las, errno);
+        datafiles::readlas(f.get(), d.bins);
+    }
+    const datafiles::ForwardStatus forward = datafiles::loadforward(resultsfolder(root), d.bins);
+    if (!forward.complete) {
+        std::string message = forward.message;
+        while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+            message.pop_back();
+        return "forward data missing: " + message;
+    }
+    if (withprobmap) {
+        const std::string map = datapath(root, analysis::probmapfile);
+        File f(std::fopen(map.c_str(), "rb"));
+        if (!f) return withreason("cannot open " + map, errno);
+        d.probmap = datafiles::readprobmap(f.get());
+        d.hasprobmap = true;
+    }
+    return std::nullopt;
+}
+
+std::string datasetlabel(int gevc, int sign) {
+    return std::to_string(gevc) + " GeV/c pi" + (sign == 0 ? "+" : "-");
+}
+
+std::vector<DataSetReport> report(const DataDir& d) {
+    std::vector<DataSetReport> out;
+    analysis::FitContext ctx;
+    ctx.bins = &d.bins;
+    ctx.model = analysis::swmodel;
+    numerics::Minimiser fit;
+    analysis::fitsetup(fit, ctx);
+    for (int gevc : datafiles::momenta)
+        for (int sign = 0; sign < 2; ++sign) {
+            DataSetReport r;
+            r.gevc = gevc;
+            r.sign = sign;
+            r.nlas = analysis::countselected(d.bins, gevc, sign, 1);
+            r.nforward = analysis::countselected(d.bins, gevc, sign, 2);
+            r.ntotal = analysis::countselected(d.bins, gevc, sign, 0);
+            const analysis::DataYields y =
+                analysis::datayields(d.bins, gevc, sign, d.probmap, analysis::mapdz, analysis::mapdt, analysis::targetlength);
+            r.yielddata = y.plain;
+            r.yieldextended = y.extended;
+            r.params = datafiles::loadswpar(resultsfolder(d.root), gevc, sign);
+            if (r.params) {
+                ctx.gevc = gevc;
+                ctx.sign = std::int8_t(sign);
+                const double* c = r.params->data();
+                // The counts are those of the chi-squares, as the viewer shows them.
+                ctx.selector = 1;
+                r.chilas = analysis::chisquare(c, fit);
+                r.nlas = ctx.nbins;
+                ctx.selector = 2;
+                r.chiforward = analysis::chisquare(c, fit);
+                r.nforward = ctx.nbins;
+                ctx.selector = 0;
+                r.chitotal = analysis::chisquare(c, fit);
+                r.ntotal = ctx.nbins;
+                r.yieldfit = analysis::fityield(analysis::swmodel, c, gevc, d.probmap, analysis::mapdz, analysis::mapdt, analysis::targetlength);
+            }
+            out.push_back(r);
+        }
+    return out;
+}
+
+FitRun runfit(const DataDir& d, int gevc, int sign, const datafiles::ModelParams& start,
+              int iterations, const std::function<void(const FitRun&)>& onstart,
+              const std::function<void(const FitStep&)>& onstep) {
+    FitRun run;
+    run.gevc = gevc;
+    run.sign = sign;
+    run.iterations = iterations;
+    run.start = start;
+    run.params = start;
+    analysis::FitContext ctx;
+    ctx.bins = &d.bins;
+    ctx.model = analysis::swmodel;
+    ctx.gevc = gevc;
+    ctx.sign = std::int8_t(sign);
+    ctx.selector = 0;
+    numerics::Minimiser fit;
+    analysis::fitsetup(fit, ctx);
+    fit.x = run.params.data();
+    run.startchisquare = analysis::chisquare(run.params.data(), fit);
+    run.nbins = ctx.nbins;
+    if (onstart) onstart(run);
+    for (int i = 1; i <= iterations; ++i) {
+        FitStep s;
+        s.iteration = i;
+        s.result = numerics::minimiserstep(fit);
+        s.laststep = fit.laststep;
+        s.chisquare = analysis::chisquare(run.params.data(), fit);
+        run.steps.push_back(s);
+        if (onstep) onstep(s);
+    }
+    return run;
+}
+
+ParamFileWriter::ParamFileWriter(std::string path)
+    : path_(std::move(path)), temporary_(path_ + ".pionfit-new") {
+    file_ = std::fopen(temporary_.c_str(), "wb");
+    if (!file_) error_ = withreason("cannot write " + path_, errno);
+}
+
+ParamFileWriter::~ParamFileWriter() {
+    if (file_) std::fclose(file_);
+    if (!committed_ && !error_) std::remove(temporary_.c_str());
+}
+
+std::optional<std::string> ParamFileWriter::commit(const std::array<std::string, 4>& header,
+                                                   const datafiles::ModelParams& params) {
+    if (error_) return error_;
+    bool ok = true;
+    for (std::string line : header) {
+        for (char& ch : line)
+            if (ch == '\n' || ch == '\r' || ch == '\0') ch = ' ';
+        ok = ok && std::fprintf(file_, "%s\n", line.c_str()) >= 0;
+    }
+    ok =
+        ok && std::fprintf(file_, "%.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", params[0] * 1000.0,
+                           params[1], params[2], params[3], params[4], params[5], params[6]) >= 0;
+    ok = ok && std::fflush(file_) == 0 && !std::ferror(file_);
+    int error = errno;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (ok && !closed) error = errno;
+    if (ok && closed && std::rename(temporary_.c_str(), path_.c_str()) == 0) {
+        committed_ = true;
+        return std::nullopt;
+    }
+    if (ok && closed) error = errno;
+    return withreason("cannot write " + path_, error);
+}
+
+}  // namespace pionfit

@@ -1,0 +1,363 @@
+// End-to-end tests of the pionfit program on a copy of the generated sample data.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "datafiles/forward.h"
+#include "datafiles/las.h"
+#include "datafiles/paths.h"
+#include "datafiles/probmap.h"
+#include "datafiles/swpar.h"
+#include "analysis/objective.h"
+#include "analysis/yield.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+struct Outcome {
+    int status = -1;  // exit status, or -1 when the program did not exit normally
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Runs a program with the arguments, standard output and error going to files in
+// the scratch directory. Its standard input is a pipe that stays open and silent: a
+// program that read it would hang and be stopped after 60 s.
+Outcome runprogram(const char* program, const std::vector<std::string>& args,
+                   const fs::path& scratch) {
+    Outcome r;
+    const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
+    int in[2];
+    if (::pipe(in) != 0) return r;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_addclose(&fa, in[0]);
+    posix_spawn_file_actions_addclose(&fa, in[1]);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program, &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(in[0]);
+    if (spawned == 0) {
+        int status = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        pid_t done = 0;
+        while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (done == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << program << " did not finish within 60 s";
+        } else if (WIFEXITED(status)) {
+            r.status = WEXITSTATUS(status);
+        }
+    }
+    ::close(in[1]);
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+}
+
+fs::path scratchbase() {
+    return fs::temp_directory_path() / ("pionfit-test-" + std::to_string(::getpid()));
+}
+
+// Each test works on its own copy of one generated sample, removed afterwards.
+class PionFit : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        fs::remove_all(scratchbase());
+        fs::create_directories(scratchbase());
+        const Outcome made =
+            runprogram(SAMPLEDATA_PATH, {(scratchbase() / "sample").string()}, scratchbase());
+        ASSERT_EQ(made.status, 0) << made.err;
+    }
+    static void TearDownTestSuite() { fs::remove_all(scratchbase()); }
+
+    void SetUp() override {
+        scratch = scratchbase() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directories(scratch);
+        data = scratch / "data";
+        fs::copy(scratchbase() / "sample", data, fs::copy_options::recursive);
+    }
+    void TearDown() override { fs::remove_all(scratch); }
+
+    Outcome run(const std::vector<std::string>& args) {
+        return runprogram(PIONFIT_PATH, args, scratch);
+    }
+
+    // The same data the program reads, loaded here through the libraries.
+    datafiles::BinList loadbins() {
+        datafiles::BinList bins;
+        foundation::arrayinit(bins);
+        EXPECT_TRUE(datafiles::loadlas((data / "VeskTaLASdata.csv").string(), bins));
+        EXPECT_TRUE(datafiles::loadforward((data / "FW_TaResults").string(), bins).complete);
+        return bins;
+    }
+
+    void removeparams(int gevc, int sign) {
+        for (auto binning : {datafiles::Binning::fine, datafiles::Binning::coarse})
+            fs::remove(datafiles::swparpath((data / "FW_TaResults").string(), gevc, sign, binning));
+    }
+
+    fs::path scratch, data;
+};
+
+std::vector<std::string> keys(const Json& o) {
+    std::vector<std::string> k;
+    for (auto it = o.begin(); it != o.end(); ++it) k.push_back(it.key());
+    return k;
+}
+
+TEST_F(PionFit, ReportJsonShapeAndValues) {
+    removeparams(5, 1);
+    const Outcome r = run({"report", "--json", "--data", data.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Json j = Json::parse(r.out);
+    ASSERT_EQ(keys(j), std::vector<std::string>{"datasets"});
+    ASSERT_EQ(j["datasets"].size(), 8u);
+
+    const datafiles::BinList bins = loadbins();
+    const numerics::Matrix map = datafiles::loadprobmap((data / "pimuProbMap.dat").string());
+    analysis::FitContext ctx;
+    ctx.bins = &bins;
+    ctx.model = analysis::swmodel;
+    numerics::Minimiser fit;
+    analysis::fitsetup(fit, ctx);
+    std::size_t k = 0;
+    for (int gevc : datafiles::momenta)
+        for (int sign = 0; sign < 2; ++sign, ++k) {
+            SCOPED_TRACE(std::to_string(gevc) + (sign ? " minus" : " plus"));
+            const Json& s = j["datasets"][k];
+            EXPECT_EQ(keys(s), (std::vector<std::string>{"momentum", "charge", "bins", "chisquare",
+                                                         "yield", "params"}));
+            EXPECT_EQ(s["momentum"], gevc);
+            EXPECT_EQ(s["charge"], sign ? "minus" : "plus");
+            EXPECT_EQ(keys(s["bins"]), (std::vector<std::string>{"las", "forward", "total"}));
+            EXPECT_EQ(keys(s["chisquare"]), (std::vector<std::string>{"las", "forward", "total"}));
+            EXPECT_EQ(keys(s["yield"]), (std::vector<std::string>{"data", "extended", "fit"}));
+            EXPECT_EQ(s["bins"]["las"], analysis::countselected(bins, gevc, sign, 1));
+            EXPECT_EQ(s["bins"]["forward"], analysis::countselected(bins, gevc, sign, 2));
+            EXPECT_EQ(s["bins"]["total"], analysis::countselected(bins, gevc, sign, 0));
+            EXPECT_GT(s["bins"]["las"].get<int>(), 0);
+            EXPECT_GT(s["bins"]["forward"].get<int>(), 0);
+            const analysis::DataYields y =
+                analysis::datayields(bins, gevc, sign, map, 0.02, 0.008, 20.0);
+            EXPECT_EQ(s["yield"]["data"].get<double>(), y.plain);
+            EXPECT_EQ(s["yield"]["extended"].get<double>(), y.extended);
+
+            const auto params = datafiles::loadswpar((data / "FW_TaResults").string(), gevc, sign);
+            if (gevc == 5 && sign == 1) {
+                EXPECT_FALSE(params);
+                EXPECT_TRUE(s["params"].is_null());
+                EXPECT_TRUE(s["yield"]["fit"].is_null());
+                for (const char* part : {"las", "forward", "total"})
+                    EXPECT_TRUE(s["chisquare"][part].is_null());
+                continue;
+            }
+            ASSERT_TRUE(params);
+            ASSERT_EQ(s["params"].size(), 7u);
+            for (std::size_t i = 0; i < 7; ++i)
+                EXPECT_EQ(s["params"][i].get<double>(), (*params)[i]);
+            ctx.gevc = gevc;
+            ctx.sign = std::int8_t(sign);
+            const char* parts[] = {"total", "las", "forward"};
+            for (int selector = 0; selector < 3; ++selector) {
+                ctx.selector = selector;
+                EXPECT_EQ(s["chisquare"][parts[selector]].get<double>(),
+                          analysis::chisquare(params->data(), fit));
+            }
+            EXPECT_EQ(
+                s["yield"]["fit"].get<double>(),
+                analysis::fityield(analysis::swmodel, params->data(), gevc, map, 0.02, 0.008, 20.0));
+        }
+}
+
+TEST_F(PionFit, ReportTable) {
+    const Outcome r = run({"--data", data.string(), "report"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* label : {"3 GeV/c pi+", "3 GeV/c pi-", "5 GeV/c pi+", "12 GeV/c pi-"})
+        EXPECT_NE(r.out.find(label), std::string::npos) << label;
+    EXPECT_NE(r.out.find("total chi2"), std::string::npos);
+    EXPECT_NE(r.out.find("c_8"), std::string::npos);
+}
+
+TEST_F(PionFit, FitLowersTheChiSquareAndWritesAParameterFile) {
+    const fs::path written = scratch / "fitted.dat";
+    const Outcome r = run({"fit", "--data", data.string(), "--momentum", "8", "--charge", "minus",
+                           "--iterations", "4", "--json", "--write", written.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json j = Json::parse(r.out);
+    EXPECT_EQ(keys(j),
+              (std::vector<std::string>{"momentum", "charge", "iterations", "steps", "params"}));
+    EXPECT_EQ(j["momentum"], 8);
+    EXPECT_EQ(j["charge"], "minus");
+    EXPECT_EQ(j["iterations"], 4);
+    ASSERT_EQ(j["steps"].size(), 4u);
+
+    // The same fit in this process: the viewer's set-up from the same parameter file.
+    const datafiles::BinList bins = loadbins();
+    analysis::FitContext ctx;
+    ctx.bins = &bins;
+    ctx.model = analysis::swmodel;
+    ctx.gevc = 8;
+    ctx.sign = 1;
+    numerics::Minimiser fit;
+    analysis::fitsetup(fit, ctx);
+    auto params = datafiles::loadswpar((data / "FW_TaResults").string(), 8, 1);
+    ASSERT_TRUE(params);
+    fit.x = params->data();
+    const double start = analysis::chisquare(params->data(), fit);
+    double last = start;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Json& s = j["steps"][i];
+        EXPECT_EQ(keys(s),
+                  (std::vector<std::string>{"iteration", "result", "laststep", "chisquare"}));
+        EXPECT_EQ(s["iteration"], int(i) + 1);
+        EXPECT_EQ(s["result"], numerics::minimiserstep(fit));
+        EXPECT_EQ(s["laststep"].get<double>(), fit.laststep);
+        const double now = analysis::chisquare(params->data(), fit);
+        EXPECT_EQ(s["chisquare"].get<double>(), now);
+        EXPECT_LE(now, last);
+        last = now;
+    }
+    EXPECT_LT(last, start);
+    for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(j["params"][i].get<double>(), (*params)[i]);
+
+    // The written file reads back through the parameter reader; c_1 went through
+    // x 1000 and x 0.001, so it may differ in its last bit.
+    std::FILE* f = std::fopen(written.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    const auto reread = datafiles::readswpar(f);
+    std::fclose(f);
+    ASSERT_TRUE(reread);
+    for (std::size_t i = 0; i < 7; ++i)
+        EXPECT_NEAR((*reread)[i], (*params)[i], 4e-16 * std::fabs((*params)[i])) << i;
+    // Its header says what was fitted.
+    EXPECT_NE(slurp(written).find("8 GeV/c pi-"), std::string::npos);
+}
+
+TEST_F(PionFit, FitTextShowsEachStep) {
+    const Outcome r = run({"fit", "--data", data.string(), "--momentum", "3", "--charge", "plus",
+                           "--iterations", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("3 GeV/c pi+"), std::string::npos);
+    EXPECT_NE(r.out.find("laststep"), std::string::npos);
+    EXPECT_NE(r.out.find("c_8="), std::string::npos);
+    int steplines = 0;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        int iteration = 0, result = 0;
+        double step = 0, chi = 0;
+        if (std::sscanf(line.c_str(), "%d %d %lf %lf", &iteration, &result, &step, &chi) == 4) {
+            ++steplines;
+            EXPECT_EQ(iteration, steplines);
+        }
+    }
+    EXPECT_EQ(steplines, 2);
+}
+
+TEST_F(PionFit, ErrorsGoToStandardErrorWithFailureStatus) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        const char* message;  // part of the message on standard error
+    };
+    removeparams(12, 0);
+    fs::remove(data / "pimuProbMap.dat");
+    const std::string d = data.string();
+    const std::vector<Case> cases = {
+        {"no such data directory",
+         {"report", "--data", (scratch / "nothing").string()},
+         1,
+         "not a directory"},
+        {"no probability map", {"report", "--data", d}, 1, "pimuProbMap.dat"},
+        {"no parameter file",
+         {"fit", "--data", d, "--momentum", "12", "--charge", "plus", "--iterations", "1"},
+         1,
+         "parameter file"},
+        {"unwritable output",
+         {"fit", "--data", d, "--momentum", "3", "--charge", "plus", "--iterations", "1", "--write",
+          (scratch / "no" / "such" / "dir.dat").string()},
+         1,
+         "cannot write"},
+        {"bad charge",
+         {"fit", "--data", d, "--momentum", "3", "--charge", "neutral", "--iterations", "1"},
+         2,
+         "charge"},
+        {"bad momentum",
+         {"fit", "--data", d, "--momentum", "4", "--charge", "plus", "--iterations", "1"},
+         2,
+         "momentum"},
+        {"negative iterations",
+         {"fit", "--data", d, "--momentum", "3", "--charge", "plus", "--iterations", "-1"},
+         2,
+         "iterations"},
+        {"no command", {"--data", d}, 2, "subcommand"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.name;
+    }
+    // A target that cannot be replaced stays as it was, and nothing is left beside it.
+    fs::create_directories(scratch / "taken");
+    const Outcome r = run({"fit", "--data", d, "--momentum", "3", "--charge", "plus",
+                           "--iterations", "1", "--write", (scratch / "taken").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_directory(scratch / "taken"));
+    EXPECT_FALSE(fs::exists(scratch / "taken.pionfit-new"));
+    // A fit needs no probability map.
+    EXPECT_EQ(run({"fit", "--data", d, "--momentum", "3", "--charge", "plus", "--iterations", "0"})
+                  .status,
+              0);
+}
+
+TEST_F(PionFit, MissingForwardDataSet) {
+    for (auto binning : {datafiles::Binning::fine, datafiles::Binning::coarse})
+        fs::remove(datafiles::forwardpath((data / "FW_TaResults").string(), 8, 1, binning));
+    const Outcome r = run({"report", "--data", data.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("doesn't exist"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("8gev_pr_Ta-rebin-piminus"), std::string::npos) << r.err;
+}
+
+}  // namespace
