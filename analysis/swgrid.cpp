@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "analysis/model.h"
+#include "analysis/vexp.h"
 #include "analysis/workshare.h"
 
 namespace analysis {
@@ -34,31 +35,56 @@ void prepare(SwGrid& g, const double* c, std::size_t q0, std::size_t q1, std::si
     const double beamc7 = double(g.gevc) * c[5];
     for (std::size_t r = r0; r < r1; ++r) {
         g.anglefactor[r] = g.theta[r] * c[4];
-        g.angleshift[r] = beamc7 * std::exp(c[6] * g.cosminus1[r]);
+        g.angleshift[r] = c[6] * g.cosminus1[r];
     }
+    if (r1 > r0) vexp(&g.angleshift[r0], &g.angleshift[r0], r1 - r0);
+    for (std::size_t r = r0; r < r1; ++r) g.angleshift[r] = beamc7 * g.angleshift[r];
 }
 
-// The averages of the bins [k0, k1), summed in binaverage's order.
+// The averages of the bins [k0, k1), each summed in binaverage's order. Four bins
+// are summed side by side, lane j holding bin k + j, so that the four additions of a
+// step do not wait for each other; the exponentials of all their grid points are
+// taken in one vexp call. Momenta with P <= p add the model's 0, as binaverage does:
+// there the product is 0 * 0 = +0.
 void averages(const SwGrid& g, std::size_t k0, std::size_t k1, double* out) {
+    constexpr std::size_t lanes = 4;
     const double* factor = g.anglefactor.data();
     const double* shift = g.angleshift.data();
-    for (std::size_t k = k0; k < k1; ++k) {
-        const SwGrid::Cell& cell = g.cells[k];
-        double sum = 0.0;
-        for (std::size_t a = 0; a < 10; ++a) {
-            const std::uint32_t q = cell.p[a];
-            if (!g.live[q]) {
-                for (std::size_t v = 0; v < 10; ++v)
-                    sum += 0.0;  // the model's 0, added as binaverage adds it
-                continue;
-            }
-            const double front = g.front[q], expterm = g.expterm[q], p = g.p[q];
-            for (std::size_t v = 0; v < 10; ++v) {
-                const std::uint32_t r = cell.theta[v];
-                sum += front * std::exp(expterm - factor[r] * (p - shift[r]));
+    alignas(32) double arg[100 * lanes];
+    alignas(32) double front[10 * lanes];
+    bool dead[10 * lanes];
+    for (std::size_t k = k0; k < k1; k += lanes) {
+        const std::size_t m = k1 - k < lanes ? k1 - k : lanes;
+        for (std::size_t j = 0; j < lanes; ++j) {
+            const SwGrid::Cell& cell = g.cells[k + (j < m ? j : 0)];
+            for (std::size_t a = 0; a < 10; ++a) {
+                const std::uint32_t q = cell.p[a];
+                double* row = arg + a * 10 * lanes + j;
+                dead[a * lanes + j] = !g.live[q];
+                if (!g.live[q]) {
+                    front[a * lanes + j] = 0.0;
+                    for (std::size_t v = 0; v < 10; ++v) row[v * lanes] = 1.0;  // any value
+                    continue;
+                }
+                front[a * lanes + j] = g.front[q];
+                const double expterm = g.expterm[q], p = g.p[q];
+                for (std::size_t v = 0; v < 10; ++v) {
+                    const std::uint32_t r = cell.theta[v];
+                    row[v * lanes] = expterm - factor[r] * (p - shift[r]);
+                }
             }
         }
-        out[k] = 0.01 * sum;
+        vexp(arg, arg, 100 * lanes);
+        for (std::size_t a = 0; a < 10; ++a)
+            for (std::size_t j = 0; j < lanes; ++j)
+                if (dead[a * lanes + j])
+                    for (std::size_t v = 0; v < 10; ++v) arg[(a * 10 + v) * lanes + j] = 0.0;
+        double sum[lanes] = {0.0, 0.0, 0.0, 0.0};
+        for (std::size_t i = 0; i < 100; ++i) {
+            const double* f = front + (i / 10) * lanes;
+            for (std::size_t j = 0; j < lanes; ++j) sum[j] += f[j] * arg[i * lanes + j];
+        }
+        for (std::size_t j = 0; j < m; ++j) out[k + j] = 0.01 * sum[j];
     }
 }
 
