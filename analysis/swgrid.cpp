@@ -41,51 +41,95 @@ void prepare(SwGrid& g, const double* c, std::size_t q0, std::size_t q1, std::si
     for (std::size_t r = r0; r < r1; ++r) g.angleshift[r] = beamc7 * g.angleshift[r];
 }
 
-// The averages of the bins [k0, k1), each summed in binaverage's order. Four bins
-// are summed side by side, lane j holding bin k + j, so that the four additions of a
-// step do not wait for each other; the exponentials of all their grid points are
-// taken in one vexp call. Momenta with P <= p add the model's 0, as binaverage does:
-// there the product is 0 * 0 = +0.
-void averages(const SwGrid& g, std::size_t k0, std::size_t k1, double* out) {
-    constexpr std::size_t lanes = 4;
-    const double* factor = g.anglefactor.data();
-    const double* shift = g.angleshift.data();
-    alignas(32) double arg[100 * lanes];
-    alignas(32) double front[10 * lanes];
-    bool dead[10 * lanes];
+// Four doubles, one per bin; each lane is computed with exactly the operations of the
+// scalar code, whatever width the processor's vectors have.
+using Quad = double __attribute__((vector_size(32)));
+constexpr std::size_t lanes = 16;
+constexpr std::size_t quads = lanes / 4;
+
+// Sixteen bins side by side, bin j of the group in lane j of every row: so the
+// additions of each sum do not wait for one another, and all 1600 exponentials go to
+// one vexp call.
+struct Group {
+    Quad expterm[10][quads], p[10][quads], front[10][quads];  // per grid momentum
+    Quad factor[10][quads], shift[10][quads];                 // per grid angle
+    Quad value[100][quads];                                   // per grid point
+};
+
+inline double& lane(Quad (&row)[quads], std::size_t j) {
+    return reinterpret_cast<double*>(row)[j];
+}
+
+// The averages of the bins [k0, k1), each summed in binaverage's order. Momenta with
+// P <= p add the model's 0, as binaverage does: there the product is 0 * 0 = +0.
+[[gnu::always_inline]] inline void averagesof(const SwGrid& g, std::size_t k0, std::size_t k1,
+                                              double* out) {
+    Group grp;
     for (std::size_t k = k0; k < k1; k += lanes) {
         const std::size_t m = k1 - k < lanes ? k1 - k : lanes;
+        bool anydead = false;
         for (std::size_t j = 0; j < lanes; ++j) {
             const SwGrid::Cell& cell = g.cells[k + (j < m ? j : 0)];
+            for (std::size_t v = 0; v < 10; ++v) {
+                lane(grp.factor[v], j) = g.anglefactor[cell.theta[v]];
+                lane(grp.shift[v], j) = g.angleshift[cell.theta[v]];
+            }
             for (std::size_t a = 0; a < 10; ++a) {
                 const std::uint32_t q = cell.p[a];
-                double* row = arg + a * 10 * lanes + j;
-                dead[a * lanes + j] = !g.live[q];
-                if (!g.live[q]) {
-                    front[a * lanes + j] = 0.0;
-                    for (std::size_t v = 0; v < 10; ++v) row[v * lanes] = 1.0;  // any value
-                    continue;
-                }
-                front[a * lanes + j] = g.front[q];
-                const double expterm = g.expterm[q], p = g.p[q];
-                for (std::size_t v = 0; v < 10; ++v) {
-                    const std::uint32_t r = cell.theta[v];
-                    row[v * lanes] = expterm - factor[r] * (p - shift[r]);
-                }
+                lane(grp.expterm[a], j) = g.expterm[q];
+                lane(grp.p[a], j) = g.p[q];
+                lane(grp.front[a], j) = g.live[q] ? g.front[q] : 0.0;
+                anydead = anydead || !g.live[q];
             }
         }
-        vexp(arg, arg, 100 * lanes);
         for (std::size_t a = 0; a < 10; ++a)
-            for (std::size_t j = 0; j < lanes; ++j)
-                if (dead[a * lanes + j])
-                    for (std::size_t v = 0; v < 10; ++v) arg[(a * 10 + v) * lanes + j] = 0.0;
-        double sum[lanes] = {0.0, 0.0, 0.0, 0.0};
-        for (std::size_t i = 0; i < 100; ++i) {
-            const double* f = front + (i / 10) * lanes;
-            for (std::size_t j = 0; j < lanes; ++j) sum[j] += f[j] * arg[i * lanes + j];
+            for (std::size_t v = 0; v < 10; ++v)
+                for (std::size_t h = 0; h < quads; ++h)
+                    grp.value[a * 10 + v][h] =
+                        grp.expterm[a][h] - grp.factor[v][h] * (grp.p[a][h] - grp.shift[v][h]);
+        double* values = reinterpret_cast<double*>(grp.value);
+        vexp(values, values, 100 * lanes);
+        if (anydead)
+            for (std::size_t j = 0; j < lanes; ++j) {
+                const SwGrid::Cell& cell = g.cells[k + (j < m ? j : 0)];
+                for (std::size_t a = 0; a < 10; ++a)
+                    if (!g.live[cell.p[a]])
+                        for (std::size_t v = 0; v < 10; ++v) lane(grp.value[a * 10 + v], j) = 0.0;
+            }
+        // Named sums stay in registers (an array of them did not).
+        static_assert(quads == 4);
+        Quad s0 = {}, s1 = {}, s2 = {}, s3 = {};
+        for (std::size_t a = 0; a < 10; ++a) {
+            const Quad* f = grp.front[a];
+            for (std::size_t v = 0; v < 10; ++v) {
+                const Quad* x = grp.value[a * 10 + v];
+                s0 += f[0] * x[0];
+                s1 += f[1] * x[1];
+                s2 += f[2] * x[2];
+                s3 += f[3] * x[3];
+            }
         }
-        for (std::size_t j = 0; j < m; ++j) out[k + j] = 0.01 * sum[j];
+        const Quad sum[quads] = {s0, s1, s2, s3};
+        for (std::size_t j = 0; j < m; ++j)
+            out[k + j] = 0.01 * reinterpret_cast<const double*>(sum)[j];
     }
+}
+
+// The same code for processors with 256-bit vectors: only the width of the
+// instructions differs, not the operations (no fused multiply-add here).
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void averageswide(const SwGrid& g, std::size_t k0, std::size_t k1,
+                                          double* out) {
+    averagesof(g, k0, k1, out);
+}
+const bool wide = __builtin_cpu_supports("avx2");
+#endif
+
+void averages(const SwGrid& g, std::size_t k0, std::size_t k1, double* out) {
+#if defined(__x86_64__)
+    if (wide) return averageswide(g, k0, k1, out);
+#endif
+    averagesof(g, k0, k1, out);
 }
 
 struct Job {
@@ -143,9 +187,9 @@ void swgridbuild(SwGrid& g, std::span<const datafiles::Bin* const> bins, int gev
 void swgridaverages(SwGrid& g, const double* c, double* out) {
     g.beampower = std::pow(double(g.gevc), -c[3]);
     const Job job{&g, c, out};
-    // A range of 8 bins is some 800 exponentials, a few microseconds.
+    // A range of 16 bins is 1600 exponentials, a few microseconds.
     workshare(preparerange, &job, g.p.size() + g.theta.size(), 64);
-    workshare(averagesrange, &job, g.cells.size(), 8);
+    workshare(averagesrange, &job, g.cells.size(), lanes);
 }
 
 }  // namespace analysis

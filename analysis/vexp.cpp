@@ -85,10 +85,16 @@ __attribute__((target("avx2,fma"))) inline __m256d exp4(__m256d x) {
         r = _mm256_fmadd_pd(kd, lo, _mm256_fmadd_pd(kd, hi, x));
     else
         r = _mm256_add_pd(_mm256_add_pd(x, _mm256_mul_pd(kd, hi)), _mm256_mul_pd(kd, lo));
-    const __m256i index = _mm256_and_si256(ki, _mm256_set1_epi64x(127));
-    const __m256d tail = _mm256_i64gather_pd(table.tail.data(), index, 8);
-    const __m256i base = _mm256_i64gather_epi64(
-        reinterpret_cast<const long long*>(table.scalebase.data()), index, 8);
+    // Four loads each measured faster than a gather here.
+    const __m128i klo = _mm256_castsi256_si128(ki), khi = _mm256_extracti128_si256(ki, 1);
+    const std::size_t i0 = std::size_t(_mm_cvtsi128_si64(klo)) & 127;
+    const std::size_t i1 = std::size_t(_mm_extract_epi64(klo, 1)) & 127;
+    const std::size_t i2 = std::size_t(_mm_cvtsi128_si64(khi)) & 127;
+    const std::size_t i3 = std::size_t(_mm_extract_epi64(khi, 1)) & 127;
+    const __m256d tail =
+        _mm256_set_pd(table.tail[i3], table.tail[i2], table.tail[i1], table.tail[i0]);
+    const __m256i base = _mm256_set_epi64x(table.scalebase[i3], table.scalebase[i2],
+                                           table.scalebase[i1], table.scalebase[i0]);
     const __m256d scale = _mm256_castsi256_pd(_mm256_add_epi64(base, _mm256_slli_epi64(ki, 45)));
     const __m256d r2 = _mm256_mul_pd(r, r);
     const __m256d r4 = _mm256_mul_pd(r2, r2);
@@ -290,20 +296,21 @@ std::size_t vexpselfcheck(VexpForm f) {
     return differ;
 }
 
+VexpForm vexpchoose(std::size_t (*check)(VexpForm f), void (*log)(const char* line)) {
+    bool executable = false;
+    for (VexpForm f : {VexpForm::avx2fma, VexpForm::avx2, VexpForm::sse2}) {
+        if (!vexpformavailable(f)) continue;
+        executable = true;
+        if (check(f) == 0) return f;
+    }
+    if (executable && log)
+        log("vectorised exp differs from the C library's exp; using the scalar exp");
+    return VexpForm::scalar;
+}
+
 void vexpsetup(void (*log)(const char* line)) {
     std::call_once(chooseonce, [log] {
-        VexpForm use = VexpForm::scalar;
-        bool executable = false;
-        for (VexpForm f : {VexpForm::avx2fma, VexpForm::avx2, VexpForm::sse2}) {
-            if (!vexpformavailable(f)) continue;
-            executable = true;
-            if (vexpselfcheck(f) == 0) {
-                use = f;
-                break;
-            }
-        }
-        if (executable && use == VexpForm::scalar && log)
-            log("vectorised exp differs from the C library's exp; using the scalar exp");
+        const VexpForm use = vexpchoose(vexpselfcheck, log);
         chosen.store(use, std::memory_order_relaxed);
         slot.store(formroutine(use), std::memory_order_release);
     });

@@ -37,10 +37,14 @@ VexpFn vexpformroutine(VexpForm f);
 // Number of arguments of the start-up comparison on which f differs from std::exp.
 std::size_t vexpselfcheck(VexpForm f);
 
-// Chooses the form once (later calls return at once). When no vectorised form agrees
-// with std::exp although one is executable, log (if not null) receives one line that
-// says the scalar path is in use. Call it at program start so that the line reaches
-// the program's log; otherwise the first vexp call chooses, logging to stderr.
+// The first form of the list above that this processor executes and for which check
+// reports no difference; scalar if there is none, and then, if some vectorised form
+// was executable, one line to log (if not null).
+VexpForm vexpchoose(std::size_t (*check)(VexpForm f), void (*log)(const char* line));
+
+// Chooses the form once, with vexpchoose(vexpselfcheck, log); later calls return at
+// once. Call it at program start so that a line about the scalar path reaches the
+// program's log; otherwise the first vexp call chooses, logging to stderr.
 void vexpsetup(void (*log)(const char* line));
 
 // The form in use (after vexpsetup).

@@ -6,12 +6,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "numerics/vecmat.h"
 #include "tests/analysis/support.h"
 #include "tests/analysis/synthetic.h"
 #include "analysis/objective.h"
+#include "analysis/vexp.h"
 #include "analysis/workshare.h"
 #include "analysis/yield.h"
 #ifdef PV_SAMPLE_DIR
@@ -135,6 +138,55 @@ void BM_chisquare_onethread(benchmark::State& state) {
 void BM_chisquare(benchmark::State& state) {
     chisquarebench(state, analysis::swmodel, true);
 }
+
+// One chi-square of the 8 GeV/c pi+ data set (LAS and forward bins) on one thread,
+// with the exponentials vectorised and, for comparison, with std::exp one at a time.
+// With PV_PEER_BINS set, the bins and parameters are also written to that file for
+// the peer script (bench/peers/chisquare_numpy.py): first line c_1 ... c_8 and the
+// beam momentum, then one line per bin: pmin pmax thmin thmax w e.
+void chisquare8plus(benchmark::State& state, bool vectorised) {
+    analysis::workshareenable(false);
+    const analysis::VexpForm form = analysis::vexpform();
+    if (!vectorised) analysis::vexpforce(analysis::VexpForm::scalar);
+    Fit f(analysis::swmodel);
+    f.ctx.gevc = 8;
+    f.ctx.sign = 0;
+#ifdef PV_SAMPLE_DIR
+    if (auto params = datafiles::loadswpar(std::string(PV_SAMPLE_DIR) + "/FW_TaResults", 8, 0))
+        f.params = *params;
+#endif
+    if (const char* path = std::getenv("PV_PEER_BINS")) {
+        if (std::FILE* out = std::fopen(path, "w")) {
+            for (double c : f.params) std::fprintf(out, "%.17g ", c);
+            std::fprintf(out, "8\n");
+            for (const datafiles::Bin& b : data().bins.items())
+                if (analysis::binselected(b, 8, 0, 0))
+                    std::fprintf(out, "%.17g %.17g %.17g %.17g %.17g %.17g\n", b.pmin, b.pmax,
+                                 b.thmin, b.thmax, b.w, b.e);
+            std::fclose(out);
+        }
+    }
+    const double c0 = f.params[0];
+    bool odd = false;
+    for (auto _ : state) {
+        f.params[0] = odd ? c0 : c0 * 1.0001;
+        odd = !odd;
+        benchmark::DoNotOptimize(analysis::chisquare(f.params.data(), f.fit));
+    }
+    state.counters["bins"] = f.ctx.nbins;
+    state.SetLabel(analysis::vexpformname(analysis::vexpform()));
+    analysis::vexpforce(form);
+    analysis::workshareenable(true);
+}
+void BM_chisquare8plus_onethread(benchmark::State& state) {
+    chisquare8plus(state, true);
+}
+void BM_chisquare8plus_onethread_scalarexp(benchmark::State& state) {
+    chisquare8plus(state, false);
+}
+BENCHMARK(BM_chisquare8plus_onethread)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_chisquare8plus_onethread_scalarexp)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(BM_chisquare_binbybin)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_chisquare_onethread)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_chisquare)->Unit(benchmark::kMicrosecond)->UseRealTime();
