@@ -1,5 +1,6 @@
 #include "analysis/workshare.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -65,16 +66,12 @@ class Helper {
         thread_.join();
     }
 
-    std::atomic<bool> enabled{true};
-
-    // False when the helper cannot take part (busy with another caller, not started or
-    // switched off); nothing has run then.
+    // False when the helper cannot take part (busy with another caller or not
+    // started); nothing has run then.
     bool run(RangeFn fn, const void* arg, std::size_t n, std::size_t chunk) {
-        if (!started_ || !enabled.load(std::memory_order_relaxed)) return false;
+        if (!started_) return false;
         std::unique_lock<std::mutex> lock(busy_, std::try_to_lock);
         if (!lock.owns_lock()) return false;
-        if (pausing_ && std::chrono::steady_clock::now() < pauseduntil_) return false;
-        pausing_ = false;
         // No helper is inside a job now: the fields may change.
         fn_ = fn;
         arg_ = arg;
@@ -90,17 +87,9 @@ class Helper {
             return true;
         // The helper entered: wait until it has left, its ranges done.
         std::uint32_t w = expected;
-        if (w == word(job_, closed)) return true;
-        const auto waitfrom = std::chrono::steady_clock::now();
-        while (w != word(job_, closed)) w = awaitchange(state_, w, std::chrono::microseconds(5000));
-        // A range takes microseconds; a long wait means the helper lost its processor
-        // in the middle of one (the machine is busy with other work). Sharing would then
-        // cost more than it saves, so the caller works alone for a while.
-        const auto now = std::chrono::steady_clock::now();
-        if (now - waitfrom > std::chrono::microseconds(500)) {
-            pausing_ = true;
-            pauseduntil_ = now + std::chrono::seconds(1);
-        }
+        // A range takes microseconds; a helper that is not done after a short spin
+        // has lost its processor, and the caller sleeps until it is.
+        while (w != word(job_, closed)) w = awaitchange(state_, w, std::chrono::microseconds(50));
         return true;
     }
 
@@ -129,7 +118,7 @@ class Helper {
                 state_.store(seen, std::memory_order_release);
                 state_.notify_all();
             }
-            seen = awaitchange(state_, seen, std::chrono::microseconds(300));
+            seen = awaitchange(state_, seen, std::chrono::microseconds(30));
         }
     }
 
@@ -138,8 +127,6 @@ class Helper {
     bool started_ = false;
     std::atomic<std::uint32_t> state_{word(0, closed)};
     std::uint32_t job_ = 0;  // number of the caller's current job
-    bool pausing_ = false;   // sharing is off until pauseduntil_
-    std::chrono::steady_clock::time_point pauseduntil_{};
     // The current job; written only while no helper is inside one.
     RangeFn fn_ = nullptr;
     const void* arg_ = nullptr;
@@ -152,17 +139,83 @@ Helper& helper() {
     return h;
 }
 
-}  // namespace
+std::atomic<ShareMode> mode{ShareMode::measured};
 
-void workshare(RangeFn fn, const void* arg, std::size_t n, std::size_t chunk) {
-    if (chunk == 0) chunk = 1;
-    if (n > chunk && helper().run(fn, arg, n, chunk)) return;
+// The choices of the routines seen so far; routines beyond the table share the last.
+class Choices {
+  public:
+    bool share(RangeFn fn) {
+        std::lock_guard<std::mutex> lock(m_);
+        return find(fn).share();
+    }
+    void record(RangeFn fn, bool shared, double nsperitem) {
+        std::lock_guard<std::mutex> lock(m_);
+        find(fn).record(shared, nsperitem);
+    }
+
+  private:
+    ShareChoice& find(RangeFn fn) {
+        for (std::size_t k = 0; k < used_; ++k)
+            if (fns_[k] == fn) return choices_[k];
+        if (used_ < fns_.size()) {
+            fns_[used_] = fn;
+            return choices_[used_++];
+        }
+        return choices_.back();
+    }
+    std::mutex m_;
+    std::array<RangeFn, 16> fns_{};
+    std::array<ShareChoice, 16> choices_{};
+    std::size_t used_ = 0;
+};
+
+Choices& choices() {
+    static Choices c;
+    return c;
+}
+
+void runalone(RangeFn fn, const void* arg, std::size_t n, std::size_t chunk) {
     for (std::size_t begin = 0; begin < n; begin += chunk)
         fn(arg, begin, begin + chunk < n ? begin + chunk : n);
 }
 
+}  // namespace
+
+bool ShareChoice::share() {
+    ++calls_;
+    if (alone_ < 0.0) return false;
+    if (shared_ < 0.0) return true;
+    const bool faster = shared_ < alone_;
+    return calls_ % retry == 0 ? !faster : faster;
+}
+
+void ShareChoice::record(bool shared, double nsperitem) {
+    double& mean = shared ? shared_ : alone_;
+    mean = mean < 0.0 ? nsperitem : 0.75 * mean + 0.25 * nsperitem;
+}
+
+void workshare(RangeFn fn, const void* arg, std::size_t n, std::size_t chunk) {
+    if (chunk == 0) chunk = 1;
+    const ShareMode m = mode.load(std::memory_order_relaxed);
+    if (n <= chunk || m == ShareMode::never) return runalone(fn, arg, n, chunk);
+    if (m == ShareMode::always) {
+        if (!helper().run(fn, arg, n, chunk)) runalone(fn, arg, n, chunk);
+        return;
+    }
+    const bool want = choices().share(fn);
+    const auto start = std::chrono::steady_clock::now();
+    const bool shared = want && helper().run(fn, arg, n, chunk);
+    if (!shared) runalone(fn, arg, n, chunk);
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    choices().record(fn, shared, took.count() / double(n));
+}
+
+void worksharemode(ShareMode m) {
+    mode.store(m, std::memory_order_relaxed);
+}
+
 void workshareenable(bool on) {
-    helper().enabled.store(on, std::memory_order_relaxed);
+    worksharemode(on ? ShareMode::measured : ShareMode::never);
 }
 
 }  // namespace analysis

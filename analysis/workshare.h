@@ -10,14 +10,20 @@
 // do not depend on the split.
 //
 // The helper starts on first use and runs until the program ends; after a job it spins
-// briefly for the next one (a fit asks for a hundred in a row), then sleeps. When it is
-// busy with another caller, cannot be started, or sharing is switched off, the caller
-// runs every range itself. It does so as well for a second after it had to wait long
-// for the helper to finish a range, which happens when other programs keep the
-// processors busy.
+// for a few tens of microseconds in case the next one follows at once (a fit asks for
+// a hundred in a row), then sleeps on a futex; a caller waiting for the helper's last
+// range spins as briefly before it sleeps. When the helper is busy with another
+// caller, cannot be started, or sharing is switched off, the caller runs every range
+// itself.
+//
+// Whether to share at all is decided per call from the measured time per item of the
+// same routine (fn) alone and shared: sharing only while it has been the faster, so
+// that a helper that other programs keep from its processor does not slow the caller
+// down. Now and then the other way is timed again, to follow a changing machine.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace analysis {
 
@@ -25,7 +31,28 @@ using RangeFn = void (*)(const void* arg, std::size_t begin, std::size_t end);
 
 void workshare(RangeFn fn, const void* arg, std::size_t n, std::size_t chunk);
 
-// Switches the helper on (the default) or off; off, every range runs on the caller.
+// measured: share when the timings say it pays (the default); always: share whenever
+// the helper is free; never: every range runs on the caller.
+enum class ShareMode { measured, always, never };
+void worksharemode(ShareMode mode);
+
+// worksharemode(on ? measured : never).
 void workshareenable(bool on);
+
+// The choice for one routine: moving averages of the time per item alone and shared.
+class ShareChoice {
+  public:
+    // True when the next call should be shared.
+    bool share();
+    // The measured time per item, in nanoseconds, of a call that was shared or not.
+    void record(bool shared, double nsperitem);
+
+    // One call in retry calls times the way that is not the faster one.
+    static constexpr std::uint32_t retry = 32;
+
+  private:
+    double alone_ = -1.0, shared_ = -1.0;  // below 0: not measured yet
+    std::uint32_t calls_ = 0;
+};
 
 }  // namespace analysis

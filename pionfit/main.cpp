@@ -15,6 +15,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "analysis/vexp.h"
 #include "datafiles/swpar.h"
 #include "pionfit/analysis.h"
 #include "pionfit/output.h"
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;
     }
+    analysis::vexpsetup([](const char* line) { std::fprintf(stderr, "pionfit: %s\n", line); });
     if (rep->parsed()) return runreport(o);
     return runfitcommand(o);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "analysis/vexp.h"
 #include "datafiles/covariance.h"
 #include "datafiles/las.h"
 #include "datafiles/probmap.h"
@@ -152,6 +153,9 @@ int viewermain() {
         std::getchar();
         return 1;
     }
+    // Chooses the exponential routine of the model now, so that a note about the
+    // slower fallback goes to the program's log.
+    analysis::vexpsetup(display::logline);
     openviewer(*v);
     while (runframe(*v)) {
     }

@@ -114,11 +114,8 @@ void BM_binaverage(benchmark::State& state) {
 }
 BENCHMARK(BM_binaverage);
 
-// One chi-square of both data sets (selector 0), bin by bin and prepared, with the
-// helper thread and without. The parameters change from call to call, as in a fit.
-void chisquarebench(benchmark::State& state, analysis::ModelFn model, bool share) {
-    analysis::workshareenable(share);
-    Fit f(model);
+// Chi-squares with the parameters changing from call to call, as in a fit.
+void chisquareloop(benchmark::State& state, Fit& f) {
     const double c0 = f.params[0];
     bool odd = false;
     for (auto _ : state) {
@@ -127,6 +124,14 @@ void chisquarebench(benchmark::State& state, analysis::ModelFn model, bool share
         benchmark::DoNotOptimize(analysis::chisquare(f.params.data(), f.fit));
     }
     state.counters["bins"] = f.ctx.nbins;
+}
+
+// One chi-square of both data sets (selector 0), bin by bin and prepared, with the
+// helper thread and without. The parameters change from call to call, as in a fit.
+void chisquarebench(benchmark::State& state, analysis::ModelFn model, bool share) {
+    analysis::workshareenable(share);
+    Fit f(model);
+    chisquareloop(state, f);
     analysis::workshareenable(true);
 }
 void BM_chisquare_binbybin(benchmark::State& state) {
@@ -166,14 +171,7 @@ void chisquare8plus(benchmark::State& state, bool vectorised) {
             std::fclose(out);
         }
     }
-    const double c0 = f.params[0];
-    bool odd = false;
-    for (auto _ : state) {
-        f.params[0] = odd ? c0 : c0 * 1.0001;
-        odd = !odd;
-        benchmark::DoNotOptimize(analysis::chisquare(f.params.data(), f.fit));
-    }
-    state.counters["bins"] = f.ctx.nbins;
+    chisquareloop(state, f);
     state.SetLabel(analysis::vexpformname(analysis::vexpform()));
     analysis::vexpforce(form);
     analysis::workshareenable(true);

@@ -1,7 +1,17 @@
 // Whole frames of the viewer at 1920 x 1080 on the headless backend with the sample
-// data: an ordinary frame, and a frame with the fit key held.
+// data: an ordinary frame, and a frame with the fit key held, the latter also on one
+// thread, with std::exp one at a time instead of the vectorised exponentials, and
+// while another process keeps a processor busy.
 #include <benchmark/benchmark.h>
 
+#include <csignal>
+#include <optional>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "analysis/vexp.h"
+#include "analysis/workshare.h"
 #include "platform/vkeys.h"
 #include "tests/viewer/viewersession.h"
 
@@ -18,17 +28,88 @@ void BM_FrameOrdinary(benchmark::State& st) {
 }
 BENCHMARK(BM_FrameOrdinary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_FrameFitKeyHeld(benchmark::State& st) {
+// A process that spins until it is killed, started for one benchmark.
+class BusyProcess {
+  public:
+    BusyProcess() {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            volatile unsigned long n = 0;
+            for (;;) n = n + 1;
+        }
+    }
+    ~BusyProcess() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    BusyProcess(const BusyProcess&) = delete;
+    BusyProcess& operator=(const BusyProcess&) = delete;
+
+  private:
+    pid_t pid_ = -1;
+};
+
+struct FitKeyCase {
+    analysis::ShareMode share = analysis::ShareMode::measured;
+    bool busy = false;       // another process keeps a processor busy
+    bool scalarexp = false;  // std::exp one at a time
+};
+
+void fitkeyframes(benchmark::State& st, FitKeyCase c) {
     testsupport::ViewerSession session(PV_SAMPLE_DIR, 1920, 1080);
     if (!session.open()) {
         st.SkipWithError("no sample data");
         return;
     }
+    const analysis::VexpForm form = analysis::vexpform();
+    if (c.scalarexp) analysis::vexpforce(analysis::VexpForm::scalar);
+    analysis::worksharemode(c.share);
     session.frame();
     session.backend->keydown(platform::vk_space);
     session.frame();
-    for (auto _ : st) session.frame();
+    {
+        std::optional<BusyProcess> competitor;
+        if (c.busy) competitor.emplace();
+        for (auto _ : st) session.frame();
+    }
+    analysis::worksharemode(analysis::ShareMode::measured);
+    analysis::vexpforce(form);
 }
-BENCHMARK(BM_FrameFitKeyHeld)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+using analysis::ShareMode;
+void BM_FrameFitKeyHeld(benchmark::State& st) {
+    fitkeyframes(st, {});
+}
+void BM_FrameFitKeyHeld_onethread(benchmark::State& st) {
+    fitkeyframes(st, {.share = ShareMode::never});
+}
+void BM_FrameFitKeyHeld_onethread_scalarexp(benchmark::State& st) {
+    fitkeyframes(st, {.share = ShareMode::never, .scalarexp = true});
+}
+void BM_FrameFitKeyHeld_busycore(benchmark::State& st) {
+    fitkeyframes(st, {.busy = true});
+}
+void BM_FrameFitKeyHeld_busycore_onethread(benchmark::State& st) {
+    fitkeyframes(st, {.share = ShareMode::never, .busy = true});
+}
+void BM_FrameFitKeyHeld_busycore_alwaysshare(benchmark::State& st) {
+    fitkeyframes(st, {.share = ShareMode::always, .busy = true});
+}
+BENCHMARK(BM_FrameFitKeyHeld)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_FrameFitKeyHeld_onethread)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_FrameFitKeyHeld_onethread_scalarexp)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
+BENCHMARK(BM_FrameFitKeyHeld_busycore)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_FrameFitKeyHeld_busycore_onethread)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
+BENCHMARK(BM_FrameFitKeyHeld_busycore_alwaysshare)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 }  // namespace

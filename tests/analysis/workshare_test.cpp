@@ -23,8 +23,9 @@ void mark(const void* arg, std::size_t begin, std::size_t end) {
 // Every item is covered exactly once, with and without the helper, for sizes around
 // the range size and many jobs in a row (the helper spinning between them).
 TEST(WorkShare, CoversEveryItemOnce) {
-    for (bool share : {true, false}) {
-        analysis::workshareenable(share);
+    using analysis::ShareMode;
+    for (ShareMode mode : {ShareMode::always, ShareMode::never, ShareMode::measured}) {
+        analysis::worksharemode(mode);
         for (std::size_t n : {0u, 1u, 7u, 8u, 9u, 64u, 1000u})
             for (std::size_t chunk : {1u, 8u, 1000u}) {
                 for (int round = 0; round < 50; ++round) {
@@ -53,6 +54,26 @@ TEST(WorkShare, ConcurrentCallers) {
     std::thread other(job);
     job();
     other.join();
+}
+
+// Measures each way first, then takes the faster, timing the other one call in
+// ShareChoice::retry, and follows a change of the timings.
+TEST(WorkShare, ChoiceFollowsTheMeasuredTimes) {
+    analysis::ShareChoice c;
+    EXPECT_FALSE(c.share());
+    c.record(false, 10.0);
+    EXPECT_TRUE(c.share());
+    c.record(true, 20.0);  // sharing slower
+    const int calls = 4 * int(analysis::ShareChoice::retry);
+    int shared = 0;
+    for (int k = 0; k < calls; ++k) shared += c.share() ? 1 : 0;
+    EXPECT_EQ(shared, 4);
+    for (int k = 0; k < 4; ++k) c.record(true, 5.0);  // now sharing is faster
+    shared = 0;
+    for (int k = 0; k < calls; ++k) shared += c.share() ? 1 : 0;
+    EXPECT_EQ(shared, calls - 4);
+    c.record(true, 100.0);  // one slow shared call is enough to change the choice
+    EXPECT_FALSE(c.share() && c.share());
 }
 
 }  // namespace
