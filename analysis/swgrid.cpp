@@ -122,7 +122,10 @@ inline double& lane(Quad (&row)[quads], std::size_t j) {
                                           double* out) {
     averagesof(g, k0, k1, out);
 }
-const bool wide = __builtin_cpu_supports("avx2");
+const bool wide = [] {
+    __builtin_cpu_init();  // may run before the library's own initialisation
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 void averages(const SwGrid& g, std::size_t k0, std::size_t k1, double* out) {

@@ -261,6 +261,7 @@ const char* vexpformname(VexpForm f) {
 
 bool vexpformavailable(VexpForm f) {
 #ifdef PV_VEXP_X86
+    __builtin_cpu_init();
     switch (f) {
     case VexpForm::avx2fma:
     case VexpForm::avx2:

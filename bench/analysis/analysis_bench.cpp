@@ -123,7 +123,9 @@ void chisquareloop(benchmark::State& state, Fit& f) {
         odd = !odd;
         benchmark::DoNotOptimize(analysis::chisquare(f.params.data(), f.fit));
     }
+    f.params[0] = c0;
     state.counters["bins"] = f.ctx.nbins;
+    state.counters["chisquare"] = analysis::chisquare(f.params.data(), f.fit);
 }
 
 // One chi-square of both data sets (selector 0), bin by bin and prepared, with the

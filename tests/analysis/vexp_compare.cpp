@@ -1,8 +1,10 @@
 // Compares vexp with std::exp, bit for bit, on a given number of random arguments
 // and on every boundary where the exponent of the argument or of the result changes.
 //
-//   vexp_compare COUNT
+//   vexp_compare COUNT [FORM]
 //
+// FORM (avx2+fma, avx2, sse2 or scalar) compares that form instead of the one chosen
+// at start.
 // The random arguments are, in turn, uniform over the whole finite range of
 // exponentials (-750 to 710), uniform over the range of the model's exponents (-60 to
 // 10) and of random magnitude (2^-60 to 2^10, either sign). The boundaries are, for
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "analysis/vexp.h"
@@ -51,12 +54,29 @@ struct Tally {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vexp_compare COUNT\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: vexp_compare COUNT [FORM]\n");
         return 2;
     }
     const std::uint64_t count = std::strtoull(argv[1], nullptr, 10);
     analysis::vexpsetup(nullptr);
+    if (argc == 3) {
+        bool known = false;
+        for (auto f : {analysis::VexpForm::avx2fma, analysis::VexpForm::avx2,
+                       analysis::VexpForm::sse2, analysis::VexpForm::scalar})
+            if (std::string_view(argv[2]) == analysis::vexpformname(f)) {
+                if (!analysis::vexpformavailable(f)) {
+                    std::printf("form %s: not executable here, nothing compared\n", argv[2]);
+                    return 0;
+                }
+                analysis::vexpforce(f);
+                known = true;
+            }
+        if (!known) {
+            std::fprintf(stderr, "vexp_compare: unknown form %s\n", argv[2]);
+            return 2;
+        }
+    }
     Tally t;
     constexpr double inf = std::numeric_limits<double>::infinity();
     for (std::uint64_t e = 0; e < 2048; ++e)
