@@ -54,7 +54,12 @@ struct Table {
         }
     }
 };
-const Table table;
+// Built on first use, so that callers in other files' static initialisation find it
+// ready.
+const Table& tables() {
+    static const Table t;
+    return t;
+}
 
 inline bool special(double x) {
     const double a = std::fabs(x);
@@ -70,7 +75,7 @@ void scalarform(const double* in, double* out, std::size_t n) {
 // Four lanes; Fused selects the library's build with fused multiply-add (every
 // multiply whose product feeds one addition is fused with it) or the plain one.
 template <bool Fused>
-__attribute__((target("avx2,fma"))) inline __m256d exp4(__m256d x) {
+__attribute__((target("avx2,fma"))) inline __m256d exp4(const Table& table, __m256d x) {
     const __m256d shift = _mm256_set1_pd(roundshift);
     __m256d kd;
     if constexpr (Fused)
@@ -123,29 +128,30 @@ __attribute__((target("avx2,fma"))) inline int special4(__m256d x) {
 
 template <bool Fused>
 __attribute__((target("avx2,fma"))) void avx2form(const double* in, double* out, std::size_t n) {
+    const Table& table = tables();
     std::size_t k = 0;
     for (; k + 4 <= n; k += 4) {
         const __m256d x = _mm256_loadu_pd(in + k);
         const int sp = special4(x);
         if (!sp) {
-            _mm256_storeu_pd(out + k, exp4<Fused>(x));
+            _mm256_storeu_pd(out + k, exp4<Fused>(table, x));
             continue;
         }
         alignas(32) double arg[4];
         _mm256_store_pd(arg, x);
-        _mm256_storeu_pd(out + k, exp4<Fused>(x));
+        _mm256_storeu_pd(out + k, exp4<Fused>(table, x));
         for (int lane = 0; lane < 4; ++lane)
             if (sp >> lane & 1) out[k + std::size_t(lane)] = std::exp(arg[lane]);
     }
     if (k == n) return;
     alignas(32) double rest[4] = {1.0, 1.0, 1.0, 1.0};
     for (std::size_t j = k; j < n; ++j) rest[j - k] = in[j];
-    _mm256_store_pd(rest, exp4<Fused>(_mm256_load_pd(rest)));
+    _mm256_store_pd(rest, exp4<Fused>(table, _mm256_load_pd(rest)));
     for (std::size_t j = k; j < n; ++j) out[j] = special(in[j]) ? std::exp(in[j]) : rest[j - k];
 }
 
 // Two lanes with the instructions every x86-64 processor has: the plain build only.
-inline __m128d exp2lanes(__m128d x) {
+inline __m128d exp2lanes(const Table& table, __m128d x) {
     const __m128d shift = _mm_set1_pd(roundshift);
     __m128d kd = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(invln2n), x), shift);
     const __m128i ki = _mm_castpd_si128(kd);
@@ -166,11 +172,12 @@ inline __m128d exp2lanes(__m128d x) {
 }
 
 void sse2form(const double* in, double* out, std::size_t n) {
+    const Table& table = tables();
     std::size_t k = 0;
     for (; k + 2 <= n; k += 2) {
         const __m128d x = _mm_loadu_pd(in + k);
         const double x0 = in[k], x1 = in[k + 1];
-        _mm_storeu_pd(out + k, exp2lanes(x));
+        _mm_storeu_pd(out + k, exp2lanes(table, x));
         if (special(x0)) out[k] = std::exp(x0);
         if (special(x1)) out[k + 1] = std::exp(x1);
     }
