@@ -10,7 +10,8 @@
 #include <mutex>
 #include <vector>
 
-#include <quadmath.h>
+#include <boost/math/constants/constants.hpp>
+#include <boost/multiprecision/cpp_bin_float.hpp>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -38,17 +39,38 @@ constexpr double c5 = 0x1.1111167a4d017p-7;
 constexpr double smallest = 0x1p-54;
 constexpr double largest = 512.0;
 
+// The double nearest to v (well inside the range of doubles), chosen by comparing the
+// neighbours in full precision rather than trusting the conversion's rounding.
+using Wide = boost::multiprecision::cpp_bin_float_50;
+double nearest(const Wide& v) {
+    const double d = v.convert_to<double>();
+    double best = d;
+    Wide error = abs(v - Wide(d));
+    for (double n : {std::nextafter(d, -1e300), std::nextafter(d, 1e300)}) {
+        const Wide e = abs(v - Wide(n));
+        if (e < error) {
+            error = e;
+            best = n;
+        }
+    }
+    return best;
+}
+
 // 2^(i/128) = scale_i (1 + tail_i) with scale_i the nearest double; scalebase_i is
 // the bit pattern of scale_i with i << 45 taken off, so that adding k << 45 for
-// k = 128 m + i gives the bits of 2^m scale_i.
+// k = 128 m + i gives the bits of 2^m scale_i. Computed with 166-bit floating point.
 struct Table {
     alignas(64) std::array<double, 128> tail;
     alignas(64) std::array<std::int64_t, 128> scalebase;
     Table() {
-        for (int i = 0; i < 128; ++i) {
-            const __float128 exact = exp2q(__float128(i) / 128);
-            const double scale = double(exact);
-            tail[std::size_t(i)] = double((exact - scale) / scale);
+        // Powers of 2^(1/128): 127 roundings of 2^-166 each stay far below the 2^-110
+        // that the tails need.
+        const Wide step = exp(boost::math::constants::ln_two<Wide>() / 128);
+        Wide exact = 1;
+        for (int i = 0; i < 128; ++i, exact *= step) {
+            const double scale = nearest(exact);
+            const Wide rest = (exact - Wide(scale)) / Wide(scale);
+            tail[std::size_t(i)] = nearest(rest);
             scalebase[std::size_t(i)] =
                 std::int64_t(std::bit_cast<std::uint64_t>(scale) - (std::uint64_t(i) << 45));
         }
