@@ -181,17 +181,38 @@ void runalone(RangeFn fn, const void* arg, std::size_t n, std::size_t chunk) {
 
 }  // namespace
 
+// Sharing must save a tenth at least: a helper that runs also takes processor time
+// from everything else on a busy machine, the caller included.
+bool ShareChoice::sharingpays() const {
+    return shared_ < 0.9 * alone_;
+}
+
 bool ShareChoice::share() {
-    ++calls_;
+    retrying_ = false;
     if (alone_ < 0.0) return false;
     if (shared_ < 0.0) return true;
-    const bool faster = shared_ < alone_;
-    return calls_ % retry == 0 ? !faster : faster;
+    const bool faster = sharingpays();
+    if (--untilretry_ == 0) {
+        retrying_ = true;
+        untilretry_ = interval_;
+        return !faster;
+    }
+    return faster;
 }
 
 void ShareChoice::record(bool shared, double nsperitem) {
+    const bool wasfaster = sharingpays();
     double& mean = shared ? shared_ : alone_;
-    mean = mean < 0.0 ? nsperitem : 0.75 * mean + 0.25 * nsperitem;
+    if (!retrying_) {
+        mean = mean < 0.0 ? nsperitem : 0.75 * mean + 0.25 * nsperitem;
+        return;
+    }
+    // A way timed again after a long while: its old times no longer count.
+    retrying_ = false;
+    mean = nsperitem;
+    const bool changed = sharingpays() != wasfaster;
+    interval_ = changed ? retry : interval_ * 2 < retrymax ? interval_ * 2 : retrymax;
+    untilretry_ = interval_;
 }
 
 void workshare(RangeFn fn, const void* arg, std::size_t n, std::size_t chunk) {

@@ -17,9 +17,10 @@
 // itself.
 //
 // Whether to share at all is decided per call from the measured time per item of the
-// same routine (fn) alone and shared: sharing only while it has been the faster, so
+// same routine (fn) alone and shared: sharing only while it has been clearly faster, so
 // that a helper that other programs keep from its processor does not slow the caller
-// down. Now and then the other way is timed again, to follow a changing machine.
+// down. Now and then the other way is timed again, to follow a changing machine, the
+// less often the longer the choice holds.
 #pragma once
 
 #include <cstddef>
@@ -47,12 +48,18 @@ class ShareChoice {
     // The measured time per item, in nanoseconds, of a call that was shared or not.
     void record(bool shared, double nsperitem);
 
-    // One call in retry calls times the way that is not the faster one.
+    // The way that is not the faster one is timed again after retry calls; each time
+    // it proves slower again the wait doubles, up to retrymax calls, and it falls back
+    // to retry when the choice changes.
     static constexpr std::uint32_t retry = 32;
+    static constexpr std::uint32_t retrymax = 1024;
 
   private:
+    bool sharingpays() const;
     double alone_ = -1.0, shared_ = -1.0;  // below 0: not measured yet
-    std::uint32_t calls_ = 0;
+    std::uint32_t untilretry_ = retry;      // calls until the other way is timed
+    std::uint32_t interval_ = retry;
+    bool retrying_ = false;  // the last share() chose the slower way to time it
 };
 
 }  // namespace analysis

@@ -1,11 +1,15 @@
 // Whole frames of the viewer at 1920 x 1080 on the headless backend with the sample
 // data: an ordinary frame, and a frame with the fit key held, the latter also on one
-// thread, with std::exp one at a time instead of the vectorised exponentials, and
-// while another process keeps a processor busy.
+// thread, with std::exp one at a time instead of the vectorised exponentials, while
+// another process keeps a processor busy, and in pairs of one frame on one thread and
+// one with the helper.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <optional>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +80,59 @@ void fitkeyframes(benchmark::State& st, FitKeyCase c) {
     analysis::worksharemode(analysis::ShareMode::measured);
     analysis::vexpforce(form);
 }
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Frames with the fit key held in pairs, one on one thread and one with the helper
+// deciding from its timings, in alternating order: both see the same machine, however
+// busy it is with other work. Reports the median of each (milliseconds) and their
+// ratio; an iteration is one pair.
+void pairedframes(benchmark::State& st, bool busy) {
+    testsupport::ViewerSession session(PV_SAMPLE_DIR, 1920, 1080);
+    if (!session.open()) {
+        st.SkipWithError("no sample data");
+        return;
+    }
+    session.frame();
+    session.backend->keydown(platform::vk_space);
+    session.frame();
+    std::vector<double> alone, shared;
+    {
+        std::optional<BusyProcess> competitor;
+        if (busy) competitor.emplace();
+        bool sharedfirst = false;
+        for (auto _ : st) {
+            for (bool share : {sharedfirst, !sharedfirst}) {
+                analysis::worksharemode(share ? analysis::ShareMode::measured
+                                              : analysis::ShareMode::never);
+                const auto start = std::chrono::steady_clock::now();
+                session.frame();
+                const std::chrono::duration<double, std::milli> took =
+                    std::chrono::steady_clock::now() - start;
+                (share ? shared : alone).push_back(took.count());
+            }
+            sharedfirst = !sharedfirst;
+        }
+    }
+    analysis::worksharemode(analysis::ShareMode::measured);
+    st.counters["onethread_ms"] = median(alone);
+    st.counters["helper_ms"] = median(shared);
+    st.counters["helper_over_onethread"] = median(shared) / median(alone);
+}
+void BM_FrameFitKeyHeld_paired(benchmark::State& st) {
+    pairedframes(st, false);
+}
+void BM_FrameFitKeyHeld_busycore_paired(benchmark::State& st) {
+    pairedframes(st, true);
+}
+BENCHMARK(BM_FrameFitKeyHeld_paired)->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
+BENCHMARK(BM_FrameFitKeyHeld_busycore_paired)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(4.0)
+    ->UseRealTime();
 
 using analysis::ShareMode;
 void BM_FrameFitKeyHeld(benchmark::State& st) {

@@ -76,4 +76,25 @@ TEST(WorkShare, ChoiceFollowsTheMeasuredTimes) {
     EXPECT_FALSE(c.share() && c.share());
 }
 
+// While sharing keeps proving slower, it is timed again less and less often: after
+// 32, 64, ..., 1024 calls; a retry that changes the choice brings the short wait back.
+TEST(WorkShare, RetriesBackOffWhileTheChoiceHolds) {
+    analysis::ShareChoice c;
+    auto run = [&c](int calls, double alone, double shared) {
+        int sharedcalls = 0;
+        for (int k = 0; k < calls; ++k) {
+            const bool s = c.share();
+            sharedcalls += s ? 1 : 0;
+            c.record(s, s ? shared : alone);
+        }
+        return sharedcalls;
+    };
+    EXPECT_EQ(run(2 + 32 + 64 + 128 + 256 + 512 + 1024 + 1024, 10.0, 30.0), 1 + 7);
+    EXPECT_EQ(run(4096, 10.0, 30.0), 4);  // every 1024 calls
+    // Sharing becomes faster: the retry 1024 calls on changes the choice at once, and
+    // the one way left to time again, alone, is timed after 32 and 64 calls.
+    EXPECT_EQ(run(1024, 10.0, 1.0), 1);
+    EXPECT_EQ(run(100, 10.0, 1.0), 98);
+}
+
 }  // namespace
