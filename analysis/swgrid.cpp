@@ -49,60 +49,68 @@ constexpr std::size_t quads = lanes / 4;
 
 // Sixteen bins side by side, bin j of the group in lane j of every row: so the
 // additions of each sum do not wait for one another, and all 1600 exponentials go to
-// one vexp call.
+// one vexp call. The values of the grid points are the group's block of g.exps.
 struct Group {
     Quad expterm[10][quads], p[10][quads], front[10][quads];  // per grid momentum
     Quad factor[10][quads], shift[10][quads];                 // per grid angle
-    Quad value[100][quads];                                   // per grid point
 };
+static_assert(sizeof(SwGrid::ExpBlock) == 100 * quads * sizeof(Quad));
 
 inline double& lane(Quad (&row)[quads], std::size_t j) {
     return reinterpret_cast<double*>(row)[j];
 }
 
-// The averages of the bins [k0, k1), each summed in binaverage's order. Momenta with
-// P <= p add the model's 0, as binaverage does: there the product is 0 * 0 = +0.
-[[gnu::always_inline]] inline void averagesof(const SwGrid& g, std::size_t k0, std::size_t k1,
-                                              double* out) {
+// The averages of the bins [k0, k1), k0 a multiple of lanes, each summed in
+// binaverage's order; with reuse, the exponentials in g.exps are those of the current
+// parameters already. Momenta with P <= p add the model's 0, as binaverage does:
+// there the product is 0 * 0 = +0.
+[[gnu::always_inline]] inline void averagesof(SwGrid& g, std::size_t k0, std::size_t k1,
+                                              bool reuse, double* out) {
     Group grp;
     for (std::size_t k = k0; k < k1; k += lanes) {
         const std::size_t m = k1 - k < lanes ? k1 - k : lanes;
+        auto* value = reinterpret_cast<Quad(*)[quads]>(g.exps[k / lanes].v);
         bool anydead = false;
         for (std::size_t j = 0; j < lanes; ++j) {
             const SwGrid::Cell& cell = g.cells[k + (j < m ? j : 0)];
+            for (std::size_t a = 0; a < 10; ++a) {
+                const std::uint32_t q = cell.p[a];
+                lane(grp.front[a], j) = g.live[q] ? g.front[q] : 0.0;
+                anydead = anydead || !g.live[q];
+            }
+            if (reuse) continue;
             for (std::size_t v = 0; v < 10; ++v) {
                 lane(grp.factor[v], j) = g.anglefactor[cell.theta[v]];
                 lane(grp.shift[v], j) = g.angleshift[cell.theta[v]];
             }
             for (std::size_t a = 0; a < 10; ++a) {
-                const std::uint32_t q = cell.p[a];
-                lane(grp.expterm[a], j) = g.expterm[q];
-                lane(grp.p[a], j) = g.p[q];
-                lane(grp.front[a], j) = g.live[q] ? g.front[q] : 0.0;
-                anydead = anydead || !g.live[q];
+                lane(grp.expterm[a], j) = g.expterm[cell.p[a]];
+                lane(grp.p[a], j) = g.p[cell.p[a]];
             }
         }
-        for (std::size_t a = 0; a < 10; ++a)
-            for (std::size_t v = 0; v < 10; ++v)
-                for (std::size_t h = 0; h < quads; ++h)
-                    grp.value[a * 10 + v][h] =
-                        grp.expterm[a][h] - grp.factor[v][h] * (grp.p[a][h] - grp.shift[v][h]);
-        double* values = reinterpret_cast<double*>(grp.value);
-        vexp(values, values, 100 * lanes);
-        if (anydead)
-            for (std::size_t j = 0; j < lanes; ++j) {
-                const SwGrid::Cell& cell = g.cells[k + (j < m ? j : 0)];
-                for (std::size_t a = 0; a < 10; ++a)
-                    if (!g.live[cell.p[a]])
-                        for (std::size_t v = 0; v < 10; ++v) lane(grp.value[a * 10 + v], j) = 0.0;
-            }
+        if (!reuse) {
+            for (std::size_t a = 0; a < 10; ++a)
+                for (std::size_t v = 0; v < 10; ++v)
+                    for (std::size_t h = 0; h < quads; ++h)
+                        value[a * 10 + v][h] = grp.expterm[a][h] -
+                                               grp.factor[v][h] * (grp.p[a][h] - grp.shift[v][h]);
+            double* values = g.exps[k / lanes].v;
+            vexp(values, values, 100 * lanes);
+            if (anydead)
+                for (std::size_t j = 0; j < lanes; ++j) {
+                    const SwGrid::Cell& cell = g.cells[k + (j < m ? j : 0)];
+                    for (std::size_t a = 0; a < 10; ++a)
+                        if (!g.live[cell.p[a]])
+                            for (std::size_t v = 0; v < 10; ++v) lane(value[a * 10 + v], j) = 0.0;
+                }
+        }
         // Named sums stay in registers (an array of them did not).
         static_assert(quads == 4);
         Quad s0 = {}, s1 = {}, s2 = {}, s3 = {};
         for (std::size_t a = 0; a < 10; ++a) {
             const Quad* f = grp.front[a];
             for (std::size_t v = 0; v < 10; ++v) {
-                const Quad* x = grp.value[a * 10 + v];
+                const Quad* x = value[a * 10 + v];
                 s0 += f[0] * x[0];
                 s1 += f[1] * x[1];
                 s2 += f[2] * x[2];
@@ -118,9 +126,9 @@ inline double& lane(Quad (&row)[quads], std::size_t j) {
 // The same code for processors with 256-bit vectors: only the width of the
 // instructions differs, not the operations (no fused multiply-add here).
 #if defined(__x86_64__)
-[[gnu::target("avx2")]] void averageswide(const SwGrid& g, std::size_t k0, std::size_t k1,
+[[gnu::target("avx2")]] void averageswide(SwGrid& g, std::size_t k0, std::size_t k1, bool reuse,
                                           double* out) {
-    averagesof(g, k0, k1, out);
+    averagesof(g, k0, k1, reuse, out);
 }
 const bool wide = [] {
     __builtin_cpu_init();  // may run before the library's own initialisation
@@ -128,17 +136,18 @@ const bool wide = [] {
 }();
 #endif
 
-void averages(const SwGrid& g, std::size_t k0, std::size_t k1, double* out) {
+void averages(SwGrid& g, std::size_t k0, std::size_t k1, bool reuse, double* out) {
 #if defined(__x86_64__)
-    if (wide) return averageswide(g, k0, k1, out);
+    if (wide) return averageswide(g, k0, k1, reuse, out);
 #endif
-    averagesof(g, k0, k1, out);
+    averagesof(g, k0, k1, reuse, out);
 }
 
 struct Job {
     SwGrid* g;
     const double* c;
     double* out;
+    bool reuse;  // the exponentials of g.exps are those of c
 };
 
 // Items [0, momenta) are the distinct momenta, the rest the distinct angles.
@@ -151,7 +160,7 @@ void preparerange(const void* arg, std::size_t begin, std::size_t end) {
 
 void averagesrange(const void* arg, std::size_t begin, std::size_t end) {
     const Job& job = *static_cast<const Job*>(arg);
-    averages(*job.g, begin, end, job.out);
+    averages(*job.g, begin, end, job.reuse, job.out);
 }
 
 }  // namespace
@@ -181,6 +190,8 @@ void swgridbuild(SwGrid& g, std::span<const datafiles::Bin* const> bins, int gev
     }
     g.cosminus1.resize(g.theta.size());
     for (std::size_t r = 0; r < g.theta.size(); ++r) g.cosminus1[r] = std::cos(g.theta[r]) - 1.0;
+    g.exps.resize((g.cells.size() + lanes - 1) / lanes);
+    g.expsvalid = false;
     g.front.assign(g.p.size(), 0.0);
     g.expterm.assign(g.p.size(), 0.0);
     g.anglefactor.assign(g.theta.size(), 0.0);
@@ -189,10 +200,15 @@ void swgridbuild(SwGrid& g, std::span<const datafiles::Bin* const> bins, int gev
 
 void swgridaverages(SwGrid& g, const double* c, double* out) {
     g.beampower = std::pow(double(g.gevc), -c[3]);
-    const Job job{&g, c, out};
+    std::array<std::uint64_t, 5> key;
+    for (std::size_t i = 0; i < key.size(); ++i) key[i] = std::bit_cast<std::uint64_t>(c[i + 2]);
+    const Job job{&g, c, out, g.expsvalid && key == g.expsfor};
+    g.expsvalid = false;  // until the averages below have filled them
     // A range of 16 bins is 1600 exponentials, a few microseconds.
     workshare(preparerange, &job, g.p.size() + g.theta.size(), 64);
     workshare(averagesrange, &job, g.cells.size(), lanes);
+    g.expsfor = key;
+    g.expsvalid = true;
 }
 
 }  // namespace analysis

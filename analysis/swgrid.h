@@ -8,7 +8,7 @@
 // of bins with the same angle range. SwGrid keeps the distinct grid momenta and angles
 // of a set of bins; swgridaverages then evaluates p^c_2, p^c_4 once per distinct
 // momentum, exp(c_8 (cos theta - 1)) once per distinct angle and P^-c_4 once, leaving
-// one exponential per grid point. Every value is formed by the same double operations
+// one exponential per grid point, which is kept for calls that change only c_1, c_2. Every value is formed by the same double operations
 // in the same order as swmodel and binaverage, so the averages are identical bit for
 // bit to binaverage(bin, swmodel, c, gevc).
 #pragma once
@@ -47,6 +47,16 @@ struct SwGrid {
     // Work space of swgridaverages, per distinct momentum and per distinct angle.
     std::vector<double> front, expterm, anglefactor, angleshift;
     double beampower = 0.0;  // P^-c_4
+
+    // The exponential of every grid point, sixteen bins to a block, kept from one call
+    // to the next: they depend on c_3 ... c_8 only, so a call that changes only c_1 or
+    // c_2 (as a numerical gradient does) reuses them.
+    struct alignas(32) ExpBlock {
+        double v[1600];
+    };
+    std::vector<ExpBlock> exps;
+    bool expsvalid = false;
+    std::array<std::uint64_t, 5> expsfor{};  // bits of c_3 ... c_8 they were taken for
 };
 
 // Prepares the grid for the bins, in the given order, at beam momentum gevc (GeV/c).

@@ -114,16 +114,17 @@ void BM_binaverage(benchmark::State& state) {
 }
 BENCHMARK(BM_binaverage);
 
-// Chi-squares with the parameters changing from call to call, as in a fit.
+// Chi-squares with the parameters changing from call to call, as in a fit: c_3, on
+// which every exponential depends, so that each call computes all of them.
 void chisquareloop(benchmark::State& state, Fit& f) {
-    const double c0 = f.params[0];
+    const double c3 = f.params[2];
     bool odd = false;
     for (auto _ : state) {
-        f.params[0] = odd ? c0 : c0 * 1.0001;
+        f.params[2] = odd ? c3 : c3 * 1.0001;
         odd = !odd;
         benchmark::DoNotOptimize(analysis::chisquare(f.params.data(), f.fit));
     }
-    f.params[0] = c0;
+    f.params[2] = c3;
     state.counters["bins"] = f.ctx.nbins;
     state.counters["chisquare"] = analysis::chisquare(f.params.data(), f.fit);
 }

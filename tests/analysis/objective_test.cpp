@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -185,6 +186,28 @@ TEST(ChiSquare, PreparedPathMatchesBinByBin) {
         EXPECT_TRUE(samebits(after, call(direct, c)));
         before = after;
     }
+}
+
+// A fit changes one parameter at a time; the prepared path keeps the grid's
+// exponentials while only c_1 or c_2 change. Changing each parameter in turn, and
+// back, must give the point-by-point value every time.
+TEST(ChiSquare, OneParameterAtATime) {
+    BinList list;
+    foundation::arrayinit(list);
+    synthetic::fill(list);
+    FitContext fast, direct;
+    fast.bins = direct.bins = &list;
+    fast.model = analysis::swmodel;
+    direct.model = swcopy;
+    fast.gevc = direct.gevc = 8;
+    double c[7];
+    std::copy(synthetic::truth.begin(), synthetic::truth.end(), c);
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 0; i < 7; ++i)
+            for (double factor : {1.001, 1.0 / 1.001}) {
+                c[i] *= factor;
+                EXPECT_TRUE(samebits(call(fast, c), call(direct, c))) << round << " c" << i;
+            }
 }
 
 // A bin with error 0 has an infinite pull (counter 0 or 19), or none that is a number
