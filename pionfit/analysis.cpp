@@ -11,6 +11,7 @@
 #include "datafiles/las.h"
 #include "datafiles/probmap.h"
 #include "datafiles/swpar.h"
+#include "foundation/inputfile.h"
 #include "numerics/minimiser.h"
 #include "analysis/model.h"
 #include "analysis/objective.h"
@@ -19,11 +20,6 @@
 namespace pionfit {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string withreason(const std::string& what, int error) {
     return what + ": " + std::strerror(error);
@@ -48,11 +44,12 @@ std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool wi
 
     const std::string las = datapath(root, analysis::lasfile);
     {
-        File f(std::fopen(las.c_str(), "rb"));
-        if (!f) return withreason("cannot open " + las, errno);
-        datafiles::readlas(f.get(), d.bins);
+        foundation::InputFile f = foundation::openinput(las, datafiles::textfilelimit);
+        if (!f.file) return "cannot read " + f.problem;
+        datafiles::readlas(f.file.get(), d.bins);
     }
-    const datafiles::ForwardStatus forward = datafiles::loadforward(resultsfolder(root), d.bins);
+    const datafiles::ForwardStatus forward =
+        datafiles::loadforward(resultsfolder(root), d.bins, &d.problems);
     if (!forward.complete) {
         std::string message = forward.message;
         while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
@@ -61,9 +58,9 @@ std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool wi
     }
     if (withprobmap) {
         const std::string map = datapath(root, analysis::probmapfile);
-        File f(std::fopen(map.c_str(), "rb"));
-        if (!f) return withreason("cannot open " + map, errno);
-        d.probmap = datafiles::readprobmap(f.get());
+        foundation::InputFile f = foundation::openinput(map, datafiles::textfilelimit);
+        if (!f.file) return "cannot read " + f.problem;
+        d.probmap = datafiles::readprobmap(f.file.get());
         d.hasprobmap = true;
     }
     return std::nullopt;
@@ -73,7 +70,7 @@ std::string datasetlabel(int gevc, int sign) {
     return std::to_string(gevc) + " GeV/c pi" + (sign == 0 ? "+" : "-");
 }
 
-std::vector<DataSetReport> report(const DataDir& d) {
+std::vector<DataSetReport> report(DataDir& d) {
     std::vector<DataSetReport> out;
     analysis::FitContext ctx;
     ctx.bins = &d.bins;
@@ -92,7 +89,7 @@ std::vector<DataSetReport> report(const DataDir& d) {
                 analysis::datayields(d.bins, gevc, sign, d.probmap, analysis::mapdz, analysis::mapdt, analysis::targetlength);
             r.yielddata = y.plain;
             r.yieldextended = y.extended;
-            r.params = datafiles::loadswpar(resultsfolder(d.root), gevc, sign);
+            r.params = datafiles::loadswpar(resultsfolder(d.root), gevc, sign, &d.problems);
             if (r.params) {
                 ctx.gevc = gevc;
                 ctx.sign = std::int8_t(sign);
