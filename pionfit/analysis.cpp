@@ -1,10 +1,7 @@
 #include "pionfit/analysis.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <memory>
 #include <utility>
 
 #include "datafiles/forward.h"
@@ -18,14 +15,6 @@
 #include "analysis/yield.h"
 
 namespace pionfit {
-
-namespace {
-
-std::string withreason(const std::string& what, int error) {
-    return what + ": " + std::strerror(error);
-}
-
-}  // namespace
 
 std::string datapath(const std::string& root, const std::string& name) {
     return (std::filesystem::path(root) / name).string();
@@ -144,40 +133,26 @@ FitRun runfit(const DataDir& d, int gevc, int sign, const datafiles::ModelParams
     return run;
 }
 
-ParamFileWriter::ParamFileWriter(std::string path)
-    : path_(std::move(path)), temporary_(path_ + ".pionfit-new") {
-    file_ = std::fopen(temporary_.c_str(), "wb");
-    if (!file_) error_ = withreason("cannot write " + path_, errno);
-}
-
-ParamFileWriter::~ParamFileWriter() {
-    if (file_) std::fclose(file_);
-    if (!committed_ && !error_) std::remove(temporary_.c_str());
+ParamFileWriter::ParamFileWriter(std::string path) : file_(std::move(path)) {
+    if (file_.error()) error_ = "cannot write " + *file_.error();
 }
 
 std::optional<std::string> ParamFileWriter::commit(const std::array<std::string, 4>& header,
                                                    const datafiles::ModelParams& params) {
     if (error_) return error_;
-    bool ok = true;
+    std::string content;
     for (std::string line : header) {
         for (char& ch : line)
             if (ch == '\n' || ch == '\r' || ch == '\0') ch = ' ';
-        ok = ok && std::fprintf(file_, "%s\n", line.c_str()) >= 0;
+        content += line + "\n";
     }
-    ok =
-        ok && std::fprintf(file_, "%.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", params[0] * 1000.0,
-                           params[1], params[2], params[3], params[4], params[5], params[6]) >= 0;
-    ok = ok && std::fflush(file_) == 0 && !std::ferror(file_);
-    int error = errno;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (ok && !closed) error = errno;
-    if (ok && closed && std::rename(temporary_.c_str(), path_.c_str()) == 0) {
-        committed_ = true;
-        return std::nullopt;
-    }
-    if (ok && closed) error = errno;
-    return withreason("cannot write " + path_, error);
+    char numbers[7 * 32];
+    std::snprintf(numbers, sizeof numbers, "%.17g %.17g %.17g %.17g %.17g %.17g %.17g\n",
+                  params[0] * 1000.0, params[1], params[2], params[3], params[4], params[5], params[6]);
+    content += numbers;
+    file_.write(content.data(), content.size());
+    if (auto error = file_.commit()) return "cannot write " + *error;
+    return std::nullopt;
 }
 
 }  // namespace pionfit

@@ -18,6 +18,7 @@
 #include "datafiles/bin.h"
 #include "datafiles/modelparams.h"
 #include "datafiles/textio.h"
+#include "foundation/atomicfile.h"
 #include "numerics/vecmat.h"
 #include "analysis/datanames.h"
 #include "analysis/yield.h"
@@ -97,8 +98,7 @@ FitRun runfit(const DataDir& d, int gevc, int sign, const datafiles::ModelParams
 class ParamFileWriter {
   public:
     // Creates the new file; error() tells why that failed.
-    explicit ParamFileWriter(std::string path);
-    ~ParamFileWriter();  // removes the new file unless committed
+    explicit ParamFileWriter(std::string path);  // the new file is removed unless committed
     ParamFileWriter(const ParamFileWriter&) = delete;
     ParamFileWriter& operator=(const ParamFileWriter&) = delete;
 
@@ -108,9 +108,7 @@ class ParamFileWriter {
                                       const datafiles::ModelParams& params);
 
   private:
-    std::string path_, temporary_;
-    std::FILE* file_ = nullptr;
-    bool committed_ = false;
+    foundation::AtomicFile file_;
     std::optional<std::string> error_;
 };
 

@@ -94,6 +94,15 @@ Outcome runprogram(const char* program, const std::vector<std::string>& args,
     return r;
 }
 
+// Names in the folder that begin with the prefix (new files a writer left beside
+// its target), space-separated.
+std::string leftbeside(const fs::path& folder, const std::string& prefix) {
+    std::string names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) names += entry.path().filename().string() + " ";
+    return names;
+}
+
 fs::path scratchbase() {
     return fs::temp_directory_path() / ("pionfit-test-" + std::to_string(::getpid()));
 }
@@ -346,7 +355,7 @@ TEST_F(PionFit, ErrorsGoToStandardErrorWithFailureStatus) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_directory(scratch / "taken"));
-    EXPECT_FALSE(fs::exists(scratch / "taken.pionfit-new"));
+    EXPECT_EQ(leftbeside(scratch, "taken."), "");
     // A fit needs no probability map.
     EXPECT_EQ(run({"fit", "--data", d, "--momentum", "3", "--charge", "plus", "--iterations", "0"})
                   .status,
@@ -463,7 +472,5 @@ TEST_F(PionFit, FullDiskKeepsTheEarlierParameterFile) {
     EXPECT_NE(r.err.find("cannot write " + written.string() + ": File too large"), std::string::npos)
         << r.err;
     EXPECT_EQ(slurp(written), "earlier\n");
-    for (const auto& entry : fs::directory_iterator(scratch))
-        EXPECT_EQ(entry.path().filename().string().rfind("fitted.dat.", 0), std::string::npos)
-            << "left behind: " << entry.path();
+    EXPECT_EQ(leftbeside(scratch, "fitted.dat."), "");
 }
