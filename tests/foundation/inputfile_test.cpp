@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -81,11 +82,22 @@ TEST_F(InputFileTest, RefusesWithTheFileNameAndReason) {
 TEST_F(InputFileTest, UnreadableFileGivesTheSystemReason) {
     const std::string locked = write("locked", "x");
     chmod(locked.c_str(), 0);
-    if (access(locked.c_str(), R_OK) == 0) GTEST_SKIP() << "permissions do not bind this user";
-    const fd::InputFile opened = fd::openinput(locked, 10);
-    EXPECT_FALSE(opened.file);
-    EXPECT_FALSE(opened.absent);
-    EXPECT_EQ(opened.problem, locked + ": Permission denied");
+    const auto check = [&locked] {
+        const fd::InputFile opened = fd::openinput(locked, 10);
+        return !opened.file && !opened.absent && opened.problem == locked + ": Permission denied";
+    };
+    if (geteuid() != 0) {
+        EXPECT_TRUE(check()) << fd::openinput(locked, 10).problem;
+        return;
+    }
+    // Permissions do not bind root: look as an ordinary user, in a child.
+    chmod(dir.c_str(), 0755);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(setgid(65534) == 0 && setuid(65534) == 0 && check() ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not refused as unreadable";
 }
 
 }  // namespace

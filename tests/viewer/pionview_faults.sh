@@ -13,7 +13,7 @@
 #                       standard error and in the error log, earlier file kept
 #   symlink             a link at the screenshot's name is replaced, its target kept
 #   cachekill           killed while building the cache: never a short cache, and
-#                       a short one found at start is rebuilt
+#                       a short or all-zero one found at start is rebuilt
 #   xlost               the X server goes away: status 1, one line, a log entry
 set -eu
 program=$1
@@ -202,6 +202,13 @@ case $case in
     waitwindow
     stop TERM
     [ "$(wc -c <crarray.cgf)" -eq 65280 ] || fail "a short cache was not rebuilt"
+    # The right size but the wrong content is not trusted either.
+    head -c 65280 /dev/zero >zeros
+    cp zeros crarray.cgf
+    start
+    waitwindow
+    stop TERM
+    ! cmp -s zeros crarray.cgf || fail "a cache of zeros was trusted"
     ;;
   xlost)
     start
