@@ -220,6 +220,12 @@ void circle(float cx, float cy, float radius, std::int32_t colour) {
         const auto i = static_cast<float>(k);
         return std::sqrt(rr - i * i);
     };
+    // A walk no longer than the screen's width and height together costs less
+    // than finding the steps to skip.
+    if (n <= std::int64_t{screenwidth} + screenheight) {
+        for (std::int64_t k = 0; k < n; ++k) circlestep(cx, cy, static_cast<float>(k), s(k), colour);
+        return;
+    }
     // (cx +- i, cy +- s) need i near the columns and s near the rows; the other
     // four points the other way round.
     const Steps sreachesrows = stepsreaching(s, cy, screenheight, n);
