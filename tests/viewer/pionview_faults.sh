@@ -11,7 +11,8 @@
 #   readonly            folder not writable: cache and screenshot told once each
 #   fulldisk            file-size limit: cache and screenshot not saved, told on
 #                       standard error and in the error log, earlier file kept
-#   symlink             a link at the screenshot's name is replaced, its target kept
+#   symlink             a link at the screenshot's name is replaced, its target kept;
+#                       a kill while S writes never leaves a short screenshot
 #   cachekill           killed while building the cache: never a short cache, and
 #                       a short or all-zero one found at start is rebuilt
 #   xlost               the X server goes away: status 1, one line, a log entry
@@ -185,9 +186,19 @@ case $case in
       press s
     done
     [ "$(cat target.txt)" = "not to be overwritten" ] || fail "wrote through the link"
-    [ "$(wc -c <piplus3gevc.bmp)" -eq $((1078 + 1024 * 768)) ] || fail "screenshot not whole"
+    whole=$((1078 + 1024 * 768))
+    [ "$(wc -c <piplus3gevc.bmp)" -eq "$whole" ] || fail "screenshot not whole"
     stop TERM
     nonew
+    # Killed while S may be writing: the screenshot there is always a whole one.
+    for delay in 0.05 0.2; do
+      start
+      waitwindow
+      xdotool keydown s; sleep "$delay"
+      kill -9 "$pid"; wait "$pid" 2>/dev/null || true; pid=""
+      xdotool keyup s
+      [ "$(wc -c <piplus3gevc.bmp)" -eq "$whole" ] || fail "a kill left a short screenshot"
+    done
     ;;
   cachekill)
     for delay in 0.3 0.6 0.9 1.2; do
