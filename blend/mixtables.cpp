@@ -9,6 +9,9 @@
 #include "display/palette.h"
 #include "display/present.h"
 #include "display/primitives.h"
+#include "display/errorlog.h"
+#include "foundation/atomicfile.h"
+#include "foundation/inputfile.h"
 #include "foundation/timer.h"
 #include "foundation/util.h"
 
@@ -48,9 +51,39 @@ std::uint8_t standin255(const PaletteFloats& p) {
     return std::uint8_t(best);
 }
 
-// Fills both pair tables from the cache bytes when they are a whole, valid cache.
-bool readcache() {
-    auto bytes = foundation::readwholefile(mixcachefile);
+// The nearest colour to the product and to the screen combination of entries i
+// and j, as stored in the tables.
+std::uint8_t multiplyentry(const PaletteFloats& p, int i, int j) {
+    return tableindex(nearestcolour(p, p.red[i] * p.red[j], p.green[i] * p.green[j], p.blue[i] * p.blue[j]));
+}
+std::uint8_t screenentry(const PaletteFloats& p, int i, int j) {
+    const float r = 1.0f - (1.0f - p.red[i]) * (1.0f - p.red[j]);
+    const float g = 1.0f - (1.0f - p.green[i]) * (1.0f - p.green[j]);
+    const float b = 1.0f - (1.0f - p.blue[i]) * (1.0f - p.blue[j]);
+    return tableindex(nearestcolour(p, r, g, b));
+}
+
+// Whether tables read from a cache agree with the current palette: a few dozen
+// entries spread over both tables are computed afresh. A cache of the right size
+// but the wrong content (zeros, another palette's tables) would otherwise be
+// trusted on every start.
+bool cacheagrees(const PaletteFloats& p) {
+    constexpr int samples = 24;
+    for (int k = 0; k < samples; ++k) {
+        const int i = (k * 97 + 15) % mixsize;
+        const int j = (k * 181 + 40) % mixsize;
+        if (multiplytable[i][j] != multiplyentry(p, i, j) || screentable[i][j] != screenentry(p, i, j))
+            return false;
+    }
+    return true;
+}
+
+// Fills both pair tables from the cache bytes when they are a whole, valid cache
+// that agrees with the palette.
+bool readcache(const PaletteFloats& p) {
+    foundation::InputBytes in = foundation::readinput(mixcachefile, mixcachesize);
+    if (!in.bytes && !in.absent) display::warnonce(in.problem + "; the colour-mix tables are computed afresh", false);
+    const auto& bytes = in.bytes;
     if (!bytes || bytes->size() != std::size_t(mixcachesize)) return false;
     for (std::uint8_t b : *bytes)
         if (b >= mixsize) return false;
@@ -62,18 +95,16 @@ bool readcache() {
             screentable[i][j] = buffer[(hi + 1) * mixsize + lo];
         }
     }
-    return true;
+    return cacheagrees(p);
 }
 
-// Writes the cache through a temporary file and a rename; on any failure the
-// temporary file is removed and the old cache (if any) stays as it was.
+// Writes the cache so that it is never left short; on any failure the old cache
+// (if any) stays as it was and the next start computes the tables again.
 void writecache(const std::vector<std::uint8_t>& buffer) {
-    const std::string temporary = std::string(mixcachefile) + ".tmp";
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) return;
-    bool ok = std::fwrite(buffer.data(), 1, buffer.size(), f) == buffer.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(temporary.c_str(), mixcachefile) != 0) std::remove(temporary.c_str());
+    foundation::AtomicFile file(mixcachefile);
+    file.write(buffer.data(), buffer.size());
+    if (auto error = file.commit())
+        display::warnonce(*error + "; the colour-mix tables are not saved and will be computed again", false);
 }
 
 void drawprogress(int i) {
@@ -89,16 +120,10 @@ void computepairtables(const PaletteFloats& p) {
     std::uint32_t lastframe = foundation::clocksource::tickcount();
     for (int i = 0; i < mixsize; ++i) {
         for (int j = 0; j <= i; ++j) {
-            const float mr = p.red[i] * p.red[j];
-            const float mg = p.green[i] * p.green[j];
-            const float mb = p.blue[i] * p.blue[j];
-            const std::uint8_t m = tableindex(nearestcolour(p, mr, mg, mb));
+            const std::uint8_t m = multiplyentry(p, i, j);
             multiplytable[i][j] = multiplytable[j][i] = m;
             buffer[j * mixsize + i] = m;
-            const float sr = 1.0f - (1.0f - p.red[i]) * (1.0f - p.red[j]);
-            const float sg = 1.0f - (1.0f - p.green[i]) * (1.0f - p.green[j]);
-            const float sb = 1.0f - (1.0f - p.blue[i]) * (1.0f - p.blue[j]);
-            const std::uint8_t s = tableindex(nearestcolour(p, sr, sg, sb));
+            const std::uint8_t s = screenentry(p, i, j);
             screentable[i][j] = screentable[j][i] = s;
             buffer[(i + 1) * mixsize + j] = s;
         }
@@ -134,7 +159,7 @@ void buildmixtables() {
     // Computed entries that would be 255 are stored as its stand-in, so that
     // every table entry, computed or cached, is a valid row and column.
     index255 = standin255(p);
-    if (!readcache() && display::bytesperpixel == 1) computepairtables(p);
+    if (!readcache(p) && display::bytesperpixel == 1) computepairtables(p);
     if (display::bytesperpixel == 1) {
         for (int i = 0; i < mixsize; ++i)
             inversetable[i] = tableindex(nearestcolour(p, 1.0f - p.red[i], 1.0f - p.green[i], 1.0f - p.blue[i]));

@@ -1,10 +1,11 @@
 #include "datafiles/covariance.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "datafiles/paths.h"
 #include "datafiles/textio.h"
-#include "foundation/util.h"
+#include "foundation/inputfile.h"
 
 namespace datafiles {
 
@@ -23,9 +24,17 @@ std::optional<numerics::Matrix> parsecov(std::string_view text) {
     return m;
 }
 
-std::optional<numerics::Matrix> loadcov(const std::string& folder, int gevc, int sign) {
-    auto bytes = foundation::readwholefile(covpath(folder, gevc, sign, Binning::fine));
-    if (!bytes) bytes = foundation::readwholefile(covpath(folder, gevc, sign, Binning::coarse));
+std::optional<numerics::Matrix> loadcov(const std::string& folder, int gevc, int sign,
+                                        Problems* problems) {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    for (Binning binning : {Binning::fine, Binning::coarse}) {
+        foundation::InputBytes in = foundation::readinput(covpath(folder, gevc, sign, binning), textfilelimit);
+        if (in.bytes) {
+            bytes = std::move(in.bytes);
+            break;
+        }
+        if (!in.absent && problems) problems->push_back(std::move(in.problem));
+    }
     if (!bytes) return std::nullopt;
     return parsecov(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }

@@ -16,13 +16,15 @@
 // not positive, when rows x columns is more than the file's size in bytes (every
 // value takes at least one byte, so such a header cannot be honest; this also
 // keeps a hostile header from asking for a huge matrix), or when fewer values
-// follow than the header announces.
+// follow than the header announces. A file of more than 64 MiB (textfilelimit)
+// is refused as too large.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "datafiles/textio.h"
 #include "numerics/vecmat.h"
 
 namespace datafiles {
@@ -32,7 +34,9 @@ std::optional<numerics::Matrix> parsecov(std::string_view text);
 
 // Reads the covariance file of the data set of beam momentum gevc (GeV/c) and
 // charge sign (0 pi+, 1 pi-) under the results folder: the fine file, or the
-// coarse one when the fine one cannot be read. The matrix belongs to the caller.
-std::optional<numerics::Matrix> loadcov(const std::string& folder, int gevc, int sign);
+// coarse one when the fine one is absent or refused (the reason of a refusal
+// goes to problems when given). The matrix belongs to the caller.
+std::optional<numerics::Matrix> loadcov(const std::string& folder, int gevc, int sign,
+                                        Problems* problems = nullptr);
 
 }  // namespace datafiles

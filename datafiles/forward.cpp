@@ -27,13 +27,13 @@ void readforward(std::FILE* file, int gevc, int sign, BinList& bins) {
         if (parseforwardline(*line, gevc, sign, bin)) arrayadd(bins, bin);
 }
 
-ForwardStatus loadforward(const std::string& folder, BinList& bins) {
+ForwardStatus loadforward(const std::string& folder, BinList& bins, Problems* problems) {
     for (int gevc : momenta) {
         for (int sign = 0; sign <= 1; ++sign) {
-            FilePtr file = openread(forwardpath(folder, gevc, sign, Binning::fine));
+            FilePtr file = openread(forwardpath(folder, gevc, sign, Binning::fine), problems);
             if (!file) {
                 const std::string coarse = forwardpath(folder, gevc, sign, Binning::coarse);
-                file = openread(coarse);
+                file = openread(coarse, problems);
                 if (!file) return {false, "Even " + coarse + " doesn't exist\n"};
             }
             readforward(file.get(), gevc, sign, bins);

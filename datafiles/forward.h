@@ -17,12 +17,15 @@
 // Anything after the sixth number is ignored. A line that does not start with six
 // numbers (a header, a comment, an empty line) is skipped and yields no bin.
 // The beam momentum and charge of the bins are those of the data set.
+//
+// A file of more than 64 MiB (textfilelimit) is refused as too large.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
 #include "datafiles/bin.h"
+#include "datafiles/textio.h"
 
 namespace datafiles {
 
@@ -45,7 +48,10 @@ void readforward(std::FILE* file, int gevc, int sign, BinList& bins);
 // Reads the eight data sets under the results folder, for 3, 5, 8, 12 GeV/c and
 // within each pi+ then pi-, appending their bins in that order. Stops at the first
 // data set that has neither a fine nor a coarse file and reports it; the bins of
-// the data sets read before it stay in the list. Writes nothing anywhere.
-ForwardStatus loadforward(const std::string& folder, BinList& bins);
+// the data sets read before it stay in the list. A fine file that exists but is
+// refused (unreadable, not a regular file, too large) is passed over for the
+// coarse one and a refused coarse file counts as missing; the reason of each
+// refusal goes to problems when given. Writes nothing anywhere.
+ForwardStatus loadforward(const std::string& folder, BinList& bins, Problems* problems = nullptr);
 
 }  // namespace datafiles

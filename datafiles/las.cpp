@@ -62,8 +62,8 @@ void readlas(std::FILE* file, BinList& bins) {
     }
 }
 
-bool loadlas(const std::string& path, BinList& bins) {
-    FilePtr file = openread(path);
+bool loadlas(const std::string& path, BinList& bins, Problems* problems) {
+    FilePtr file = openread(path, problems);
     if (!file) return false;
     readlas(file.get(), bins);
     return true;

@@ -42,12 +42,15 @@
 // fewer than eight fields (an empty line included) yields no bins. A cell without
 // the 0xB1 byte (an empty cell included) is not a measurement and yields no bin;
 // the line's other cells still do. A missing value or error text converts to 0.
+//
+// A file of more than 64 MiB (textfilelimit) is refused as too large.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
 #include "datafiles/bin.h"
+#include "datafiles/textio.h"
 
 namespace datafiles {
 
@@ -64,7 +67,8 @@ LasRow lasrow(int row);
 void readlas(std::FILE* file, BinList& bins);
 
 // Reads the table at the path and appends its bins. False, with the list
-// unchanged, when the file cannot be opened.
-bool loadlas(const std::string& path, BinList& bins);
+// unchanged, when the file is absent or refused (openread: the reason of a
+// refusal goes to problems when given).
+bool loadlas(const std::string& path, BinList& bins, Problems* problems = nullptr);
 
 }  // namespace datafiles

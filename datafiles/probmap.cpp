@@ -24,8 +24,8 @@ numerics::Matrix readprobmap(std::FILE* file) {
     return map;
 }
 
-numerics::Matrix loadprobmap(const std::string& path) {
-    FilePtr file = openread(path);
+numerics::Matrix loadprobmap(const std::string& path, Problems* problems) {
+    FilePtr file = openread(path, problems);
     if (!file) return numerics::Matrix(probmaprows, probmapcolumns);
     return readprobmap(file.get());
 }

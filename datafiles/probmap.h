@@ -17,11 +17,14 @@
 //
 // The geometry is fixed by the viewer, not by the file: row i covers pz from
 // 0.02 i to 0.02 (i + 1) GeV/c, column j covers pt from 0.008 j to 0.008 (j + 1).
+//
+// A file of more than 64 MiB (textfilelimit) is refused as too large.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
+#include "datafiles/textio.h"
 #include "numerics/vecmat.h"
 
 namespace datafiles {
@@ -33,8 +36,9 @@ inline constexpr int probmapcolumns = 50;
 // file; the 50 x 50 matrix belongs to the caller.
 numerics::Matrix readprobmap(std::FILE* file);
 
-// Reads the map at the path. A file that cannot be opened gives an all-zero map
-// (every probability 0, so no pion counts as useful).
-numerics::Matrix loadprobmap(const std::string& path);
+// Reads the map at the path. A file that is absent or refused gives an all-zero
+// map (every probability 0, so no pion counts as useful); the reason of a refusal
+// goes to problems when given.
+numerics::Matrix loadprobmap(const std::string& path, Problems* problems = nullptr);
 
 }  // namespace datafiles

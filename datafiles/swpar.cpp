@@ -17,9 +17,10 @@ std::optional<ModelParams> readswpar(std::FILE* file) {
     return c;
 }
 
-std::optional<ModelParams> loadswpar(const std::string& folder, int gevc, int sign) {
-    FilePtr file = openread(swparpath(folder, gevc, sign, Binning::fine));
-    if (!file) file = openread(swparpath(folder, gevc, sign, Binning::coarse));
+std::optional<ModelParams> loadswpar(const std::string& folder, int gevc, int sign,
+                                     Problems* problems) {
+    FilePtr file = openread(swparpath(folder, gevc, sign, Binning::fine), problems);
+    if (!file) file = openread(swparpath(folder, gevc, sign, Binning::coarse), problems);
     if (!file) return std::nullopt;
     return readswpar(file.get());
 }

@@ -15,7 +15,8 @@
 //   further     not read
 //
 // A file with fewer than five lines, or whose fifth line does not start with seven
-// numbers, gives no parameters.
+// numbers, gives no parameters. A file of more than 64 MiB (textfilelimit) is
+// refused as too large.
 #pragma once
 
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include <string>
 
 #include "datafiles/modelparams.h"
+#include "datafiles/textio.h"
 
 namespace datafiles {
 
@@ -32,8 +34,10 @@ std::optional<ModelParams> readswpar(std::FILE* file);
 
 // Reads the parameter file of the data set of beam momentum gevc (GeV/c) and
 // charge sign (0 pi+, 1 pi-) under the results folder: the fine file, or the
-// coarse one when the fine one cannot be opened. Nothing when neither opens or
-// the file that opened is malformed.
-std::optional<ModelParams> loadswpar(const std::string& folder, int gevc, int sign);
+// coarse one when the fine one is absent or refused (the reason of a refusal
+// goes to problems when given). Nothing when neither opens or the file that
+// opened is malformed.
+std::optional<ModelParams> loadswpar(const std::string& folder, int gevc, int sign,
+                                     Problems* problems = nullptr);
 
 }  // namespace datafiles

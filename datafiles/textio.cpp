@@ -24,7 +24,11 @@ std::size_t skipdigits(std::string_view text, std::size_t i) {
 
 }  // namespace
 
-FilePtr openread(const std::string& path) { return FilePtr(std::fopen(path.c_str(), "rb")); }
+FilePtr openread(const std::string& path, Problems* problems) {
+    foundation::InputFile in = foundation::openinput(path, textfilelimit);
+    if (!in.file && !in.absent && problems) problems->push_back(std::move(in.problem));
+    return std::move(in.file);
+}
 
 std::optional<std::string> readline(std::FILE* file) {
     // One pass with one character of look-ahead gives the same lines and leaves

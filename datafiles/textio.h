@@ -17,24 +17,34 @@
 // The decimal point is always ".".
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "foundation/inputfile.h"
+
 namespace datafiles {
 
-// Closes a file owned through FilePtr.
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using FileCloser = foundation::FileCloser;
+using FilePtr = foundation::FilePtr;
 
-// Opens a file for reading as raw bytes; null when it cannot be opened.
-FilePtr openread(const std::string& path);
+// Why data files that exist were not read: one "<path>: <reason>" text each, in
+// the order met. The caller shows them.
+using Problems = std::vector<std::string>;
+
+// The most bytes any text data file may hold. The real tables are a few hundred
+// kilobytes at most; a larger file is refused as too large.
+inline constexpr std::uint64_t textfilelimit = 64 * foundation::mebibyte;
+
+// Opens a text data file for reading as raw bytes (foundation::openinput with
+// textfilelimit: a regular file only, never blocking). Null when the file is
+// absent or refused; a refusal's reason (not the absence) is added to problems
+// when that is given.
+FilePtr openread(const std::string& path, Problems* problems);
 
 // Reads one line from the current position and leaves the position just after
 // its terminator. Returns the line without its terminator (an empty line gives an

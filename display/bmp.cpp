@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <memory>
+#include <string>
 #include <vector>
 
+#include "display/errorlog.h"
 #include "display/graphics.h"
 #include "display/palette.h"
 #include "display/present.h"
 #include "display/primitives.h"
+#include "foundation/atomicfile.h"
 
 namespace display {
 
@@ -18,10 +20,6 @@ namespace {
 constexpr std::int32_t paletteheadersize = 1078;  // 14 + 40 + 256 x 4
 constexpr std::int32_t plainheadersize = 54;      // 14 + 40
 constexpr std::int32_t progressevery = 50;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
@@ -55,8 +53,11 @@ void savebmp(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t he
     // The size fields are 32-bit; a rectangle too big for them cannot be described.
     if (imagesize + headersize > 0xFFFFFFFFll) return;
 
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filename, "wb"));
-    if (!file) return;  // cannot be created: no screenshot, nothing else happens
+    foundation::AtomicFile file(filename);
+    const auto notsaved = [&](const std::string& reason) {
+        warnonce(reason + "; the screenshot was not saved", true);
+    };
+    if (file.error()) return notsaved(*file.error());
 
     std::vector<std::uint8_t> header;
     header.reserve(paletteheadersize);
@@ -90,7 +91,7 @@ void savebmp(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t he
             header.push_back(0);
         }
     }
-    std::fwrite(header.data(), 1, header.size(), file.get());
+    file.write(header.data(), header.size());
 
     // One row at a time through the getpixel slot, then its zero padding.
     std::vector<std::uint8_t> row(static_cast<std::size_t>(rowsize), 0);
@@ -105,10 +106,11 @@ void savebmp(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t he
                 *out++ = static_cast<std::uint8_t>(v >> 16);
             }
         }
-        std::fwrite(row.data(), 1, row.size(), file.get());
+        if (!file.write(row.data(), row.size())) break;
         const std::int64_t k = std::int64_t{height} - r;
         if (k % progressevery == progressevery - 1) showprogress(k, height);
     }
+    if (auto error = file.commit()) notsaved(*error);
 }
 
 void savescreen(const char* filename) { savebmp(0, 0, screenwidth, screenheight, filename); }

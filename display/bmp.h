@@ -13,8 +13,12 @@ namespace display {
 
 // Writes the rectangle of shad whose top-left pixel is (x, y), width x height
 // pixels, to the named file, creating or replacing it. Pixels outside shad are
-// written as index 255 in 8-bit mode (0xFFFFFF in true colour). A file that
-// cannot be created, or a negative size, writes nothing; there is no result.
+// written as index 255 in 8-bit mode (0xFFFFFF in true colour). A negative size
+// writes nothing; there is no result. The image goes to a new file that replaces
+// the named one only when complete (foundation::AtomicFile), so a failed write
+// (a folder that cannot be written, a full disk) leaves an earlier file as it
+// was; such a failure is told on standard error and in the error log, once per
+// file name and reason.
 void savebmp(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
              const char* filename);
 

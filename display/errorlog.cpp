@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include "display/startup.h"
 
@@ -154,6 +155,14 @@ void logline(const char* text) {
     std::unique_ptr<std::FILE, FileCloser> log(std::fopen(logfilename, "a"));
     if (!log) return;
     std::fprintf(log.get(), "%s %s\n", stamp, text ? text : "");
+}
+
+void warnonce(const std::string& text, bool tolog) {
+    static std::set<std::string> told;
+    if (!told.insert(text).second) return;
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    if (tolog) logline(text.c_str());
 }
 
 void checkdd(const char* context, platform::Result result) {

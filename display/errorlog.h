@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -17,6 +18,11 @@ inline constexpr const char* logfilename = "graphics_error.log";
 // Appends "<time stamp> <text>\n" to the log file, opening and closing it for
 // this one line. A log that cannot be opened is skipped silently.
 void logline(const char* text);
+
+// Prints the text as one line on standard error, and logs it when tolog is set,
+// the first time the run meets this text; the same text again does nothing, so
+// that a failure met every frame is told once.
+void warnonce(const std::string& text, bool tolog);
 
 // Size a time stamp buffer needs ("2008-Mar-05 14:03:22" and its terminator,
 // with room to spare).

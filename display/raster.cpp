@@ -3,6 +3,7 @@
 // The line works entirely in 32-bit floats, rounding after every step, so the
 // pixels it picks depend on that precision: keep every intermediate a float.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -54,6 +55,61 @@ inline std::int32_t roundcoord(float v) {
 inline std::int32_t edgex(std::int64_t x, std::int64_t dx, std::int64_t num, std::int64_t den) {
     const __int128 v = x + static_cast<__int128>(dx) * num / den;
     return static_cast<std::int32_t>(std::clamp<__int128>(v, INT32_MIN, INT32_MAX));
+}
+
+// The circle is walked in steps i = 0, 1, 2 ... along one axis; step i plots the
+// eight points (cx +- i, cy +- s) and (cx +- s, cy +- i), s = sqrt(r^2 - i^2).
+// A large circle has far more steps than the screen has pixels, so only the
+// steps at which one of the eight points may land on the screen are walked:
+// every other step would only plot points that the clipping throws away.
+
+// Steps k in [lo, hi).
+struct Steps {
+    std::int64_t lo, hi;
+};
+
+// The steps in [0, n) at which centre + k or centre - k can lie within the
+// screen axis of the given size (a margin beyond both edges covers rounding).
+std::array<Steps, 2> stepsnear(double centre, std::int32_t size, std::int64_t n) {
+    const auto clampsteps = [n](double lo, double hi) {
+        const double a = std::max(std::ceil(lo), 0.0);
+        const double b = std::min(std::floor(hi) + 1.0, static_cast<double>(n));
+        return a < b ? Steps{static_cast<std::int64_t>(a), static_cast<std::int64_t>(b)} : Steps{0, 0};
+    };
+    return {clampsteps(-2.0 - centre, size + 1.0 - centre), clampsteps(centre - size - 1.0, centre + 2.0)};
+}
+
+// The steps in [0, n) at which s (which never grows with the step) can put
+// centre + s or centre - s within the screen axis of the given size. Found by
+// bisection on the very values the walk computes, so rounding cannot mislead.
+template <class Offset>
+Steps stepsreaching(const Offset& s, double centre, std::int32_t size, std::int64_t n) {
+    double lo = std::min(-2.0 - centre, centre - size - 1.0);
+    double hi = std::max(size + 1.0 - centre, centre + 2.0);
+    lo -= 4.0 + 1e-6 * std::fabs(lo);
+    hi += 4.0 + 1e-6 * std::fabs(hi);
+    // First step whose s passes below the bound.
+    const auto firstbelow = [&](auto below) {
+        std::int64_t a = 0, b = n;
+        while (a < b) {
+            const std::int64_t m = a + (b - a) / 2;
+            if (below(static_cast<double>(s(m)))) b = m; else a = m + 1;
+        }
+        return a;
+    };
+    return {firstbelow([hi](double v) { return v <= hi; }), firstbelow([lo](double v) { return v < lo; })};
+}
+
+// The eight points of one step of the walk.
+void circlestep(float cx, float cy, float i, float s, std::int32_t colour) {
+    putpixel(roundcoord(cx + i), roundcoord(cy + s), colour);
+    putpixel(roundcoord(cx + i), roundcoord(cy - s), colour);
+    putpixel(roundcoord(cx - i), roundcoord(cy + s), colour);
+    putpixel(roundcoord(cx - i), roundcoord(cy - s), colour);
+    putpixel(roundcoord(cx + s), roundcoord(cy + i), colour);
+    putpixel(roundcoord(cx + s), roundcoord(cy - i), colour);
+    putpixel(roundcoord(cx - s), roundcoord(cy + i), colour);
+    putpixel(roundcoord(cx - s), roundcoord(cy - i), colour);
 }
 
 }  // namespace
@@ -152,16 +208,41 @@ void circle(float cx, float cy, float radius, std::int32_t colour) {
     // From 2^24 on, i + 1 == i in float and the walk would never end; points
     // that far out are off any bank anyway.
     constexpr float laststep = 16777216.0f;
-    for (float i = 0.0f; i < limit && i < laststep; i += 1.0f) {
-        const float s = std::sqrt(radius * radius - i * i);
-        putpixel(roundcoord(cx + i), roundcoord(cy + s), colour);
-        putpixel(roundcoord(cx + i), roundcoord(cy - s), colour);
-        putpixel(roundcoord(cx - i), roundcoord(cy + s), colour);
-        putpixel(roundcoord(cx - i), roundcoord(cy - s), colour);
-        putpixel(roundcoord(cx + s), roundcoord(cy + i), colour);
-        putpixel(roundcoord(cx + s), roundcoord(cy - i), colour);
-        putpixel(roundcoord(cx - s), roundcoord(cy + i), colour);
-        putpixel(roundcoord(cx - s), roundcoord(cy - i), colour);
+    if (!(limit > 0.0f)) return;
+    const float rr = radius * radius;
+    // An infinite r^2 makes every s infinite: no point can be on the screen.
+    if (!std::isfinite(rr)) return;
+    const std::int64_t n =
+        static_cast<std::int64_t>(std::min(std::ceil(static_cast<double>(limit)), static_cast<double>(laststep)));
+    // s never grows with the step: each operation rounds monotonically, and
+    // i < r keeps r^2 - i^2 from going negative.
+    const auto s = [rr](std::int64_t k) {
+        const auto i = static_cast<float>(k);
+        return std::sqrt(rr - i * i);
+    };
+    // A walk no longer than the screen's width and height together costs less
+    // than finding the steps to skip.
+    if (n <= std::int64_t{screenwidth} + screenheight) {
+        for (std::int64_t k = 0; k < n; ++k) circlestep(cx, cy, static_cast<float>(k), s(k), colour);
+        return;
+    }
+    // (cx +- i, cy +- s) need i near the columns and s near the rows; the other
+    // four points the other way round.
+    const Steps sreachesrows = stepsreaching(s, cy, screenheight, n);
+    const Steps sreachescolumns = stepsreaching(s, cx, screenwidth, n);
+    std::array<Steps, 4> walks{};
+    const std::array<Steps, 2> nearcolumns = stepsnear(cx, screenwidth, n);
+    const std::array<Steps, 2> nearrows = stepsnear(cy, screenheight, n);
+    for (int w = 0; w < 2; ++w) {
+        walks[w] = {std::max(nearcolumns[w].lo, sreachesrows.lo), std::min(nearcolumns[w].hi, sreachesrows.hi)};
+        walks[w + 2] = {std::max(nearrows[w].lo, sreachescolumns.lo), std::min(nearrows[w].hi, sreachescolumns.hi)};
+    }
+    std::sort(walks.begin(), walks.end(), [](Steps a, Steps b) { return a.lo < b.lo; });
+    std::int64_t done = 0;  // steps below this are walked already
+    for (const Steps& walk : walks) {
+        for (std::int64_t k = std::max(walk.lo, done); k < walk.hi; ++k)
+            circlestep(cx, cy, static_cast<float>(k), s(k), colour);
+        done = std::max(done, walk.hi);
     }
 }
 

@@ -57,12 +57,14 @@ void createbank(const BankTexts& texts, platform::Surface& surface, std::uint8_t
 }  // namespace
 
 platform::Backend& backend() {
-    if (!backendholder) backendholder = platform::makebackend();
+    if (!backendholder) usebackend(platform::makebackend());
     return *backendholder;
 }
 
 void usebackend(std::unique_ptr<platform::Backend> replacement) {
     backendholder = std::move(replacement);
+    // A lost screen ends the program from inside the backend; the log keeps a line.
+    if (backendholder) backendholder->onscreenlost([](const char* text) { logline(text); });
 }
 
 platform::Window makewindow(std::int32_t width, std::int32_t height, const char* caption) {

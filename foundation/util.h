@@ -32,10 +32,6 @@ std::size_t strreplace(std::string& target, std::string_view text);
 // Stores a copy of the text without looking at what the target held; returns its length.
 std::size_t strclone(std::string& target, std::string_view text);
 
-// Reads a whole file as raw bytes. Empty optional when the file cannot be opened;
-// an empty vector for an empty file. The caller owns the buffer.
-std::optional<std::vector<std::uint8_t>> readwholefile(const std::string& path);
-
 // True when two plain records are identical byte for byte. The record type must
 // have no padding, so that every byte compared is a value byte.
 template <class T>

@@ -1,35 +1,20 @@
 #include "pionfit/analysis.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <memory>
 #include <utility>
 
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
 #include "datafiles/probmap.h"
 #include "datafiles/swpar.h"
+#include "foundation/inputfile.h"
 #include "numerics/minimiser.h"
 #include "analysis/model.h"
 #include "analysis/objective.h"
 #include "analysis/yield.h"
 
 namespace pionfit {
-
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string withreason(const std::string& what, int error) {
-    return what + ": " + std::strerror(error);
-}
-
-}  // namespace
 
 std::string datapath(const std::string& root, const std::string& name) {
     return (std::filesystem::path(root) / name).string();
@@ -48,11 +33,12 @@ std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool wi
 
     const std::string las = datapath(root, analysis::lasfile);
     {
-        File f(std::fopen(las.c_str(), "rb"));
-        if (!f) return withreason("cannot open " + las, errno);
-        datafiles::readlas(f.get(), d.bins);
+        foundation::InputFile f = foundation::openinput(las, datafiles::textfilelimit);
+        if (!f.file) return "cannot read " + f.problem;
+        datafiles::readlas(f.file.get(), d.bins);
     }
-    const datafiles::ForwardStatus forward = datafiles::loadforward(resultsfolder(root), d.bins);
+    const datafiles::ForwardStatus forward =
+        datafiles::loadforward(resultsfolder(root), d.bins, &d.problems);
     if (!forward.complete) {
         std::string message = forward.message;
         while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
@@ -61,9 +47,9 @@ std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool wi
     }
     if (withprobmap) {
         const std::string map = datapath(root, analysis::probmapfile);
-        File f(std::fopen(map.c_str(), "rb"));
-        if (!f) return withreason("cannot open " + map, errno);
-        d.probmap = datafiles::readprobmap(f.get());
+        foundation::InputFile f = foundation::openinput(map, datafiles::textfilelimit);
+        if (!f.file) return "cannot read " + f.problem;
+        d.probmap = datafiles::readprobmap(f.file.get());
         d.hasprobmap = true;
     }
     return std::nullopt;
@@ -73,7 +59,7 @@ std::string datasetlabel(int gevc, int sign) {
     return std::to_string(gevc) + " GeV/c pi" + (sign == 0 ? "+" : "-");
 }
 
-std::vector<DataSetReport> report(const DataDir& d) {
+std::vector<DataSetReport> report(DataDir& d) {
     std::vector<DataSetReport> out;
     analysis::FitContext ctx;
     ctx.bins = &d.bins;
@@ -92,7 +78,7 @@ std::vector<DataSetReport> report(const DataDir& d) {
                 analysis::datayields(d.bins, gevc, sign, d.probmap, analysis::mapdz, analysis::mapdt, analysis::targetlength);
             r.yielddata = y.plain;
             r.yieldextended = y.extended;
-            r.params = datafiles::loadswpar(resultsfolder(d.root), gevc, sign);
+            r.params = datafiles::loadswpar(resultsfolder(d.root), gevc, sign, &d.problems);
             if (r.params) {
                 ctx.gevc = gevc;
                 ctx.sign = std::int8_t(sign);
@@ -147,40 +133,26 @@ FitRun runfit(const DataDir& d, int gevc, int sign, const datafiles::ModelParams
     return run;
 }
 
-ParamFileWriter::ParamFileWriter(std::string path)
-    : path_(std::move(path)), temporary_(path_ + ".pionfit-new") {
-    file_ = std::fopen(temporary_.c_str(), "wb");
-    if (!file_) error_ = withreason("cannot write " + path_, errno);
-}
-
-ParamFileWriter::~ParamFileWriter() {
-    if (file_) std::fclose(file_);
-    if (!committed_ && !error_) std::remove(temporary_.c_str());
+ParamFileWriter::ParamFileWriter(std::string path) : file_(std::move(path)) {
+    if (file_.error()) error_ = "cannot write " + *file_.error();
 }
 
 std::optional<std::string> ParamFileWriter::commit(const std::array<std::string, 4>& header,
                                                    const datafiles::ModelParams& params) {
     if (error_) return error_;
-    bool ok = true;
+    std::string content;
     for (std::string line : header) {
         for (char& ch : line)
             if (ch == '\n' || ch == '\r' || ch == '\0') ch = ' ';
-        ok = ok && std::fprintf(file_, "%s\n", line.c_str()) >= 0;
+        content += line + "\n";
     }
-    ok =
-        ok && std::fprintf(file_, "%.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", params[0] * 1000.0,
-                           params[1], params[2], params[3], params[4], params[5], params[6]) >= 0;
-    ok = ok && std::fflush(file_) == 0 && !std::ferror(file_);
-    int error = errno;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (ok && !closed) error = errno;
-    if (ok && closed && std::rename(temporary_.c_str(), path_.c_str()) == 0) {
-        committed_ = true;
-        return std::nullopt;
-    }
-    if (ok && closed) error = errno;
-    return withreason("cannot write " + path_, error);
+    char numbers[7 * 32];
+    std::snprintf(numbers, sizeof numbers, "%.17g %.17g %.17g %.17g %.17g %.17g %.17g\n",
+                  params[0] * 1000.0, params[1], params[2], params[3], params[4], params[5], params[6]);
+    content += numbers;
+    file_.write(content.data(), content.size());
+    if (auto error = file_.commit()) return "cannot write " + *error;
+    return std::nullopt;
 }
 
 }  // namespace pionfit

@@ -17,6 +17,8 @@
 
 #include "datafiles/bin.h"
 #include "datafiles/modelparams.h"
+#include "datafiles/textio.h"
+#include "foundation/atomicfile.h"
 #include "numerics/vecmat.h"
 #include "analysis/datanames.h"
 #include "analysis/yield.h"
@@ -29,6 +31,9 @@ struct DataDir {
     datafiles::BinList bins;
     numerics::Matrix probmap;
     bool hasprobmap = false;
+    // Files that exist but were refused and passed over for a fallback (a coarse
+    // file instead of a fine one, no parameters), in the order met.
+    datafiles::Problems problems;
 };
 
 // Path of a file of the data directory.
@@ -38,7 +43,8 @@ std::string resultsfolder(const std::string& root);
 
 // Reads the LAS table and the forward results of the directory into d (and the
 // probability map when withprobmap is set). Returns an error message, or nothing on
-// success.
+// success; a LAS table or map that is absent or refused (not a regular file, too
+// large, unreadable) is an error.
 std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool withprobmap);
 
 // "3 GeV/c pi+" for gevc 3, sign 0.
@@ -56,8 +62,9 @@ struct DataSetReport {
 };
 
 // The report of every data set, in the order 3 GeV/c pi+, 3 GeV/c pi-, 5 GeV/c pi+ ...
-// 12 GeV/c pi-. Needs the probability map.
-std::vector<DataSetReport> report(const DataDir& d);
+// 12 GeV/c pi-. Needs the probability map. Parameter files refused are added to
+// d.problems.
+std::vector<DataSetReport> report(DataDir& d);
 
 struct FitStep {
     int iteration = 0;       // from 1
@@ -91,8 +98,7 @@ FitRun runfit(const DataDir& d, int gevc, int sign, const datafiles::ModelParams
 class ParamFileWriter {
   public:
     // Creates the new file; error() tells why that failed.
-    explicit ParamFileWriter(std::string path);
-    ~ParamFileWriter();  // removes the new file unless committed
+    explicit ParamFileWriter(std::string path);  // the new file is removed unless committed
     ParamFileWriter(const ParamFileWriter&) = delete;
     ParamFileWriter& operator=(const ParamFileWriter&) = delete;
 
@@ -102,9 +108,7 @@ class ParamFileWriter {
                                       const datafiles::ModelParams& params);
 
   private:
-    std::string path_, temporary_;
-    std::FILE* file_ = nullptr;
-    bool committed_ = false;
+    foundation::AtomicFile file_;
     std::optional<std::string> error_;
 };
 

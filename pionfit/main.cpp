@@ -29,6 +29,11 @@ int fail(const std::string& message) {
     return 1;
 }
 
+// Data files passed over for a fallback are told, but do not stop the run.
+void warn(const datafiles::Problems& problems) {
+    for (const std::string& problem : problems) std::fprintf(stderr, "pionfit: warning: %s\n", problem.c_str());
+}
+
 // Writes text to standard output; false when that failed.
 bool emit(const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
@@ -48,6 +53,7 @@ int runreport(const Options& o) {
     DataDir d;
     if (auto error = loaddata(d, o.data, true)) return fail(*error);
     const std::vector<DataSetReport> sets = report(d);
+    warn(d.problems);
     if (!emit(o.json ? reportjson(sets) : reporttext(sets)))
         return fail("cannot write to standard output");
     return 0;
@@ -59,7 +65,8 @@ int runfitcommand(const Options& o) {
     if (auto error = loaddata(d, o.data, false)) return fail(*error);
     const std::string folder = resultsfolder(o.data);
     const std::optional<datafiles::ModelParams> start =
-        datafiles::loadswpar(folder, o.momentum, sign);
+        datafiles::loadswpar(folder, o.momentum, sign, &d.problems);
+    warn(d.problems);
     if (!start)
         return fail("no readable parameter file for " + datasetlabel(o.momentum, sign) + " under " +
                     folder);

@@ -133,6 +133,14 @@ public:
     // Shows a modal error notice and waits until the user has dismissed it.
     virtual void messagebox(const char* text, const char* caption) = 0;
     virtual LocalTime localtime() = 0;
+    // A screen reached through a connection (an X server) can vanish for good;
+    // nothing can then be shown or given back. The backend prints one line on
+    // standard error, passes the same text to this handler (which must not use
+    // the backend) and ends the process at once with a failure status, without
+    // the exit handlers that would wait on the dead connection. Backends that
+    // cannot lose their screen never call it.
+    using ScreenLost = void (*)(const char* text);
+    virtual void onscreenlost(ScreenLost handler) { (void)handler; }
 
     // --- Display driver ---
 

@@ -4,6 +4,7 @@
 
 #include "blend/mixtables.h"
 #include "blend/writers.h"
+#include "foundation/inputfile.h"
 #include "foundation/random.h"
 #include "foundation/util.h"
 #include "text/styles.h"
@@ -121,12 +122,13 @@ Font* blankfont(std::string_view name) {
     return font;
 }
 
-int loadfont(const std::string& path, std::string_view name) {
-    auto bytes = foundation::readwholefile(path);
-    if (bytes && !bytes->empty()) {
-        buildfont(*bytes, name);
+int loadfont(const std::string& path, std::string_view name, std::string* problem) {
+    foundation::InputBytes in = foundation::readinput(path, fontfilelimit);
+    if (in.bytes && !in.bytes->empty()) {
+        buildfont(*in.bytes, name);
         return 1;
     }
+    if (!in.bytes && !in.absent && problem) *problem = std::move(in.problem);
     Font* font = blankfont(name);
     if (!currentfont) selectfont(font);
     return 0;

@@ -82,8 +82,14 @@ inline std::uint8_t currentrefwidth = 0;   // refwidth of the current font
 
 // Reads the font file (see buildfont) as the named font: 1 when the file was read.
 // A missing, unreadable or empty file makes a blank font of that name instead
-// (result 0). The first font made becomes current.
-int loadfont(const std::string& path, std::string_view name);
+// (result 0). The file must be a regular file of at most fontfilelimit bytes;
+// when one that exists is refused, its path and the reason go to problem (if
+// given). The first font made becomes current.
+int loadfont(const std::string& path, std::string_view name, std::string* problem = nullptr);
+
+// The largest font file read: 512 records of the largest glyph (2 + 255 x 255
+// bytes) take 33 293 824 bytes, so nothing a font can use lies beyond 32 MiB.
+inline constexpr std::uint64_t fontfilelimit = 32 * 1024 * 1024;
 
 // Builds a font from font-file bytes: up to 512 records (width, height, pixels),
 // for codes 0, 1, 2, ...; codes without a whole record get the default glyph (a

@@ -1,5 +1,6 @@
 #include "viewer/viewer.h"
 
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -46,20 +47,45 @@ void releaseparams(ViewerState& v) {
     v.reload = true;
 }
 
+// Data files that exist but were refused, each told once on standard error; the
+// viewer goes on as if they were missing.
+void tell(const datafiles::Problems& problems) {
+    for (const std::string& problem : problems) display::warnonce(problem, false);
+}
+
+// Set by SIGTERM and SIGINT: the loop ends after the frame as it does for Q.
+volatile std::sig_atomic_t stoprequested = 0;
+
+void requeststop(int) { stoprequested = 1; }
+
+// A second signal of the same kind, while the first is still being handled,
+// ends the program at once in the ordinary way.
+void catchstopsignals() {
+    struct sigaction action {};
+    action.sa_handler = requeststop;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
 }  // namespace
 
 datafiles::ForwardStatus loaddata(ViewerState& v) {
     foundation::arrayinit(v.bins);
-    datafiles::loadlas(analysis::lasfile, v.bins);
-    datafiles::ForwardStatus status = datafiles::loadforward(analysis::resultsfolder, v.bins);
-    if (!status.complete) return status;
-    v.probmap = datafiles::loadprobmap(analysis::probmapfile);
+    datafiles::Problems problems;
+    datafiles::loadlas(analysis::lasfile, v.bins, &problems);
+    datafiles::ForwardStatus status = datafiles::loadforward(analysis::resultsfolder, v.bins, &problems);
+    if (status.complete) v.probmap = datafiles::loadprobmap(analysis::probmapfile, &problems);
+    tell(problems);
     return status;
 }
 
 void openviewer(ViewerState& v) {
     display::startgraphics(0, 0, caption, 1, 0);
-    text::loadfont(fontfile, "normal");
+    std::string fontproblem;
+    if (!text::loadfont(fontfile, "normal", &fontproblem) && !fontproblem.empty())
+        display::warnonce(fontproblem, false);
 
     v.params.reset();
     v.reload = true;
@@ -98,12 +124,14 @@ bool runframe(ViewerState& v) {
 
     for (int r = 100; r <= 400; r += 100) display::circle(X, Y, float(r), grey);
 
+    datafiles::Problems problems;
     if (v.reload) {
-        useparams(v, datafiles::loadswpar(analysis::resultsfolder, P, v.sign));
+        useparams(v, datafiles::loadswpar(analysis::resultsfolder, P, v.sign, &problems));
         v.reload = false;
-        v.cov = datafiles::loadcov(analysis::resultsfolder, P, v.sign);
+        v.cov = datafiles::loadcov(analysis::resultsfolder, P, v.sign, &problems);
     }
-    if (held(vk_r)) useparams(v, datafiles::loadswpar(analysis::resultsfolder, 8, 0));
+    if (held(vk_r)) useparams(v, datafiles::loadswpar(analysis::resultsfolder, 8, 0, &problems));
+    tell(problems);
     if (held(vk_l) && v.params) (*v.params)[0] = (*v.params)[0] * 0.5;
 
     const bool invariant = held(vk_i);
@@ -141,7 +169,7 @@ bool runframe(ViewerState& v) {
     display::showandclear(0);
     v.prevbuttons = display::mousebuttons;
     const int quit = display::dealwithmessages();
-    return !(quit || held(vk_q) || held(platform::vk_escape));
+    return !(quit || held(vk_q) || held(platform::vk_escape) || stoprequested);
 }
 
 int viewermain() {
@@ -156,6 +184,7 @@ int viewermain() {
     // Chooses the exponential routine of the model now, so that a note about the
     // slower fallback goes to the program's log.
     analysis::vexpsetup(display::logline);
+    catchstopsignals();
     openviewer(*v);
     while (runframe(*v)) {
     }

@@ -14,6 +14,8 @@ namespace viewer {
 // Reads the LAS table, the forward results and the probability map into the state.
 // A missing LAS table gives no LAS bins and a missing map an all-zero map (their
 // features switch off); a missing forward data set is reported in the result.
+// A file that exists but is refused (datafiles::openread) is treated as missing
+// and its path and the reason are told once on standard error.
 datafiles::ForwardStatus loaddata(ViewerState& v);
 
 // Opens the display in 8-bit mode at the largest resolution, loads the font, sets
@@ -23,12 +25,14 @@ void openviewer(ViewerState& v);
 
 // One pass of the frame loop: draws the frame from the state, acts on the input,
 // shows the frame and collects new input. False when the loop is to end (a quit
-// request, or Q or Escape down in the new snapshot).
+// request, Q or Escape down in the new snapshot, or SIGTERM or SIGINT received
+// since viewermain began the loop).
 bool runframe(ViewerState& v);
 
 // The whole program: start-up, then frames until the user quits. A missing forward
 // data set prints its message, waits for one character on standard input and
-// returns 1 before the display opens. Returns 0 after the loop ends.
+// returns 1 before the display opens. Returns 0 after the loop ends; SIGTERM and
+// SIGINT end it like Q.
 int viewermain();
 
 }  // namespace viewer

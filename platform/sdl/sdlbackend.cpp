@@ -9,6 +9,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/sdl/xconnection.h"
 #include "platform/vkeys.h"
 
 namespace platform::sdl {
@@ -196,6 +197,11 @@ public:
                                      nullptr) != 0) {
             std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
         }
+    }
+
+    void onscreenlost(ScreenLost handler) override {
+        screenlost_ = handler;
+        if (video_) watchconnection();
     }
 
     LocalTime localtime() override {
@@ -427,6 +433,7 @@ private:
             return false;
         }
         video_ = true;
+        watchconnection();
         SDL_AddEventWatch(&SdlBackend::watch, this);
         watching_ = true;
         return true;
@@ -448,6 +455,11 @@ private:
             }
         }
         return 0;
+    }
+
+    void watchconnection() {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && SDL_strcmp(driver, "x11") == 0) watchxconnection(screenlost_);
     }
 
     int displayindex() const {
@@ -485,6 +497,7 @@ private:
     }
 
     bool video_ = false, watching_ = false;
+    ScreenLost screenlost_ = nullptr;
     SDL_Window* window_ = nullptr;
     bool display_ = false, exclusive_ = false;
     DisplayMode mode_{0, 0, 32};

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +46,15 @@ std::vector<std::uint8_t> readfile(const char* name) {
 void writefile(const char* name, const std::vector<std::uint8_t>& bytes) {
     std::ofstream f(name, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Names of new cache files left beside the cache, space-separated.
+std::string leftovers() {
+    std::string names;
+    for (const auto& entry : fs::directory_iterator("."))
+        if (entry.path().filename().string().rfind("crarray.cgf.", 0) == 0)
+            names += entry.path().filename().string() + " ";
+    return names;
 }
 
 // Counts the clock readings the builder makes (one per computed row while a
@@ -149,7 +161,7 @@ TEST_F(MixTables, CacheFileHoldsBothTrianglesAndReadsBackTheSameTables) {
     const auto screen = screentable;
     const auto bytes = readfile(blend::mixcachefile);
     ASSERT_EQ(bytes.size(), 65280u);
-    EXPECT_FALSE(fs::exists("crarray.cgf.tmp"));
+    EXPECT_EQ(leftovers(), "");
     EXPECT_EQ(bytes[3 * 255 + 200], multiply[200][3]);
     EXPECT_EQ(bytes[(200 + 1) * 255 + 3], screen[3][200]);
 
@@ -164,18 +176,19 @@ TEST_F(MixTables, CacheFileHoldsBothTrianglesAndReadsBackTheSameTables) {
 }
 
 TEST_F(MixTables, ValidCacheIsReadWithoutComputingOrProgressFrames) {
-    // A cache of made-up values shows where each table entry comes from.
-    std::vector<std::uint8_t> cache(65280);
-    for (std::size_t k = 0; k < cache.size(); ++k) cache[k] = std::uint8_t(k % 251);
+    blend::buildmixtables();
+    std::vector<std::uint8_t> cache = readfile(blend::mixcachefile);
+    ASSERT_EQ(cache.size(), 65280u);
+    // An entry the start-up check does not recompute, changed, shows that the
+    // tables come from the file: both (1, 2) and (2, 1) read this one byte.
+    cache[1 * 255 + 2] = std::uint8_t(multiplytable[1][2] + 1);
     writefile(blend::mixcachefile, cache);
+    blendtest::unbuildtables();
+    tickreadings = 0;
     blendtest::Bank bank(16, 8, 1, 77);
     blend::buildmixtables();
-    for (int i : {0, 5, 254})
-        for (int j : {0, 7, 254}) {
-            const int lo = std::min(i, j), hi = std::max(i, j);
-            EXPECT_EQ(multiplytable[i][j], (lo * 255 + hi) % 251);
-            EXPECT_EQ(screentable[i][j], ((hi + 1) * 255 + lo) % 251);
-        }
+    EXPECT_EQ(multiplytable[1][2], cache[1 * 255 + 2]);
+    EXPECT_EQ(multiplytable[2][1], cache[1 * 255 + 2]);
     EXPECT_EQ(tickreadings, 0);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x) ASSERT_EQ(bank(x, y), 77);
@@ -188,9 +201,13 @@ TEST_F(MixTables, DamagedCacheIsRebuiltAndRewritten) {
     const auto good = readfile(blend::mixcachefile);
     std::vector<std::uint8_t> withbad = good;
     withbad[1000] = 255;  // not a table index
+    std::vector<std::uint8_t> shifted(good.begin() + 1, good.end());
+    shifted.push_back(good[0]);
     const std::vector<std::vector<std::uint8_t>> damaged = {
         {}, std::vector<std::uint8_t>(good.begin(), good.end() - 1), withbad,
-        [&] { auto longer = good; longer.push_back(0); return longer; }()};
+        [&] { auto longer = good; longer.push_back(0); return longer; }(),
+        // The right size and valid indexes, but not these tables.
+        std::vector<std::uint8_t>(good.size(), 0), shifted};
     for (const auto& bytes : damaged) {
         SCOPED_TRACE(bytes.size());
         writefile(blend::mixcachefile, bytes);
@@ -201,16 +218,40 @@ TEST_F(MixTables, DamagedCacheIsRebuiltAndRewritten) {
     }
 }
 
-TEST_F(MixTables, UnwritableCacheStillGivesTables) {
+TEST_F(MixTables, UnreadableAndUnwritableCacheIsToldAndTablesStillBuilt) {
     blend::buildmixtables();
     const auto screen = screentable;
     fs::remove(blend::mixcachefile);
     blendtest::unbuildtables();
-    fs::create_directory("crarray.cgf.tmp");  // the temporary file cannot be made
+    // A folder of that name can neither be read nor replaced.
+    fs::create_directory(blend::mixcachefile);
+    ::testing::internal::CaptureStderr();
     blend::buildmixtables();
-    fs::remove("crarray.cgf.tmp");
+    const std::string told = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(screentable, screen);
-    EXPECT_FALSE(fs::exists(blend::mixcachefile));
+    EXPECT_TRUE(fs::is_directory(blend::mixcachefile));
+    EXPECT_EQ(told,
+              "crarray.cgf: Is a directory; the colour-mix tables are computed afresh\n"
+              "crarray.cgf: Is a directory; the colour-mix tables are not saved and will be computed "
+              "again\n");
+    fs::remove(blend::mixcachefile);
+    EXPECT_EQ(leftovers(), "");
+}
+
+TEST_F(MixTables, NamedPipeCacheIsReplacedWithoutWaiting) {
+    blend::buildmixtables();
+    const auto good = readfile(blend::mixcachefile);
+    fs::remove(blend::mixcachefile);
+    blendtest::unbuildtables();
+    ASSERT_EQ(::mkfifo(blend::mixcachefile, 0600), 0);
+    alarm(20);  // a read that waited for a writer would end the test here
+    ::testing::internal::CaptureStderr();
+    blend::buildmixtables();
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    alarm(0);
+    EXPECT_NE(told.find("crarray.cgf: not a regular file (a named pipe)"), std::string::npos) << told;
+    EXPECT_TRUE(fs::is_regular_file(blend::mixcachefile));
+    EXPECT_EQ(readfile(blend::mixcachefile), good);
 }
 
 TEST_F(MixTables, TrueColourWithoutCacheLeavesPairTablesZero) {

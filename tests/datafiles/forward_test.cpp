@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "datafiles/paths.h"
@@ -109,4 +110,37 @@ TEST(LoadForward, LineRules) {
     EXPECT_DOUBLE_EQ(r.bins[1].e, 0.025);
     EXPECT_DOUBLE_EQ(r.bins[2].w, 0.008);
     EXPECT_EQ(r.bins[3].gevc, 5);  // 3 GeV/c pi- gave nothing
+}
+
+// A fine file that exists but cannot be read gives way to the coarse one as a
+// missing one does, and says why; a missing one says nothing.
+TEST(LoadForward, RefusedFineFileFallsBackAndIsNamed) {
+    TempDir dir;
+    writeall(dir);
+    const std::string fine = forwardpath(dir.path(), 5, 1, Binning::fine);
+    const std::string coarse = forwardpath(dir.path(), 5, 1, Binning::coarse);
+    dir.writeat(coarse, "0.5 0.6 0.03 0.06 7777 5\n");
+    std::filesystem::remove(fine);
+    std::filesystem::create_directory(fine);
+    Loaded r;
+    arrayinit(r.bins);
+    Problems problems;
+    r.status = loadforward(dir.path(), r.bins, &problems);
+    EXPECT_TRUE(r.status.complete);
+    EXPECT_EQ(problems, Problems{fine + ": Is a directory"});
+    ASSERT_EQ(r.bins.count, 15u);
+    EXPECT_DOUBLE_EQ(r.bins[6].w, 7.777);
+    // The coarse file refused as well: the data set is missing, and both are named.
+    std::filesystem::remove(coarse);
+    std::filesystem::create_directory(coarse);
+    problems.clear();
+    arrayinit(r.bins);
+    r.status = loadforward(dir.path(), r.bins, &problems);
+    EXPECT_FALSE(r.status.complete);
+    EXPECT_EQ(problems, (Problems{fine + ": Is a directory", coarse + ": Is a directory"}));
+    // Missing files are the documented fallback and are not problems.
+    std::filesystem::remove(fine);
+    problems.clear();
+    r.status = loadforward(dir.path(), r.bins, &problems);
+    EXPECT_EQ(problems, Problems{coarse + ": Is a directory"});
 }

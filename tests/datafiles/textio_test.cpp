@@ -56,7 +56,7 @@ TEST(ReadLine, LongLineComesBackWhole) {
 
 TEST(ReadLine, UnreadableFileEndsLikeEndOfFile) {
     // A folder opens on Linux but every read fails; the reader must not loop.
-    FilePtr folder = openread(".");
+    FilePtr folder(std::fopen(".", "rb"));
     if (!folder) GTEST_SKIP() << "folder did not open";
     EXPECT_FALSE(readline(folder.get()).has_value());
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "display/graphics.h"
 #include "display/primitives.h"
@@ -121,6 +123,82 @@ TEST_P(RasterDepth, CircleOutlines) {
         EXPECT_FALSE(bank.painted().empty());
         EXPECT_TRUE(bank.outsideuntouched());
     }
+}
+
+// The outline as a walk over every step, one to each integer i below
+// min(r / sqrt 2 + 1, r), plotting the eight mirrored points of each; the
+// circle must paint exactly these pixels however much of the walk it skips.
+void plaincircle(float cx, float cy, float radius, std::int32_t colour) {
+    const auto round = [](float v) {
+        const float r = v + 0.5f;
+        return r > -2147483520.0f && r < 2147483520.0f ? static_cast<std::int32_t>(r) : -1;
+    };
+    const auto limit = static_cast<float>(std::min(double(radius) / std::sqrt(2.0) + 1.0, double(radius)));
+    for (float i = 0.0f; i < limit && i < 16777216.0f; i += 1.0f) {
+        const float s = std::sqrt(radius * radius - i * i);
+        for (float a : {i, -i})
+            for (float b : {s, -s}) {
+                dp::putpixel(round(cx + a), round(cy + b), colour);
+                dp::putpixel(round(cx + b), round(cy + a), colour);
+            }
+    }
+}
+
+TEST(CircleWalk, PaintsWhatTheWalkOverEveryStepPaints) {
+    constexpr int w = 64, h = 48;
+    std::vector<std::array<float, 3>> circles = {
+        {32, 24, 20}, {32.4f, 23.6f, 7.3f}, {-5, 10, 30.5f}, {70, -3, 12}, {32, 24, 1000.25f},
+        // Arcs of very large circles crossing the bank: near the top, the side, a corner.
+        {32, 24 + 1e5f - 10, 1e5f}, {-3e4f + 20, 24, 3e4f}, {-5e4f, -5e4f, 70710.f},
+        {w / 2.0f, 1e6f + 30, 1e6f},
+        // Edges met exactly, half-pixel centres, and tiny rings.
+        {0, 0, 47}, {63.5f, 47.5f, 16}, {-0.5f, 24, 0.6f}, {10, 10, 3.999f}};
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
+    };
+    for (int k = 0; k < 300; ++k) {
+        const float scale = std::pow(10.0f, next(-0.5f, 4.0f));
+        circles.push_back({next(-100, 164), next(-100, 148), scale});
+    }
+    for (const auto& [cx, cy, r] : circles) {
+        TestBank expected(w, h, 1);
+        plaincircle(cx, cy, r, 9);
+        const PixelSet want = expected.painted();
+        TestBank bank(w, h, 1);
+        dp::circle(cx, cy, r, 9);
+        ASSERT_EQ(bank.painted(), want) << cx << ", " << cy << ", r " << r;
+    }
+}
+
+std::int64_t plotted = 0;
+dp::PutPixelFn realputpixel = nullptr;
+void countingputpixel(std::int32_t x, std::int32_t y, std::int32_t colour) {
+    ++plotted;
+    realputpixel(x, y, colour);
+}
+
+TEST(CircleWalk, WorkIsBoundedByTheBankNotTheRadius) {
+    constexpr int w = 200, h = 150;
+    TestBank bank(w, h, 1);
+    realputpixel = dp::putpixel;
+    dp::putpixel = countingputpixel;
+    // Each walked step plots eight points, and a step is walked only when it
+    // lies near a column or a row of the bank.
+    const std::int64_t bound = 8 * 2 * (w + h + 16);
+    const float huge[] = {1e5f, 1e12f, 3e38f, std::numeric_limits<float>::infinity()};
+    for (float r : huge) {
+        for (const auto& [cx, cy] : {std::pair{100.0f, 75.0f}, {100.0f, 75.0f + r}, {-r / 2, 75.0f}}) {
+            plotted = 0;
+            dp::circle(cx, cy, r, 5);
+            EXPECT_LE(plotted, bound) << cx << ", " << cy << ", r " << r;
+        }
+    }
+    dp::putpixel = realputpixel;
+    // A huge circle whose ring crosses the bank still draws that arc.
+    dp::circle(100.0f, 75.0f + 1e5f, 1e5f, 5);
+    EXPECT_TRUE(bank.painted().count({100, 75}));
 }
 
 TEST_P(RasterDepth, HspanFillsFromTheSmallerEndUpToTheLarger) {

@@ -51,25 +51,6 @@ TEST(Util, StringReplaceAndClone) {
     EXPECT_EQ(t, "x:width=0.5");
 }
 
-TEST(Util, ReadWholeFile) {
-    auto dir = std::filesystem::temp_directory_path() / "pv_util_test";
-    std::filesystem::create_directories(dir);
-    auto full = (dir / "f.bin").string();
-    auto empty = (dir / "e.bin").string();
-    {
-        std::ofstream(full, std::ios::binary).write("F\0\r\n", 4);
-        std::ofstream(empty, std::ios::binary);
-    }
-    auto got = fd::readwholefile(full);
-    ASSERT_TRUE(got);
-    EXPECT_EQ(*got, (std::vector<std::uint8_t>{'F', 0, '\r', '\n'}));
-    auto none = fd::readwholefile(empty);
-    ASSERT_TRUE(none);
-    EXPECT_TRUE(none->empty());
-    EXPECT_FALSE(fd::readwholefile((dir / "missing").string()));
-    std::filesystem::remove_all(dir);
-}
-
 TEST(Util, RecordsEqualComparesEveryByte) {
     struct R {
         float a;

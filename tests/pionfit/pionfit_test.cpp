@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +92,15 @@ Outcome runprogram(const char* program, const std::vector<std::string>& args,
     r.out = slurp(out);
     r.err = slurp(err);
     return r;
+}
+
+// Names in the folder that begin with the prefix (new files a writer left beside
+// its target), space-separated.
+std::string leftbeside(const fs::path& folder, const std::string& prefix) {
+    std::string names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) names += entry.path().filename().string() + " ";
+    return names;
 }
 
 fs::path scratchbase() {
@@ -344,7 +355,7 @@ TEST_F(PionFit, ErrorsGoToStandardErrorWithFailureStatus) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_directory(scratch / "taken"));
-    EXPECT_FALSE(fs::exists(scratch / "taken.pionfit-new"));
+    EXPECT_EQ(leftbeside(scratch, "taken."), "");
     // A fit needs no probability map.
     EXPECT_EQ(run({"fit", "--data", d, "--momentum", "3", "--charge", "plus", "--iterations", "0"})
                   .status,
@@ -361,3 +372,105 @@ TEST_F(PionFit, MissingForwardDataSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// Replaces the file at the path with something that is not an ordinary,
+// readable file of sane size.
+enum class Stand { fifo, zerodevice, folder, huge };
+
+void standin(const fs::path& path, Stand kind) {
+    fs::remove(path);
+    switch (kind) {
+        case Stand::fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+        case Stand::zerodevice: fs::create_symlink("/dev/zero", path); break;
+        case Stand::folder: fs::create_directory(path); break;
+        case Stand::huge:  // sparse: takes no room on the disk
+            std::ofstream(path).close();
+            fs::resize_file(path, 65 * 1024 * 1024);
+            break;
+    }
+}
+
+}  // namespace
+
+// Pipes, endless devices, folders and oversized files in place of a data file are
+// refused at once, named with the reason. A fine file that is refused falls back
+// to the coarse binning as a missing one does, with a warning; the LAS table and
+// the map have no fallback.
+TEST_F(PionFit, SpecialAndUnreadableFilesAreRefusedAndNamed) {
+    const std::string results = (data / "FW_TaResults").string();
+    const fs::path finefile = datafiles::forwardpath(results, 3, 0, datafiles::Binning::fine);
+    const fs::path fineparams = datafiles::swparpath(results, 3, 0, datafiles::Binning::fine);
+    const fs::path las = data / "VeskTaLASdata.csv", map = data / "pimuProbMap.dat";
+    // The first data set's forward bins with the coarse file alone.
+    const fs::path saved = scratch / "fine.dat";
+    fs::rename(finefile, saved);
+    const Outcome coarse = run({"report", "--json", "--data", data.string()});
+    ASSERT_EQ(coarse.status, 0) << coarse.err;
+    const int coarsebins = Json::parse(coarse.out)["datasets"][0]["bins"]["forward"];
+    fs::rename(saved, finefile);
+    const Outcome normal = run({"report", "--json", "--data", data.string()});
+    ASSERT_NE(Json::parse(normal.out)["datasets"][0]["bins"]["forward"], coarsebins);
+
+    struct Case {
+        fs::path path;
+        Stand kind;
+        int status;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {las, Stand::fifo, 1, "not a regular file (a named pipe)"},
+        {las, Stand::zerodevice, 1, "not a regular file (a character device)"},
+        {las, Stand::huge, 1, "too large (68157440 bytes, at most 67108864)"},
+        {map, Stand::folder, 1, "Is a directory"},
+        {map, Stand::zerodevice, 1, "not a regular file (a character device)"},
+        {finefile, Stand::fifo, 0, "not a regular file (a named pipe)"},
+        {finefile, Stand::zerodevice, 0, "not a regular file (a character device)"},
+        {finefile, Stand::folder, 0, "Is a directory"},
+        {fineparams, Stand::fifo, 0, "not a regular file (a named pipe)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string() + " " + c.reason);
+        const fs::path original = scratch / "original";
+        fs::rename(c.path, original);
+        standin(c.path, c.kind);
+        const Outcome r = run({"report", "--json", "--data", data.string()});
+        fs::remove_all(c.path);
+        fs::rename(original, c.path);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const std::string said = c.path.string() + ": " + c.reason;
+        EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+        if (c.status == 0) {
+            EXPECT_EQ(r.err, "pionfit: warning: " + said + "\n");
+            if (c.path == finefile) {
+                EXPECT_EQ(Json::parse(r.out)["datasets"][0]["bins"]["forward"], coarsebins);
+            }
+        }
+    }
+}
+
+// A full disk while the fitted parameters are written: the earlier file stays,
+// nothing is left beside it, and the failure is told with status 1. The disk is
+// made full by a file-size limit that this process passes to the program.
+TEST_F(PionFit, FullDiskKeepsTheEarlierParameterFile) {
+    const fs::path written = scratch / "fitted.dat";
+    std::ofstream(written) << "earlier\n";
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    // Less than the new file needs (its header names the data folder), more than
+    // the message on standard error takes.
+    small.rlim_cur = 200;
+    void (*previous)(int) = ::signal(SIGXFSZ, SIG_IGN);  // a write then fails with EFBIG
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Outcome r = run({"fit", "--data", data.string(), "--momentum", "3", "--charge", "plus",
+                           "--iterations", "1", "--json", "--write", written.string()});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previous);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write " + written.string() + ": File too large"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(slurp(written), "earlier\n");
+    EXPECT_EQ(leftbeside(scratch, "fitted.dat."), "");
+}

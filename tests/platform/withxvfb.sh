@@ -3,7 +3,8 @@
 # started for it alone and stopped afterwards. Xvfb picks a free display number
 # itself (-displayfd), so any number of these can run side by side. -noreset:
 # a server that resets whenever its last client leaves refuses the next one
-# for a moment, and each test makes and ends its own connection.
+# for a moment, and each test makes and ends its own connection. The server's
+# process id is in PV_XVFB_PID, for tests of a server that goes away.
 set -eu
 dir=$(mktemp -d)
 pid=""
@@ -28,6 +29,8 @@ while [ ! -s "$dir/display" ]; do
 done
 DISPLAY=":$(tr -d '\n' < "$dir/display")"
 export DISPLAY
+PV_XVFB_PID=$pid
+export PV_XVFB_PID
 
 status=0
 "$@" || status=$?

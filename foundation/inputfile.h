@@ -1,0 +1,54 @@
+// Opening the programs' input files so that only an ordinary file of a sane size
+// is ever read. A named pipe would block the open or the first read for ever, a
+// device such as /dev/zero never ends, and a directory gives no bytes at all:
+// each is turned away at once, with a text that names the file and says why.
+//
+// A file is opened without blocking, then checked with fstat: it must be a
+// regular file no larger than the bound its reader states. Only then is it
+// switched back to blocking reads and handed over as a stdio stream.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace foundation {
+
+// Closes a file owned through FilePtr.
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// One mebibyte, for stating bounds.
+inline constexpr std::uint64_t mebibyte = 1024 * 1024;
+
+// An input file opened by openinput. When file is null, problem says why as
+// "<path>: <reason>" (the system's reason, "not a regular file (a named pipe)"
+// or "too large (N bytes, at most M)"); absent tells the common case that no
+// file of that name exists, which callers with a fallback pass over in silence.
+struct InputFile {
+    FilePtr file;  // open for reading at the start; owned
+    bool absent = false;
+    std::string problem;
+};
+
+// Opens the file for reading as raw bytes if it is a regular file of at most
+// maxbytes bytes (its size when opened). Never blocks on a pipe or device.
+InputFile openinput(const std::string& path, std::uint64_t maxbytes);
+
+// The whole content of an input file, read as openinput opens it; bytes is empty
+// when the file was not read (problem and absent as for InputFile). A file that
+// grows past maxbytes while it is read is refused as too large too. The caller
+// owns the buffer.
+struct InputBytes {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    bool absent = false;
+    std::string problem;
+};
+InputBytes readinput(const std::string& path, std::uint64_t maxbytes);
+
+}  // namespace foundation
