@@ -9,6 +9,7 @@
 #include "display/palette.h"
 #include "display/present.h"
 #include "display/primitives.h"
+#include "foundation/places.h"
 #include "foundation/timer.h"
 #include "foundation/util.h"
 
@@ -50,7 +51,7 @@ std::uint8_t standin255(const PaletteFloats& p) {
 
 // Fills both pair tables from the cache bytes when they are a whole, valid cache.
 bool readcache() {
-    auto bytes = foundation::readwholefile(mixcachefile);
+    auto bytes = foundation::readwholefile(foundation::inputpath(mixcachefile));
     if (!bytes || bytes->size() != std::size_t(mixcachesize)) return false;
     for (std::uint8_t b : *bytes)
         if (b >= mixsize) return false;
@@ -68,12 +69,13 @@ bool readcache() {
 // Writes the cache through a temporary file and a rename; on any failure the
 // temporary file is removed and the old cache (if any) stays as it was.
 void writecache(const std::vector<std::uint8_t>& buffer) {
-    const std::string temporary = std::string(mixcachefile) + ".tmp";
+    const std::string target = foundation::outputpath(mixcachefile);
+    const std::string temporary = target + ".tmp";
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) return;
     bool ok = std::fwrite(buffer.data(), 1, buffer.size(), f) == buffer.size();
     ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(temporary.c_str(), mixcachefile) != 0) std::remove(temporary.c_str());
+    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) std::remove(temporary.c_str());
 }
 
 void drawprogress(int i) {

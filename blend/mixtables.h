@@ -8,8 +8,9 @@
 // stands in the index in 0..254 nearest to palette colour 255 (index 15, the same
 // white, in the default palette). Every entry of a built table is in 0..254.
 //
-// The pair tables are cached in "crarray.cgf" in the working directory and read
-// back on later runs; see buildmixtables.
+// The pair tables are cached in "crarray.cgf" in the working directory (in the
+// user's cache folder when the working directory cannot be written, see
+// foundation/places.h) and read back on later runs; see buildmixtables.
 #pragma once
 
 #include <array>
@@ -47,8 +48,8 @@ inline std::uint8_t tableindex(std::int32_t value) {
 std::uint8_t nearestcolour(const PaletteFloats& palette, float r, float g, float b);
 
 // Builds the three tables once per run (does nothing once tablesbuilt is set).
-// Reads "crarray.cgf" when it holds exactly 65280 bytes that are all valid
-// indexes; otherwise, in the 8-bit mode (display::bytesperpixel 1), computes the
+// Reads "crarray.cgf" (from the working directory, else the cache folder) when it
+// holds exactly 65280 bytes that are all valid indexes; otherwise, in the 8-bit mode (display::bytesperpixel 1), computes the
 // pair tables, drawing a progress bar into the display every 200 ms while the
 // display is open, and rewrites the cache file (through a temporary file and a
 // rename, so that it is never left short). In true-colour modes without a valid

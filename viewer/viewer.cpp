@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,11 +16,13 @@
 #include "display/present.h"
 #include "display/primitives.h"
 #include "display/startup.h"
+#include "foundation/places.h"
 #include "foundation/util.h"
 #include "platform/vkeys.h"
 #include "text/font.h"
 #include "viewer/layers.h"
 #include "viewer/overlays.h"
+#include "pvversion.h"
 
 namespace viewer {
 
@@ -56,9 +59,21 @@ datafiles::ForwardStatus loaddata(ViewerState& v) {
     return status;
 }
 
-void openviewer(ViewerState& v) {
-    display::startgraphics(0, 0, caption, 1, 0);
-    text::loadfont(fontfile, "normal");
+std::string findfont() {
+    const std::string installed = foundation::programfolder() + "/" + pv::sharefrombin + "/" + fontfile;
+    if (std::filesystem::exists(fontfile)) return fontfile;
+    if (std::filesystem::exists(installed)) return installed;
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec) / fontfile;
+    std::fprintf(stderr, "pionview: no %s in the data folder (%s) nor installed (%s); text stays blank\n",
+                 fontfile, here.c_str(), installed.c_str());
+    return fontfile;
+}
+
+void openviewer(ViewerState& v, std::int32_t width, std::int32_t height) {
+    const std::string font = findfont();
+    display::startgraphics(width, height, caption, 1, 0);
+    text::loadfont(font, "normal");
 
     v.params.reset();
     v.reload = true;
@@ -134,7 +149,7 @@ bool runframe(ViewerState& v) {
         char name[64];
         std::snprintf(name, sizeof name, "pi%s%dgevc.bmp", datafiles::chargeword(v.sign),
                       datafiles::momenta[v.momindex]);
-        display::savescreen(name);
+        display::savescreen(foundation::outputpath(name).c_str());
     }
 
     display::showandclear(0);
@@ -143,7 +158,7 @@ bool runframe(ViewerState& v) {
     return !(quit || held(vk_q) || held(platform::vk_escape));
 }
 
-int viewermain() {
+int viewermain(std::int32_t width, std::int32_t height) {
     auto v = std::make_unique<ViewerState>();
     datafiles::ForwardStatus status = loaddata(*v);
     if (!status.complete) {
@@ -152,7 +167,7 @@ int viewermain() {
         std::getchar();
         return 1;
     }
-    openviewer(*v);
+    openviewer(*v, width, height);
     while (runframe(*v)) {
     }
     return 0;
