@@ -7,8 +7,7 @@ pionview=$1
 pionfit=$2
 version=$3
 sample=$4
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+. "$(dirname "$0")/../lib/scratch.sh"
 fail() { echo "command line: $*" >&2; echo "--- stdout:" >&2; cat "$dir/out" >&2; echo "--- stderr:" >&2; cat "$dir/err" >&2; exit 1; }
 
 # run EXPECTED-STATUS PROGRAM ARGS...: output in $dir/out and $dir/err.

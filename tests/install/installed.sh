@@ -13,13 +13,7 @@ build=$1
 version=$2
 mode=$3
 supp=${4:-}
-dir=$(mktemp -d)
-pid=""
-cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$dir"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../lib/scratch.sh"
 fail() { echo "installed: $*" >&2; for f in "$dir"/out "$dir"/err; do [ -f "$f" ] && { echo "--- $f:" >&2; cat "$f" >&2; }; done; exit 1; }
 
 prefix=$dir/prefix

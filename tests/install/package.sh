@@ -7,8 +7,7 @@
 #   package.sh BUILD     (after cpack -G DEB in BUILD)
 set -eu
 build=$(cd "$1" && pwd)
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+. "$(dirname "$0")/../lib/scratch.sh"
 fail() { echo "package: $*" >&2; exit 1; }
 
 set -- "$build"/pionview_*.deb

@@ -8,13 +8,7 @@
 set -eu
 pionfit=$1
 sample=$2
-dir=$(mktemp -d)
-pid=""
-cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$dir"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../lib/scratch.sh"
 fail() { echo "progress: $*" >&2; for f in "$dir"/*.txt; do echo "--- $f:" >&2; cat -v "$f" >&2; done; exit 1; }
 fit="$pionfit fit --data $sample --momentum 3 --charge plus"
 
