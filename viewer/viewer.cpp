@@ -60,13 +60,16 @@ datafiles::ForwardStatus loaddata(ViewerState& v) {
 }
 
 std::string findfont() {
-    const std::string installed = foundation::programfolder() + "/" + pv::sharefrombin + "/" + fontfile;
-    if (std::filesystem::exists(fontfile)) return fontfile;
-    if (std::filesystem::exists(installed)) return installed;
+    namespace fs = std::filesystem;
     std::error_code ec;
-    const std::filesystem::path here = std::filesystem::current_path(ec) / fontfile;
+    if (fs::exists(fontfile, ec)) return fontfile;
+    const std::string program = foundation::programfolder();
+    const fs::path installed =
+        program.empty() ? fs::path{} : (fs::path(program) / pv::sharefrombin / fontfile).lexically_normal();
+    if (!installed.empty() && fs::exists(installed, ec)) return installed.string();
+    const fs::path here = fs::current_path(ec) / fontfile;
     std::fprintf(stderr, "pionview: no %s in the data folder (%s) nor installed (%s); text stays blank\n",
-                 fontfile, here.c_str(), installed.c_str());
+                 fontfile, here.c_str(), installed.empty() ? "program folder unknown" : installed.c_str());
     return fontfile;
 }
 
