@@ -49,14 +49,15 @@ std::uint8_t nearestcolour(const PaletteFloats& palette, float r, float g, float
 
 // Builds the three tables once per run (does nothing once tablesbuilt is set).
 // Reads "crarray.cgf" (from the working directory, else the cache folder) when it
-// holds exactly 65280 bytes that are all valid indexes; otherwise, in the 8-bit mode (display::bytesperpixel 1), computes the
-// pair tables, drawing a progress bar into the display every 200 ms while the
-// display is open, and rewrites the cache file (through a temporary file and a
-// rename, so that it is never left short). In true-colour modes without a valid
-// cache the pair tables stay zero. The inverse table is computed in the 8-bit mode.
+// holds exactly 65280 bytes that are all valid indexes; otherwise, in the 8-bit
+// mode (display::bytesperpixel 1), computes the pair tables, drawing a progress
+// bar into the display every 200 ms while the display is open, and rewrites the
+// cache file (through a temporary file and a rename, so that it is never left
+// short). In true-colour modes without a valid cache the pair tables stay zero.
+// The inverse table is computed in the 8-bit mode.
 void buildmixtables();
 
-// Name of the cache file, in the working directory.
+// Name of the cache file, in the working directory (or the cache folder).
 inline constexpr const char* mixcachefile = "crarray.cgf";
 // Bytes in the cache file: 256 records of 255 bytes.
 inline constexpr int mixcachesize = 256 * mixsize;

@@ -35,8 +35,8 @@ std::string outputpath(const std::string& name) {
     const bool writable = workingfolderwritable ? workingfolderwritable() : filesystemsayswritable();
     if (writable) return name;
     const std::string folder = cachefolder();
-    std::error_code ec;
     if (folder.empty()) return name;
+    std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
         std::fprintf(stderr, "%s: the working folder is not writable and %s cannot be made: %s\n",
