@@ -12,6 +12,7 @@
 #include "display/errorlog.h"
 #include "foundation/atomicfile.h"
 #include "foundation/inputfile.h"
+#include "foundation/places.h"
 #include "foundation/timer.h"
 #include "foundation/util.h"
 
@@ -81,7 +82,7 @@ bool cacheagrees(const PaletteFloats& p) {
 // Fills both pair tables from the cache bytes when they are a whole, valid cache
 // that agrees with the palette.
 bool readcache(const PaletteFloats& p) {
-    foundation::InputBytes in = foundation::readinput(mixcachefile, mixcachesize);
+    foundation::InputBytes in = foundation::readinput(foundation::inputpath(mixcachefile), mixcachesize);
     if (!in.bytes && !in.absent) display::warnonce(in.problem + "; the colour-mix tables are computed afresh", false);
     const auto& bytes = in.bytes;
     if (!bytes || bytes->size() != std::size_t(mixcachesize)) return false;
@@ -101,7 +102,7 @@ bool readcache(const PaletteFloats& p) {
 // Writes the cache so that it is never left short; on any failure the old cache
 // (if any) stays as it was and the next start computes the tables again.
 void writecache(const std::vector<std::uint8_t>& buffer) {
-    foundation::AtomicFile file(mixcachefile);
+    foundation::AtomicFile file(foundation::outputpath(mixcachefile));
     file.write(buffer.data(), buffer.size());
     if (auto error = file.commit())
         display::warnonce(*error + "; the colour-mix tables are not saved and will be computed again", false);

@@ -8,8 +8,9 @@
 // stands in the index in 0..254 nearest to palette colour 255 (index 15, the same
 // white, in the default palette). Every entry of a built table is in 0..254.
 //
-// The pair tables are cached in "crarray.cgf" in the working directory and read
-// back on later runs; see buildmixtables.
+// The pair tables are cached in "crarray.cgf" in the working directory (in the
+// user's cache folder when the working directory cannot be written, see
+// foundation/places.h) and read back on later runs; see buildmixtables.
 #pragma once
 
 #include <array>
@@ -47,7 +48,7 @@ inline std::uint8_t tableindex(std::int32_t value) {
 std::uint8_t nearestcolour(const PaletteFloats& palette, float r, float g, float b);
 
 // Builds the three tables once per run (does nothing once tablesbuilt is set).
-// Reads "crarray.cgf" when it is a regular file of exactly 65280 bytes that are
+// Reads "crarray.cgf" (from the working directory, else the cache folder) when it is a regular file of exactly 65280 bytes that are
 // all valid indexes and a sample of its entries matches the entries computed
 // from the current palette; otherwise, in the 8-bit mode (display::bytesperpixel
 // 1), computes the pair tables, drawing a progress bar into the display every
@@ -58,7 +59,7 @@ std::uint8_t nearestcolour(const PaletteFloats& palette, float r, float g, float
 // inverse table is computed in the 8-bit mode.
 void buildmixtables();
 
-// Name of the cache file, in the working directory.
+// Name of the cache file, in the working directory (or the cache folder).
 inline constexpr const char* mixcachefile = "crarray.cgf";
 // Bytes in the cache file: 256 records of 255 bytes.
 inline constexpr int mixcachesize = 256 * mixsize;

@@ -34,7 +34,8 @@ inline platform::Palette paletteobject = platform::Palette::none;
 inline std::uint32_t bestwidth = 0;
 inline std::uint32_t bestheight = 0;
 
-// Opens the display. width x height in pixels, or 0 x 0 for the largest mode;
+// Opens the display. width x height in pixels (on a real screen an ordinary
+// window of that size), or 0 x 0 for the largest mode over the whole screen;
 // caption is the window title; depth 1 asks for 8-bit palettised colour with the
 // default palette, any other value for true colour (3 or 4 bytes per pixel as
 // the display allows); twobanks nonzero makes back as well as shad. On return

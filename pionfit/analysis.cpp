@@ -102,7 +102,8 @@ std::vector<DataSetReport> report(DataDir& d) {
 
 FitRun runfit(const DataDir& d, int gevc, int sign, const datafiles::ModelParams& start,
               int iterations, const std::function<void(const FitRun&)>& onstart,
-              const std::function<void(const FitStep&)>& onstep) {
+              const std::function<void(const FitStep&)>& onstep,
+              const std::function<bool()>& stop) {
     FitRun run;
     run.gevc = gevc;
     run.sign = sign;
@@ -129,6 +130,7 @@ FitRun runfit(const DataDir& d, int gevc, int sign, const datafiles::ModelParams
         s.chisquare = analysis::chisquare(run.params.data(), fit);
         run.steps.push_back(s);
         if (onstep) onstep(s);
+        if (stop && stop()) break;
     }
     return run;
 }

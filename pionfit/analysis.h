@@ -84,10 +84,12 @@ struct FitRun {
 // Runs the viewer's fit (all bins of the data set, numerical gradient, steepest
 // descent) for the given number of iterations from the given parameters. onstart (may
 // be empty) sees the run once the starting chi-square is known, onstep (may be empty)
-// each step as it ends.
+// each step as it ends. When stop (may be empty) says so after a step, the run ends
+// there, with fewer steps than asked for.
 FitRun runfit(const DataDir& d, int gevc, int sign, const datafiles::ModelParams& start,
               int iterations, const std::function<void(const FitRun&)>& onstart,
-              const std::function<void(const FitStep&)>& onstep);
+              const std::function<void(const FitStep&)>& onstep,
+              const std::function<bool()>& stop = {});
 
 // Writes a parameter file the viewer can load: four header lines (line breaks in
 // them replaced by spaces), then c_1 x 1000 (the file's unit) and the six others with

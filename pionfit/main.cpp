@@ -4,10 +4,13 @@
 //
 //   pionfit [--data DIR] report [--json]
 //   pionfit [--data DIR] fit --momentum P --charge plus|minus --iterations N [--json] [--write
-//   FILE]
+//   FILE] [--quiet]
+//   pionfit --help | --version
 //
 // Results go to standard output; errors to standard error with exit status 1 (2 for a
-// command line that cannot be understood).
+// command line that cannot be understood, with the usage text). While a fit runs, a
+// terminal on standard error shows its progress; Ctrl+C ends the fit after the current
+// iteration with the results so far (status 130, nothing written with --write).
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -19,6 +22,8 @@
 #include "datafiles/swpar.h"
 #include "pionfit/analysis.h"
 #include "pionfit/output.h"
+#include "pionfit/progress.h"
+#include "pvversion.h"
 
 namespace {
 
@@ -47,6 +52,7 @@ struct Options {
     std::string charge;
     int iterations = 0;
     std::string write;
+    bool quiet = false;
 };
 
 int runreport(const Options& o) {
@@ -85,8 +91,21 @@ int runfitcommand(const Options& o) {
         onstart = [&](const FitRun& r) { written = emit(fitheadertext(r, source)); };
         onstep = [&](const FitStep& s) { written = written && emit(fitsteptext(s)); };
     }
-    const FitRun run = runfit(d, o.momentum, sign, *start, o.iterations, onstart, onstep);
+    catchinterrupt();
+    FitProgress progress(o.iterations, !o.quiet && stderristerminal());
+    const auto showstep = [&](const FitStep& s) {
+        progress.update(s.iteration, s.chisquare);
+        if (onstep) onstep(s);
+    };
+    FitRun run = runfit(d, o.momentum, sign, *start, o.iterations, onstart, showstep, interrupted);
+    const bool stopped = int(run.steps.size()) < o.iterations;
+    if (stopped) run.iterations = int(run.steps.size());
     written = written && emit(o.json ? fitjson(run) : fitfootertext(run));
+    if (stopped) {
+        std::fprintf(stderr, "pionfit: interrupted after %d of %d iterations%s\n", run.iterations,
+                     o.iterations, output ? "; nothing written" : "");
+        return 130;
+    }
     if (output)
         if (auto error = output->commit(fitfileheader(run, o.data, source), run.params))
             return fail(*error);
@@ -98,10 +117,14 @@ int runfitcommand(const Options& o) {
 
 int main(int argc, char** argv) {
     CLI::App app{
-        "Chi-squares, pion yields and fits of the pion-production data, without a display."};
+        "Chi-squares, pion yields and fits of the pion-production data, without a display.",
+        "pionfit"};
     app.require_subcommand(1);
+    app.failure_message(CLI::FailureMessage::help);
+    app.set_version_flag("--version", std::string("pionfit ") + pv::version);
     Options o;
-    app.add_option("--data", o.data, "data directory (default: the working directory)");
+    app.add_option("--data", o.data, "data directory (default: the working directory)")
+        ->type_name("DIR");
 
     CLI::App* rep = app.add_subcommand(
         "report", "chi-squares, bin counts, yields and parameters of all eight data sets");
@@ -120,6 +143,7 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     fit->add_flag("--json", o.json, "print JSON");
     fit->add_option("--write", o.write, "save the fitted parameters as a parameter file");
+    fit->add_flag("--quiet", o.quiet, "no progress line on a terminal");
     fit->fallthrough();
 
     try {

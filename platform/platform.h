@@ -113,7 +113,9 @@ public:
     // Prepares the window system for a window class of this name. false on failure.
     virtual bool registerclass(const char* classname) = 0;
     // Makes the program's borderless window at (0, 0) with the caption as its
-    // title; it covers the whole screen once a display mode is set. none on failure.
+    // title; it covers the whole screen once a display mode is set. A backend may
+    // instead make an ordinary window of width x height pixels when both are
+    // nonzero, whose size then stands for the screen. none on failure.
     virtual Window createwindow(const char* classname, const char* caption, std::int32_t width,
                                 std::int32_t height) = 0;
     virtual void showcursor(bool show) = 0;

@@ -17,7 +17,7 @@
 
 namespace viewer {
 
-// The font, read from the working directory like the data.
+// The font, read from the working directory like the data (see findfont).
 inline constexpr const char* fontfile = "font.dat";
 
 inline constexpr const char* caption =

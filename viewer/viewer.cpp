@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -17,11 +18,13 @@
 #include "display/present.h"
 #include "display/primitives.h"
 #include "display/startup.h"
+#include "foundation/places.h"
 #include "foundation/util.h"
 #include "platform/vkeys.h"
 #include "text/font.h"
 #include "viewer/layers.h"
 #include "viewer/overlays.h"
+#include "pvversion.h"
 
 namespace viewer {
 
@@ -81,10 +84,25 @@ datafiles::ForwardStatus loaddata(ViewerState& v) {
     return status;
 }
 
-void openviewer(ViewerState& v) {
-    display::startgraphics(0, 0, caption, 1, 0);
+std::string findfont() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(fontfile, ec)) return fontfile;
+    const std::string program = foundation::programfolder();
+    const fs::path installed =
+        program.empty() ? fs::path{} : (fs::path(program) / pv::sharefrombin / fontfile).lexically_normal();
+    if (!installed.empty() && fs::exists(installed, ec)) return installed.string();
+    const fs::path here = fs::current_path(ec) / fontfile;
+    std::fprintf(stderr, "pionview: no %s in the data folder (%s) nor installed (%s); text stays blank\n",
+                 fontfile, here.c_str(), installed.empty() ? "program folder unknown" : installed.c_str());
+    return fontfile;
+}
+
+void openviewer(ViewerState& v, std::int32_t width, std::int32_t height) {
+    const std::string font = findfont();
+    display::startgraphics(width, height, caption, 1, 0);
     std::string fontproblem;
-    if (!text::loadfont(fontfile, "normal", &fontproblem) && !fontproblem.empty())
+    if (!text::loadfont(font, "normal", &fontproblem) && !fontproblem.empty())
         display::warnonce(fontproblem, false);
 
     v.params.reset();
@@ -163,7 +181,7 @@ bool runframe(ViewerState& v) {
         char name[64];
         std::snprintf(name, sizeof name, "pi%s%dgevc.bmp", datafiles::chargeword(v.sign),
                       datafiles::momenta[v.momindex]);
-        display::savescreen(name);
+        display::savescreen(foundation::outputpath(name).c_str());
     }
 
     display::showandclear(0);
@@ -172,7 +190,7 @@ bool runframe(ViewerState& v) {
     return !(quit || held(vk_q) || held(platform::vk_escape) || stoprequested);
 }
 
-int viewermain() {
+int viewermain(std::int32_t width, std::int32_t height) {
     auto v = std::make_unique<ViewerState>();
     datafiles::ForwardStatus status = loaddata(*v);
     if (!status.complete) {
@@ -185,7 +203,7 @@ int viewermain() {
     // slower fallback goes to the program's log.
     analysis::vexpsetup(display::logline);
     catchstopsignals();
-    openviewer(*v);
+    openviewer(*v, width, height);
     while (runframe(*v)) {
     }
     return 0;

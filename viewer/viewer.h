@@ -6,6 +6,9 @@
 // forward data set ends the program before any window is shown.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "datafiles/forward.h"
 #include "viewer/state.h"
 
@@ -18,10 +21,17 @@ namespace viewer {
 // and its path and the reason are told once on standard error.
 datafiles::ForwardStatus loaddata(ViewerState& v);
 
-// Opens the display in 8-bit mode at the largest resolution, loads the font, sets
+// The font file to load: font.dat in the working directory, else the one installed
+// with the program (in the shared folder found relative to the executable). When
+// neither exists, says on standard error where it looked and returns the plain
+// name (the font then comes out blank).
+std::string findfont();
+
+// Opens the display in 8-bit mode at the largest resolution, or as an ordinary
+// window of width x height pixels when both are nonzero; loads the font, sets
 // the initial plot state and the fit, and takes the first input snapshot. Ends
 // the program through the display's fatal error when no resolution came up.
-void openviewer(ViewerState& v);
+void openviewer(ViewerState& v, std::int32_t width = 0, std::int32_t height = 0);
 
 // One pass of the frame loop: draws the frame from the state, acts on the input,
 // shows the frame and collects new input. False when the loop is to end (a quit
@@ -32,7 +42,7 @@ bool runframe(ViewerState& v);
 // The whole program: start-up, then frames until the user quits. A missing forward
 // data set prints its message, waits for one character on standard input and
 // returns 1 before the display opens. Returns 0 after the loop ends; SIGTERM and
-// SIGINT end it like Q.
-int viewermain();
+// SIGINT end it like Q. width and height as for openviewer.
+int viewermain(std::int32_t width = 0, std::int32_t height = 0);
 
 }  // namespace viewer

@@ -104,6 +104,15 @@ public:
     Window createwindow(const char*, const char* caption, std::int32_t width,
                         std::int32_t height) override {
         if (!startvideo() || window_) return Window::none;
+        if (width > 0 && height > 0) {
+            // An ordinary window of the size asked for, beside the user's other ones.
+            window_ = SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_CENTERED,
+                                       SDL_WINDOWPOS_CENTERED, width, height, 0);
+            if (!window_) return Window::none;
+            windowed_ = {width, height, 32};
+            SDL_RaiseWindow(window_);
+            return Window{1};
+        }
         // Made at the desktop's size: without a window manager nobody else would
         // stretch a full-screen window over the screen.
         SDL_DisplayMode desktop{};
@@ -216,7 +225,9 @@ public:
         if (!display_) {
             display_ = true;
             SDL_DisplayMode desktop{};
-            if (SDL_GetDesktopDisplayMode(displayindex(), &desktop) == 0) {
+            if (windowed_.width > 0) {
+                mode_ = windowed_;
+            } else if (SDL_GetDesktopDisplayMode(displayindex(), &desktop) == 0) {
                 mode_ = {desktop.w, desktop.h, 32};
             }
         }
@@ -242,12 +253,18 @@ public:
         if (!display_) return err_invalidobject;
         if (exclusive && (window == Window::none || !window_)) return err_nohwnd;
         exclusive_ = exclusive;
-        if (exclusive) applymode();
+        if (exclusive && windowed_.width == 0) applymode();
         return ok;
     }
 
     Result enumdisplaymodes(ModeCallback callback, void* context) override {
         if (!display_) return err_invalidobject;
+        if (windowed_.width > 0) {
+            for (const std::int32_t bits : {8, 24, 32}) {
+                if (!callback({windowed_.width, windowed_.height, bits}, context)) break;
+            }
+            return ok;
+        }
         const int n = SDL_GetNumDisplayModes(displayindex());
         if (n < 0) return err_generic;
         for (int i = 0; i < n; ++i) {
@@ -263,7 +280,7 @@ public:
         if (bankformat(bitsperpixel) == SDL_PIXELFORMAT_UNKNOWN) return err_unsupportedmode;
         if (!listed(width, height)) return err_unsupportedmode;
         mode_ = {width, height, bitsperpixel};
-        if (window_) applymode();
+        if (window_ && windowed_.width == 0) applymode();
         return ok;
     }
 
@@ -468,6 +485,7 @@ private:
     }
 
     bool listed(std::int32_t width, std::int32_t height) const {
+        if (windowed_.width > 0) return width == windowed_.width && height == windowed_.height;
         const int n = SDL_GetNumDisplayModes(displayindex());
         for (int i = 0; i < n; ++i) {
             SDL_DisplayMode m{};
@@ -501,6 +519,7 @@ private:
     SDL_Window* window_ = nullptr;
     bool display_ = false, exclusive_ = false;
     DisplayMode mode_{0, 0, 32};
+    DisplayMode windowed_{0, 0, 32};  // the size of an ordinary window; 0 x 0 for full screen
     std::uint32_t buttons_ = 0;
     std::array<std::uint8_t, 256> toggles_{};
     std::array<std::uint8_t, 256> tapped_{};  // pressed since the last snapshot

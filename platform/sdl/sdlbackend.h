@@ -1,8 +1,10 @@
 // The backend on a real screen, through SDL2.
 //
 // The window covers the whole screen (desktop full screen, or full screen at the
-// mode set when that differs from the desktop). Display depths are emulated:
-// a bank of 8 bits is an SDL INDEX8 surface, 24 bits a BGR24 surface and 32
+// mode set when that differs from the desktop). A window asked for with a nonzero
+// size is instead an ordinary window of that size; its size is then the only
+// display mode there is, and exclusive use leaves the screen alone. Display
+// depths are emulated: a bank of 8 bits is an SDL INDEX8 surface, 24 bits a BGR24 surface and 32
 // bits an XRGB8888 surface, and presenting converts the bank to the window's
 // own format, in 8-bit mode through the palette attached to the primary. Every
 // listed screen size can therefore be set at 8, 24 or 32 bits. Surfaces are

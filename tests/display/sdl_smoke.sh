@@ -6,13 +6,7 @@
 # Every wait is bounded; a missing report is retried a few times, then fails.
 set -eu
 program=$1
-dir=$(mktemp -d)
-pid=""
-cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$dir"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../lib/scratch.sh"
 fail() { echo "smoke: $*" >&2; echo "--- program output:" >&2; cat "$dir/out" >&2; exit 1; }
 
 # waitfor PATTERN TENTHS: true once the program has printed a line matching

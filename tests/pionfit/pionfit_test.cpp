@@ -28,6 +28,7 @@
 #include "datafiles/swpar.h"
 #include "analysis/objective.h"
 #include "analysis/yield.h"
+#include "pvversion.h"
 
 extern char** environ;
 
@@ -281,6 +282,8 @@ TEST_F(PionFit, FitLowersTheChiSquareAndWritesAParameterFile) {
         EXPECT_NEAR((*reread)[i], (*params)[i], 4e-16 * std::fabs((*params)[i])) << i;
     // Its header says what was fitted.
     EXPECT_NE(slurp(written).find("8 GeV/c pi-"), std::string::npos);
+    // and by which version of the program.
+    EXPECT_NE(slurp(written).find(std::string("fitted by pionfit ") + pv::version), std::string::npos);
 }
 
 TEST_F(PionFit, FitTextShowsEachStep) {

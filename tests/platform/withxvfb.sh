@@ -6,13 +6,7 @@
 # for a moment, and each test makes and ends its own connection. The server's
 # process id is in PV_XVFB_PID, for tests of a server that goes away.
 set -eu
-dir=$(mktemp -d)
-pid=""
-cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$dir"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../lib/scratch.sh"
 trap 'exit 130' INT TERM
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &

@@ -6,13 +6,7 @@
 set -eu
 program=$1
 sample=$2
-dir=$(mktemp -d)
-pid=""
-cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$dir"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../lib/scratch.sh"
 fail() { echo "pionview smoke: $*" >&2; echo "--- program output:" >&2; cat "$dir/out" >&2 || true; exit 1; }
 
 cp -r "$sample/." "$dir/"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -11,7 +12,9 @@
 #include <iterator>
 #include <vector>
 
+#include "blend/mixtables.h"
 #include "datafiles/swpar.h"
+#include "foundation/places.h"
 #include "platform/vkeys.h"
 #include "tests/viewer/viewersession.h"
 #include "text/font.h"
@@ -417,6 +420,36 @@ TEST_F(ViewerEndToEnd, MinimiseAndRestoreKeepTheFrame) {
                                     hb->screen().pixels + std::size_t(hb->screen().pitch) * H);
     EXPECT_EQ(before, after);
     EXPECT_EQ(0, std::memcmp(palette.data(), hb->presentedpalette().data(), sizeof palette));
+}
+
+// A data folder the user may not write: the screenshot and a freshly computed
+// colour-mix cache land in the cache folder, each with a line on standard error.
+TEST_F(ViewerEndToEnd, UnwritableDataFolderSendsFilesToTheCacheFolder) {
+    const std::filesystem::path cache = session->dir() / "usercache";
+    const std::filesystem::path folder = cache / "pionview";
+    std::filesystem::remove(session->dir() / blend::mixcachefile);
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    foundation::workingfolderwritable = [] { return false; };
+    blend::tablesbuilt = false;
+    testing::internal::CaptureStderr();
+    blend::buildmixtables();
+    tap('S');
+    const std::string said = testing::internal::GetCapturedStderr();
+    foundation::workingfolderwritable = nullptr;
+    ::unsetenv("XDG_CACHE_HOME");
+
+    EXPECT_FALSE(std::filesystem::exists(session->dir() / "piplus3gevc.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(session->dir() / blend::mixcachefile));
+    const Picture pic = readbmp(folder / "piplus3gevc.bmp");
+    EXPECT_EQ(pic.width, W);
+    EXPECT_EQ(pic.height, H);
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(folder / blend::mixcachefile, ec),
+              std::uintmax_t(blend::mixcachesize));
+    for (const char* name : {"piplus3gevc.bmp", blend::mixcachefile}) {
+        const std::string line = std::string(name) + " goes to " + (folder / name).string();
+        EXPECT_NE(said.find(line), std::string::npos) << said;
+    }
 }
 
 }  // namespace
