@@ -5,6 +5,7 @@
 //   pionfit [--data DIR] report [--json]
 //   pionfit [--data DIR] fit --momentum P --charge plus|minus --iterations N [--json] [--write
 //   FILE]
+//   pionfit [--data DIR] plot ... (see plotcommand.h)
 //
 // Results go to standard output; errors to standard error with exit status 1 (2 for a
 // command line that cannot be understood).
@@ -18,6 +19,7 @@
 #include "datafiles/swpar.h"
 #include "pionfit/analysis.h"
 #include "pionfit/output.h"
+#include "pionfit/plotcommand.h"
 
 namespace {
 
@@ -114,6 +116,9 @@ int main(int argc, char** argv) {
     fit->add_option("--write", o.write, "save the fitted parameters as a parameter file");
     fit->fallthrough();
 
+    PlotOptions plotoptions;
+    CLI::App* plot = addplotcommand(app, plotoptions);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -121,5 +126,6 @@ int main(int argc, char** argv) {
         return code == 0 ? 0 : 2;
     }
     if (rep->parsed()) return runreport(o);
+    if (plot->parsed()) return runplotcommand(o.data, plotoptions);
     return runfitcommand(o);
 }
