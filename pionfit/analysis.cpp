@@ -114,16 +114,6 @@ std::vector<DataSetReport> report(const DataDir& d) {
     return out;
 }
 
-analysis::FitContext setcontext(const DataDir& d, int gevc, int sign) {
-    analysis::FitContext ctx;
-    ctx.bins = &d.bins;
-    ctx.model = analysis::swmodel;
-    ctx.gevc = gevc;
-    ctx.sign = std::int8_t(sign);
-    ctx.selector = 0;
-    return ctx;
-}
-
 FitRun runfit(const DataDir& d, int gevc, int sign, const datafiles::ModelParams& start,
               int iterations, const std::function<void(const FitRun&)>& onstart,
               const std::function<void(const FitStep&)>& onstep) {
@@ -133,7 +123,12 @@ FitRun runfit(const DataDir& d, int gevc, int sign, const datafiles::ModelParams
     run.iterations = iterations;
     run.start = start;
     run.params = start;
-    analysis::FitContext ctx = setcontext(d, gevc, sign);
+    analysis::FitContext ctx;
+    ctx.bins = &d.bins;
+    ctx.model = analysis::swmodel;
+    ctx.gevc = gevc;
+    ctx.sign = std::int8_t(sign);
+    ctx.selector = 0;
     numerics::Minimiser fit;
     analysis::fitsetup(fit, ctx);
     fit.x = run.params.data();

@@ -19,7 +19,6 @@
 #include "datafiles/modelparams.h"
 #include "numerics/vecmat.h"
 #include "analysis/datanames.h"
-#include "analysis/objective.h"
 #include "analysis/yield.h"
 
 namespace pionfit {
@@ -59,10 +58,6 @@ struct DataSetReport {
 // The report of every data set, in the order 3 GeV/c pi+, 3 GeV/c pi-, 5 GeV/c pi+ ...
 // 12 GeV/c pi-. Needs the probability map.
 std::vector<DataSetReport> report(const DataDir& d);
-
-// The chi-square context of all bins (LAS and forward) of one data set with the
-// production model; d must outlive it. Set up a minimiser with it where it stays.
-analysis::FitContext setcontext(const DataDir& d, int gevc, int sign);
 
 struct FitStep {
     int iteration = 0;       // from 1

@@ -1,6 +1,8 @@
 #include "pionfit/plotcommand.h"
 
 #include <cerrno>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,13 +11,14 @@
 #include <optional>
 #include <vector>
 
-#include <boost/math/distributions/chi_squared.hpp>
-
 #include "datafiles/probmap.h"
 #include "datafiles/swpar.h"
 #include "analysis/datanames.h"
+#include "analysis/datasetfit.h"
+#include "analysis/lmfit.h"
 #include "analysis/model.h"
 #include "analysis/objective.h"
+#include "analysis/yield.h"
 #include "pionfit/analysis.h"
 #include "plot/dataset.h"
 #include "plot/layout.h"
@@ -31,34 +34,51 @@ int failwith(int status, const std::string& message) {
     return status;
 }
 
-// Probability of a chi-square at least this large with ndf degrees of freedom; NaN
-// when ndf is not positive or chi2 not a finite non-negative number.
-double pvalue(double chi2, int ndf) {
-    if (ndf <= 0 || !std::isfinite(chi2) || chi2 < 0.0) return std::numeric_limits<double>::quiet_NaN();
-    return boost::math::cdf(boost::math::complement(boost::math::chi_squared(ndf), chi2));
-}
+const std::string fileparams = "the data set's parameter file";
 
-// The bins, parameters and quality of one data set's page.
-plot::DataSetInput setinput(const DataDir& d, int gevc, int sign, const std::optional<datafiles::ModelParams>& params,
-                            const std::string& source) {
-    plot::DataSetInput in;
+// What a page shows of one data set, and the fit that may have made its parameters.
+struct SetPlot {
+    plot::DataSetInput input;
+    std::optional<analysis::FitResult> fit;
+};
+
+// The bins of one data set with parameters from start; with fit set, fitted from
+// start by least squares, with the covariance of the result for the band.
+SetPlot setplot(const DataDir& d, int gevc, int sign, const std::optional<datafiles::ModelParams>& start,
+                const std::string& source, bool fit) {
+    SetPlot out;
+    plot::DataSetInput& in = out.input;
     in.gevc = gevc;
     in.sign = sign;
-    for (std::size_t i = 0; i < d.bins.count; ++i)
-        if (analysis::binselected(d.bins.data[i], gevc, sign, 0)) in.bins.push_back(d.bins.data[i]);
-    in.params = params;
+    for (std::uint32_t i = 0; i < d.bins.count; ++i)
+        if (analysis::binselected(d.bins[i], gevc, sign, 0)) in.bins.push_back(d.bins[i]);
+    in.params = start;
     in.source = source;
-    if (params) {
-        analysis::FitContext ctx = setcontext(d, gevc, sign);
-        numerics::Minimiser m;
-        analysis::fitsetup(m, ctx);
-        plot::Quality q;
-        q.chisquare = analysis::chisquare(params->data(), m);
-        q.ndf = ctx.nbins - datafiles::nmodelparams;
-        q.pvalue = pvalue(q.chisquare, q.ndf);
-        in.quality = q;
+    if (!start) return out;
+    analysis::DataSetProblem problem(d.bins, gevc, sign);
+    analysis::FitResult result;
+    if (fit) {
+        result = analysis::lmfit(problem, *start, analysis::FitOptions{}, {});
+        analysis::fiterrors(problem, result);
+        if (result.params.size() == std::size_t(datafiles::nmodelparams))
+            std::copy(result.params.begin(), result.params.end(), in.params->begin());
+        in.source = std::string("least-squares fit (") + analysis::fitstatustext(result.status) + ", " +
+                    std::to_string(result.iterations) + " steps) from " + source;
+        if (result.haserrors && result.covariance.rows() == datafiles::nmodelparams &&
+            result.covariance.cols() == datafiles::nmodelparams) {
+            plot::Covariance c{};
+            for (int i = 0; i < datafiles::nmodelparams; ++i)
+                for (int j = 0; j < datafiles::nmodelparams; ++j)
+                    c[std::size_t(i * datafiles::nmodelparams + j)] = result.covariance(i, j);
+            in.covariance = c;
+        }
+        out.fit = result;
+    } else {
+        result = analysis::assessfit(problem, *start, analysis::FitOptions{});
     }
-    return in;
+    in.quality = plot::Quality{result.chisquare, result.ndf,
+                               result.pvalue.value_or(std::numeric_limits<double>::quiet_NaN())};
+    return out;
 }
 
 plot::PageDrawer datasetdrawer(plot::DataSetInput in, bool logy) {
@@ -68,8 +88,9 @@ plot::PageDrawer datasetdrawer(plot::DataSetInput in, bool logy) {
     };
 }
 
-// The yields page of --all: from the report when the probability map is there.
-plot::PageDrawer yielddrawer(const DataDir& d) {
+// The yields page of --all, from the report when the probability map is there. With
+// fitted sets, their fit yields and errors replace those of the parameter files.
+plot::PageDrawer yielddrawer(const DataDir& d, const std::vector<SetPlot>& sets) {
     std::vector<plot::YieldEntry> yields;
     std::string note;
     if (d.hasprobmap) {
@@ -80,6 +101,16 @@ plot::PageDrawer yielddrawer(const DataDir& d) {
             e.data = r.yielddata;
             e.extended = r.yieldextended;
             if (r.params) e.fit = r.yieldfit;
+            for (const SetPlot& s : sets) {
+                if (s.input.gevc != r.gevc || s.input.sign != r.sign || !s.fit || !s.input.params) continue;
+                const double* c = s.input.params->data();
+                e.fit = analysis::fityield(analysis::swmodel, c, r.gevc, d.probmap, analysis::mapdz, analysis::mapdt,
+                                           analysis::targetlength);
+                std::array<double, datafiles::nmodelparams> g{};
+                analysis::fityieldgradient(c, r.gevc, d.probmap, analysis::mapdz, analysis::mapdt,
+                                           analysis::targetlength, g.data());
+                e.fiterror = analysis::propagatederror(g, *s.fit);
+            }
             yields.push_back(e);
         }
     } else {
@@ -103,6 +134,7 @@ CLI::App* addplotcommand(CLI::App& app, PlotOptions& o) {
         ->excludes(momentum)
         ->excludes(charge)
         ->excludes(params);
+    plot->add_flag("--fit", o.fit, "fit the model first (least squares) and draw its ±1σ band");
     plot->add_flag("--log", o.log, "logarithmic cross-section axis");
     const std::string sizes = " (pixels for PNG, points for SVG and PDF)";
     plot->add_option("--width", o.width, "page width" + sizes)
@@ -136,16 +168,16 @@ int runplotcommand(const std::string& datadir, const PlotOptions& o) {
             d.hasprobmap = true;
             std::fclose(f);
         }
-        pages.push_back(yielddrawer(d));
+        std::vector<SetPlot> sets;
         for (int gevc : datafiles::momenta)
             for (int sign = 0; sign < 2; ++sign)
-                pages.push_back(datasetdrawer(
-                    setinput(d, gevc, sign, datafiles::loadswpar(folder, gevc, sign), "the data set's parameter file"),
-                    o.log));
+                sets.push_back(setplot(d, gevc, sign, datafiles::loadswpar(folder, gevc, sign), fileparams, o.fit));
+        pages.push_back(yielddrawer(d, sets));
+        for (SetPlot& s : sets) pages.push_back(datasetdrawer(std::move(s.input), o.log));
     } else {
         const int sign = o.charge == "plus" ? 0 : 1;
         std::optional<datafiles::ModelParams> params;
-        std::string source = "the data set's parameter file";
+        std::string source = fileparams;
         if (!o.params.empty()) {
             std::FILE* f = std::fopen(o.params.c_str(), "rb");
             if (!f) return failwith(1, "cannot open " + o.params + ": " + std::strerror(errno));
@@ -156,7 +188,10 @@ int runplotcommand(const std::string& datadir, const PlotOptions& o) {
         } else {
             params = datafiles::loadswpar(folder, o.momentum, sign);
         }
-        pages.push_back(datasetdrawer(setinput(d, o.momentum, sign, params, source), o.log));
+        if (o.fit && !params)
+            return failwith(1, "no readable parameter file for " + datasetlabel(o.momentum, sign) +
+                                   " under " + folder + " to start the fit from");
+        pages.push_back(datasetdrawer(setplot(d, o.momentum, sign, params, source, o.fit).input, o.log));
     }
     if (auto error = plot::writepages(o.output, *format, width, height, pages)) return failwith(1, *error);
     return 0;

@@ -3,8 +3,8 @@
 // first page of the pion yields.
 //
 //   pionfit [--data DIR] plot --momentum P --charge plus|minus --output FILE
-//           [--params FILE] [--log] [--width W --height H]
-//   pionfit [--data DIR] plot --all --output FILE.pdf [--log] [--width W --height H]
+//           [--params FILE] [--fit] [--log] [--width W --height H]
+//   pionfit [--data DIR] plot --all --output FILE.pdf [--fit] [--log] [--width W --height H]
 #pragma once
 
 #include <string>
@@ -19,6 +19,7 @@ struct PlotOptions {
     std::string output;
     std::string params;  // parameter file to use instead of the data set's own
     bool all = false;
+    bool fit = false;    // fit by least squares before drawing
     bool log = false;
     double width = 0.0, height = 0.0;  // pixels (PNG) or points (SVG, PDF); 0: default
 };

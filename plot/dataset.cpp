@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "analysis/model.h"
+#include "analysis/swjacobian.h"
 
 namespace plot {
 
@@ -124,11 +125,13 @@ DataSetPage makedatasetpage(const DataSetInput& in, bool logy) {
             for (int i = 0; i < curvepoints; ++i) {
                 CurvePoint c;
                 c.p = panel.x.lo + (panel.x.hi - panel.x.lo) * i / (curvepoints - 1);
-                const auto at = [&](const datafiles::ModelParams& params) {
-                    return millibarnperbarn * analysis::swmodel(c.p, theta, beam, params.data());
-                };
-                c.value = at(*in.params);
-                c.sigma = in.covariance ? propagatedsigma(at, *in.params, *in.covariance) : nan;
+                c.value = millibarnperbarn * analysis::swmodel(c.p, theta, beam, in.params->data());
+                c.sigma = nan;
+                if (in.covariance) {
+                    datafiles::ModelParams g{};
+                    analysis::swmodelgradient(c.p, theta, beam, in.params->data(), g.data());
+                    c.sigma = millibarnperbarn * propagatedsigma(g, *in.covariance);
+                }
                 panel.curve.push_back(c);
             }
         }

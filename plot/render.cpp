@@ -258,7 +258,8 @@ void drawlegend(Canvas& c, double x, double y, bool model, bool band) {
         c.colour(colours::blue);
         cairo_stroke(cr);
     });
-    x = legenditem(c, x, y, "model at mid angle", [&](const Rect& b) {
+    const std::string curve = band ? "model at mid angle, band ±1σ from the parameter covariance" : "model at mid angle";
+    x = legenditem(c, x, y, curve, [&](const Rect& b) {
         if (band) {
             c.rect(b);
             c.colour(colours::vermillion, 0.25);
@@ -270,7 +271,6 @@ void drawlegend(Canvas& c, double x, double y, bool model, bool band) {
         c.colour(colours::vermillion);
         cairo_stroke(cr);
     });
-    if (band) x = legenditem(c, x, y, "band: ±1σ from the parameter covariance", [](const Rect&) {});
     legenditem(c, x, y, "lower strips: pull = (data − model average) / error", [&](const Rect& b) {
         c.rect(Rect{b.x + 8 * s, b.y + 2 * s, 10 * s, b.h - 4 * s});
         c.colour(colours::skyblue);
@@ -340,11 +340,11 @@ void drawyieldpage(cairo_t* cr, double width, double height, const std::vector<Y
     const double s = l.scale;
     c.text(width / 2, l.titley, "Useful pion yield of a 20 cm tantalum target", 17, 0.5, 0.0, colours::black, true);
     c.text(width / 2, l.subtitley,
-           note.empty() ? "data, data extended to the whole map, and the model with the set's parameters"
+           note.empty() ? "from the data, the data extended over the whole map, and the model with each set's parameters"
                         : escapemarkup(note),
            12.5, 0.5, 0.0, note.empty() ? colours::black : colours::note);
 
-    const Rect r{l.grid.x + 50 * s, l.grid.y + 10 * s, l.grid.w - 80 * s, l.grid.h - 50 * s};
+    const Rect r{l.grid.x + 60 * s, l.grid.y + 10 * s, l.grid.w - 90 * s, l.grid.h - 50 * s};
     Axis x = linearaxis(2.0, 13.0);
     x.lo = 2.0;
     x.hi = 13.0;
@@ -419,7 +419,7 @@ void drawyieldpage(cairo_t* cr, double width, double height, const std::vector<Y
     }
     cairo_restore(cr);
     drawframe(c, r, x, y, true, y.ticks, 12);
-    c.text(r.x - 52 * s, r.y + r.h / 2, "yield (π per proton and GeV of beam kinetic energy)", 12, 0.5, 0.0,
+    c.text(20 * s, r.y + r.h / 2, "yield (π per proton and GeV of beam kinetic energy)", 12, 0.5, 0.0,
            colours::black, false, M_PI / 2);
     c.text(r.x + r.w / 2, r.y + r.h + 24 * s, "beam momentum (GeV/c)", 13, 0.5, 0.0, colours::black);
 

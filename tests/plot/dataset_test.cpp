@@ -116,28 +116,18 @@ TEST(DataSetPage, LogAxisLeavesOutWhatItCannotShow) {
     EXPECT_TRUE(std::isnan(model.panels[0].points[1].pull));
 }
 
-TEST(Propagate, LinearFunctionGivesTheQuadraticFormExactly) {
-    const ModelParams a{2.0, -1.0, 0.5, 0.0, 3.0, 1.0, -2.0};
-    const auto f = [&](const ModelParams& c) {
-        double s = 0.0;
-        for (std::size_t i = 0; i < 7; ++i) s += a[i] * c[i];
-        return s;
-    };
+TEST(Propagate, QuadraticFormOfTheGradient) {
     plot::Covariance cov{};
-    for (int i = 0; i < 7; ++i)
-        for (int j = 0; j < 7; ++j) cov[std::size_t(7 * i + j)] = (i == j ? 1.0 + i : 0.3) * 0.01;
-    double q = 0.0;
-    for (std::size_t i = 0; i < 7; ++i)
-        for (std::size_t j = 0; j < 7; ++j) q += a[i] * cov[7 * i + j] * a[j];
-    EXPECT_NEAR(plot::propagatedsigma(f, params, cov), std::sqrt(q), 1e-9);
+    cov[0] = 4.0;   // c_1 variance
+    cov[8] = 9.0;   // c_2 variance
+    cov[1] = 1.0;   // their covariance, both ways
+    cov[7] = 1.0;
+    cov[48] = 5.0;  // c_8, which the quantity does not depend on
+    // 1^2 4 + 2^2 9 + 2 (1 2 1) = 44
+    EXPECT_DOUBLE_EQ(plot::propagatedsigma({1.0, 2.0, 0, 0, 0, 0, 0}, cov), std::sqrt(44.0));
     // Correlations beyond -1 are not a covariance: the form goes negative.
-    EXPECT_TRUE(std::isnan(plot::propagatedsigma([](const ModelParams& c) { return c[0] + c[1]; }, params,
-                                                 [] {
-                                                     plot::Covariance c{};
-                                                     c[0] = c[8] = 1.0;
-                                                     c[1] = c[7] = -2.0;
-                                                     return c;
-                                                 }())));
+    cov[1] = cov[7] = -7.0;
+    EXPECT_TRUE(std::isnan(plot::propagatedsigma({1.0, 1.0, 0, 0, 0, 0, 0}, cov)));
 }
 
 }  // namespace

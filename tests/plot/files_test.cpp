@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,9 @@
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
 #include "datafiles/paths.h"
+#include "datafiles/swpar.h"
+#include "analysis/datasetfit.h"
+#include "analysis/lmfit.h"
 #include "analysis/objective.h"
 #include "plot/dataset.h"
 #include "plot/layout.h"
@@ -100,6 +104,24 @@ class PlotFiles : public ::testing::Test {
         return in;
     }
 
+    // Number of path elements of an SVG file whose style has all the given parts.
+    int svgpaths(const fs::path& svg, const std::vector<std::string>& parts) {
+        std::ofstream script(scratch / "count.py");
+        script << "import xml.etree.ElementTree as ET\n"
+               << "n = 0\n"
+               << "for e in ET.parse('" << svg.string() << "').iter('{http://www.w3.org/2000/svg}path'):\n"
+               << "    s = e.get('style', '').replace(' ', '')\n"
+               << "    n += all(p in s for p in [";
+        for (const std::string& p : parts) script << "'" << p << "',";
+        script << "])\nprint(n)\n";
+        script.close();
+        EXPECT_EQ(sh(std::string(python) + " " + quote((scratch / "count.py").string())), 0) << err;
+        return std::atoi(out.c_str());
+    }
+    // A data point's error bars, and a piece of the model's band (vermillion, a quarter opaque).
+    const std::vector<std::string> errorbar = {"fill:none", "stroke:rgb(0%,0%,0%)"};
+    const std::vector<std::string> band = {"fill:rgb(83.5%,36.9%,0%)", "fill-opacity:0.25"};
+
     // Files beside the outputs that a failed or finished write must not leave behind.
     std::vector<std::string> leftovers() {
         std::vector<std::string> found;
@@ -155,17 +177,35 @@ TEST_F(PlotFiles, SvgHoldsOneErrorBarPerBin) {
     ASSERT_EQ(pionfit({"plot", "--momentum", "3", "--charge", "plus", "--output", svg.string()}), 0) << err;
     // Each data point's bars are one path, stroked in the black nothing else uses;
     // the legend shows one more.
-    const std::string script = "import xml.etree.ElementTree as ET\n"
-                               "n = 0\n"
-                               "for e in ET.parse('" + svg.string() + "').iter('{http://www.w3.org/2000/svg}path'):\n"
-                               "    s = e.get('style', '').replace(' ', '')\n"
-                               "    n += 'fill:none' in s and 'stroke:rgb(0%,0%,0%)' in s\n"
-                               "print(n)\n";
-    std::ofstream(scratch / "bars.py") << script;
-    ASSERT_EQ(sh(std::string(python) + " " + quote((scratch / "bars.py").string())), 0) << err;
     const std::size_t bins = input(3, 0).bins.size();
     EXPECT_EQ(bins, 246u);
-    EXPECT_EQ(std::stoul(out), bins + 1);
+    EXPECT_EQ(svgpaths(svg, errorbar), int(bins) + 1);
+    EXPECT_EQ(svgpaths(svg, band), 0);  // no covariance, no band
+}
+
+TEST_F(PlotFiles, FitDrawsItsBandInEveryPanelAndItsChiSquareInTheTitle) {
+    if (!have(python) || !have("pdftotext")) GTEST_SKIP() << "no Python or poppler-utils";
+    const fs::path svg = scratch / "fit.svg", pdf = scratch / "fit.pdf";
+    ASSERT_EQ(pionfit({"plot", "--momentum", "8", "--charge", "plus", "--fit", "--output", svg.string()}), 0) << err;
+    const std::size_t panels = plot::makedatasetpage(input(8, 0), false).panels.size();
+    EXPECT_EQ(svgpaths(svg, band), int(panels) + 1);  // and the legend's sample
+
+    // The same fit in this process gives the numbers of the title.
+    datafiles::BinList bins;
+    foundation::arrayinit(bins);
+    ASSERT_TRUE(datafiles::loadlas(data + "/VeskTaLASdata.csv", bins));
+    ASSERT_TRUE(datafiles::loadforward(data + "/FW_TaResults", bins).complete);
+    const auto start = datafiles::loadswpar(data + "/FW_TaResults", 8, 0);
+    ASSERT_TRUE(start);
+    analysis::DataSetProblem problem(bins, 8, 0);
+    const analysis::FitResult fit = analysis::lmfit(problem, *start, analysis::FitOptions{}, {});
+    ASSERT_TRUE(fit.converged());
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "= %.1f/%d", fit.chisquare, fit.ndf);
+    ASSERT_EQ(pionfit({"plot", "--momentum", "8", "--charge", "plus", "--fit", "--output", pdf.string()}), 0) << err;
+    ASSERT_EQ(sh("pdftotext " + quote(pdf.string()) + " -"), 0);
+    EXPECT_NE(out.find("least-squares fit (converged"), std::string::npos) << out;
+    EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
 }
 
 TEST_F(PlotFiles, PdfPagesAndTheirTexts) {
