@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cairo-pdf.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
 #include <cairo-svg.h>
 
 #include <algorithm>
@@ -155,6 +157,12 @@ std::optional<std::string> writepages(const std::string& path, Format format, do
     if (status != CAIRO_STATUS_SUCCESS) return "cannot write " + path + ": " + cairo_status_to_string(status);
     if (!part.commit()) return "cannot write " + path + ": " + std::strerror(part.error());
     return std::nullopt;
+}
+
+void releasefontcaches() {
+    pango_cairo_font_map_set_default(nullptr);
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
 }  // namespace plot

@@ -30,4 +30,10 @@ using PageDrawer = std::function<void(cairo_t* cr, double width, double height)>
 std::optional<std::string> writepages(const std::string& path, Format format, double width, double height,
                                       const std::vector<PageDrawer>& pages);
 
+// Frees the process-wide caches behind the text: Pango's font map, cairo's static data
+// and fontconfig's configuration. For the end of a program (or of a test) that draws
+// no more, so that a leak checker sees nothing left; drawing afterwards would load
+// everything again.
+void releasefontcaches();
+
 }  // namespace plot

@@ -60,7 +60,10 @@ class PlotFiles : public ::testing::Test {
         fs::create_directories(base());
         ASSERT_EQ(std::system((quote(SAMPLEDATA_PATH) + " " + quote((base() / "sample").string())).c_str()), 0);
     }
-    static void TearDownTestSuite() { fs::remove_all(base()); }
+    static void TearDownTestSuite() {
+        fs::remove_all(base());
+        plot::releasefontcaches();
+    }
 
     void SetUp() override {
         scratch = base() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
