@@ -232,7 +232,7 @@ void fiterrors(ResidualProblem& problem, FitResult& result) {
         down[i] -= step[i];
         const std::optional<Vector> gup = gradient(problem, up), gdown = gradient(problem, down);
         if (!gup || !gdown) {
-            result.warning = "the gradient is not finite near the result; no errors";
+            result.warning = "the gradient is not finite near the result";
             return;
         }
         H.col(i) = (*gup - *gdown) / (up[i] - down[i]);
@@ -240,8 +240,8 @@ void fiterrors(ResidualProblem& problem, FitResult& result) {
     H = (0.5 * (H + H.transpose())).eval();
     const Scaled h(H);
     if (!h.positive) {
-        result.warning = "the second-derivative matrix of the chi-square is not positive "
-                         "definite at the result; no errors";
+        result.warning =
+            "the second-derivative matrix of the chi-square is not positive definite at the result";
         return;
     }
     result.covariance = 2.0 * h.inverse();
@@ -250,7 +250,10 @@ void fiterrors(ResidualProblem& problem, FitResult& result) {
     result.correlation = result.covariance;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            result.correlation(i, j) /= result.errors[std::size_t(i)] * result.errors[std::size_t(j)];
+            result.correlation(i, j) =
+                i == j ? 1.0
+                       : result.covariance(i, j) /
+                             (result.errors[std::size_t(i)] * result.errors[std::size_t(j)]);
     result.haserrors = true;
 }
 
