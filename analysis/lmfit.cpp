@@ -56,10 +56,11 @@ struct Point {
     double edm = nan;
 };
 
-Point assess(ResidualProblem& problem, const Vector& x) {
+// known: the chi-square at x when the caller has it already.
+Point assess(ResidualProblem& problem, const Vector& x, std::optional<double> known = {}) {
     Point p;
     p.x = x;
-    p.chisquare = problem.chisquare(x.data());
+    p.chisquare = known ? *known : problem.chisquare(x.data());
     if (!std::isfinite(p.chisquare)) return p;
     problem.jacobian(x.data(), p.r, p.J);
     if (!p.r.allFinite() || !p.J.allFinite()) return p;
@@ -166,7 +167,7 @@ FitResult lmfit(ResidualProblem& problem, std::span<const double> start,
             const Vector trial = p.x + *d;
             const double chisquare = problem.chisquare(trial.data());
             if (std::isfinite(chisquare) && chisquare < p.chisquare) {
-                Point q = assess(problem, trial);
+                Point q = assess(problem, trial, chisquare);
                 if (!q.finite) {
                     fillfrom(result, p, n);
                     result.status = FitStatus::nonfinite;
