@@ -56,10 +56,11 @@ struct Point {
     double edm = nan;
 };
 
-Point assess(ResidualProblem& problem, const Vector& x) {
+// known: the chi-square at x when the caller has it already.
+Point assess(ResidualProblem& problem, const Vector& x, std::optional<double> known = {}) {
     Point p;
     p.x = x;
-    p.chisquare = problem.chisquare(x.data());
+    p.chisquare = known ? *known : problem.chisquare(x.data());
     if (!std::isfinite(p.chisquare)) return p;
     problem.jacobian(x.data(), p.r, p.J);
     if (!p.r.allFinite() || !p.J.allFinite()) return p;
@@ -166,7 +167,7 @@ FitResult lmfit(ResidualProblem& problem, std::span<const double> start,
             const Vector trial = p.x + *d;
             const double chisquare = problem.chisquare(trial.data());
             if (std::isfinite(chisquare) && chisquare < p.chisquare) {
-                Point q = assess(problem, trial);
+                Point q = assess(problem, trial, chisquare);
                 if (!q.finite) {
                     fillfrom(result, p, n);
                     result.status = FitStatus::nonfinite;
@@ -232,7 +233,7 @@ void fiterrors(ResidualProblem& problem, FitResult& result) {
         down[i] -= step[i];
         const std::optional<Vector> gup = gradient(problem, up), gdown = gradient(problem, down);
         if (!gup || !gdown) {
-            result.warning = "the gradient is not finite near the result; no errors";
+            result.warning = "the gradient is not finite near the result";
             return;
         }
         H.col(i) = (*gup - *gdown) / (up[i] - down[i]);
@@ -240,8 +241,8 @@ void fiterrors(ResidualProblem& problem, FitResult& result) {
     H = (0.5 * (H + H.transpose())).eval();
     const Scaled h(H);
     if (!h.positive) {
-        result.warning = "the second-derivative matrix of the chi-square is not positive "
-                         "definite at the result; no errors";
+        result.warning =
+            "the second-derivative matrix of the chi-square is not positive definite at the result";
         return;
     }
     result.covariance = 2.0 * h.inverse();
@@ -250,7 +251,10 @@ void fiterrors(ResidualProblem& problem, FitResult& result) {
     result.correlation = result.covariance;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            result.correlation(i, j) /= result.errors[std::size_t(i)] * result.errors[std::size_t(j)];
+            result.correlation(i, j) =
+                i == j ? 1.0
+                       : result.covariance(i, j) /
+                             (result.errors[std::size_t(i)] * result.errors[std::size_t(j)]);
     result.haserrors = true;
 }
 

@@ -51,6 +51,7 @@ std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool wi
         File f(std::fopen(las.c_str(), "rb"));
         if (!f) return withreason("cannot open " + las, errno);
         datafiles::readlas(f.get(), d.bins);
+        d.nlas = d.bins.count;
     }
     const datafiles::ForwardStatus forward = datafiles::loadforward(resultsfolder(root), d.bins);
     if (!forward.complete) {

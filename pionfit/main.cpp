@@ -5,6 +5,9 @@
 //   pionfit [--data DIR] report [--json]
 //   pionfit [--data DIR] fit --momentum P --charge plus|minus --iterations N [--json] [--write
 //   FILE]
+//   pionfit [--data DIR] fit (--momentum P --charge plus|minus | --all) [--method
+//   steepest|newton] [--iterations N] [--tolerance T] [--errors] [--correlated] [--force]
+//   [--json] [--write FILE] [--write-params DIR]
 //   pionfit [--data DIR] plot ... (see plotcommand.h)
 //
 // Results go to standard output; errors to standard error with exit status 1 (2 for a
@@ -18,6 +21,8 @@
 
 #include "datafiles/swpar.h"
 #include "pionfit/analysis.h"
+#include "pionfit/console.h"
+#include "pionfit/newtonfit.h"
 #include "pionfit/output.h"
 #include "pionfit/plotcommand.h"
 
@@ -25,24 +30,15 @@ namespace {
 
 using namespace pionfit;
 
-int fail(const std::string& message) {
-    std::fprintf(stderr, "pionfit: %s\n", message.c_str());
-    return 1;
-}
-
-// Writes text to standard output; false when that failed.
-bool emit(const std::string& text) {
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-           std::fflush(stdout) == 0;
-}
-
 struct Options {
     std::string data = ".";
     bool json = false;
     int momentum = 0;
     std::string charge;
-    int iterations = 0;
+    std::optional<int> iterations;
     std::string write;
+    std::string method = "steepest";
+    FitRequest request;  // the choices of the fits beyond the viewer's
 };
 
 int runreport(const Options& o) {
@@ -54,8 +50,23 @@ int runreport(const Options& o) {
     return 0;
 }
 
-int runfitcommand(const Options& o) {
+int runfitcommand(Options& o) {
     const int sign = o.charge == "plus" ? 0 : 1;
+    FitRequest& q = o.request;
+    q.newton = o.method == "newton";
+    // Command lines that cannot be understood end with status 2, as the parser's do.
+    if (!q.all && (o.momentum == 0 || o.charge.empty()))
+        return fail("fit needs --momentum and --charge, or --all") + 1;
+    if (!q.newton && !o.iterations) return fail("--iterations is required with --method steepest") + 1;
+    if (extendedfit(q)) {
+        q.data = o.data;
+        q.json = o.json;
+        q.momentum = o.momentum;
+        q.sign = sign;
+        q.iterations = o.iterations;
+        q.write = o.write;
+        return runextendedfit(q);
+    }
     DataDir d;
     if (auto error = loaddata(d, o.data, false)) return fail(*error);
     const std::string folder = resultsfolder(o.data);
@@ -79,7 +90,7 @@ int runfitcommand(const Options& o) {
         onstart = [&](const FitRun& r) { written = emit(fitheadertext(r, source)); };
         onstep = [&](const FitStep& s) { written = written && emit(fitsteptext(s)); };
     }
-    const FitRun run = runfit(d, o.momentum, sign, *start, o.iterations, onstart, onstep);
+    const FitRun run = runfit(d, o.momentum, sign, *start, *o.iterations, onstart, onstep);
     written = written && emit(o.json ? fitjson(run) : fitfootertext(run));
     if (output)
         if (auto error = output->commit(fitfileheader(run, o.data, source), run.params))
@@ -102,18 +113,30 @@ int main(int argc, char** argv) {
     rep->add_flag("--json", o.json, "print JSON");
     rep->fallthrough();
 
-    CLI::App* fit = app.add_subcommand("fit", "run the viewer's fit on one data set");
+    CLI::App* fit = app.add_subcommand("fit", "fit the model to one data set or to all");
     fit->add_option("--momentum", o.momentum, "beam momentum, GeV/c")
-        ->required()
         ->check(CLI::IsMember({3, 5, 8, 12}));
     fit->add_option("--charge", o.charge, "pion charge")
-        ->required()
         ->check(CLI::IsMember({"plus", "minus"}));
-    fit->add_option("--iterations", o.iterations, "number of fit iterations")
-        ->required()
+    fit->add_flag("--all", o.request.all, "fit every data set that has a parameter file");
+    fit->add_option("--method", o.method,
+                    "steepest: the viewer's fit (default); newton: damped Gauss-Newton to the minimum")
+        ->check(CLI::IsMember({"steepest", "newton"}));
+    fit->add_option("--iterations", o.iterations,
+                    "steepest: number of iterations (required); newton: at most (default 100)")
         ->check(CLI::NonNegativeNumber);
+    fit->add_option("--tolerance", o.request.tolerance,
+                    "newton: stop when edm is below this fraction of the chi-square (default 1e-7)")
+        ->check(CLI::PositiveNumber);
+    fit->add_flag("--errors", o.request.errors, "errors, correlations and p-value after the fit");
+    fit->add_flag("--correlated", o.request.correlated,
+                  "newton: forward errors from the data set's covariance file");
+    fit->add_flag("--force", o.request.force,
+                  "write parameters of a fit that did not converge, or over the input files");
     fit->add_flag("--json", o.json, "print JSON");
     fit->add_option("--write", o.write, "save the fitted parameters as a parameter file");
+    fit->add_option("--write-params", o.request.writeparams,
+                    "save each fitted parameter file under this folder, in the data layout");
     fit->fallthrough();
 
     PlotOptions plotoptions;
