@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "analysis/swjacobian.h"
 #include "analysis/swpoints.h"
 
 namespace analysis {
@@ -171,6 +172,23 @@ double fityield(ModelFn model, const double* c, int gevc, const numerics::Matrix
         for (int j = columns - 1; j >= 0; --j, ++k)
             s += probmap[i][j] * m.centres[k].factor * values[k] * dz * dt;
     return finishyield(s, gevc, length);
+}
+
+// The yield is linear in the model values, so its gradient is the same sum over the
+// cells with the model's gradient in place of its value.
+void fityieldgradient(const double* c, int gevc, const numerics::Matrix& probmap, double dz,
+                      double dt, double length, double* out) {
+    const int rows = probmap.rows(), columns = probmap.columns();
+    const MapCentres& m = mapcentres(rows, columns, dz, dt);
+    const double beam = double(gevc);
+    double s[7] = {0, 0, 0, 0, 0, 0, 0}, d[7];
+    std::size_t k = 0;
+    for (int i = rows - 1; i >= 0; --i)
+        for (int j = columns - 1; j >= 0; --j, ++k) {
+            swmodelgradient(m.centres[k].p, m.centres[k].theta, beam, c, d);
+            for (int q = 0; q < 7; ++q) s[q] += probmap[i][j] * m.centres[k].factor * d[q] * dz * dt;
+        }
+    for (int q = 0; q < 7; ++q) out[q] = finishyield(s[q], gevc, length);
 }
 
 }  // namespace analysis

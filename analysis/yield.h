@@ -68,4 +68,9 @@ class DataYieldCache {
 double fityield(ModelFn model, const double* c, int gevc, const numerics::Matrix& probmap,
                 double dz, double dt, double length);
 
+// out[0 .. 6] = the derivatives of fityield(swmodel, c, ...) by the seven parameters,
+// in the units of the yield per unit of each parameter.
+void fityieldgradient(const double* c, int gevc, const numerics::Matrix& probmap, double dz,
+                      double dt, double length, double* out);
+
 }  // namespace analysis

@@ -11,6 +11,12 @@
 //   integer 3   columns
 //   then        rows x columns real numbers in row-major order
 //
+// The values are the covariance of the data set's forward results, in the unit of
+// those files squared ((millibarn per GeV/c per steradian)^2); row and column i belong
+// to the i-th bin of the forward results file beside it, in file order. A correlated
+// fit (pionfit --correlated) needs a square, symmetric, positive definite matrix of
+// exactly that many rows.
+//
 // Values after the last one needed are ignored. The file gives no matrix when the
 // three integers are not there (or do not fit an int), when rows or columns is
 // not positive, when rows x columns is more than the file's size in bytes (every

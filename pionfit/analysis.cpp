@@ -36,6 +36,7 @@ std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool wi
         foundation::InputFile f = foundation::openinput(las, datafiles::textfilelimit);
         if (!f.file) return "cannot read " + f.problem;
         datafiles::readlas(f.file.get(), d.bins);
+        d.nlas = d.bins.count;
     }
     const datafiles::ForwardStatus forward =
         datafiles::loadforward(resultsfolder(root), d.bins, &d.problems);

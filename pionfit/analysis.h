@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -29,6 +30,7 @@ namespace pionfit {
 struct DataDir {
     std::string root;  // the directory as given
     datafiles::BinList bins;
+    std::uint32_t nlas = 0;  // the LAS bins come first in bins; the forward bins follow
     numerics::Matrix probmap;
     bool hasprobmap = false;
     // Files that exist but were refused and passed over for a fallback (a coarse

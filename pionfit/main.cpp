@@ -5,6 +5,10 @@
 //   pionfit [--data DIR] report [--json]
 //   pionfit [--data DIR] fit --momentum P --charge plus|minus --iterations N [--json] [--write
 //   FILE] [--quiet]
+//   pionfit [--data DIR] fit (--momentum P --charge plus|minus | --all) [--method
+//   steepest|newton] [--iterations N] [--tolerance T] [--errors] [--correlated] [--force]
+//   [--json] [--write FILE] [--write-params DIR]
+//   pionfit [--data DIR] plot ... (see plotcommand.h)
 //   pionfit --help | --version
 //
 // Results go to standard output; errors to standard error with exit status 1 (2 for a
@@ -21,28 +25,20 @@
 #include "analysis/vexp.h"
 #include "datafiles/swpar.h"
 #include "pionfit/analysis.h"
+#include "pionfit/console.h"
+#include "pionfit/newtonfit.h"
 #include "pionfit/output.h"
 #include "pionfit/progress.h"
 #include "pvversion.h"
+#include "pionfit/plotcommand.h"
 
 namespace {
 
 using namespace pionfit;
 
-int fail(const std::string& message) {
-    std::fprintf(stderr, "pionfit: %s\n", message.c_str());
-    return 1;
-}
-
 // Data files passed over for a fallback are told, but do not stop the run.
 void warn(const datafiles::Problems& problems) {
     for (const std::string& problem : problems) std::fprintf(stderr, "pionfit: warning: %s\n", problem.c_str());
-}
-
-// Writes text to standard output; false when that failed.
-bool emit(const std::string& text) {
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-           std::fflush(stdout) == 0;
 }
 
 struct Options {
@@ -50,9 +46,11 @@ struct Options {
     bool json = false;
     int momentum = 0;
     std::string charge;
-    int iterations = 0;
+    std::optional<int> iterations;
     std::string write;
     bool quiet = false;
+    std::string method = "steepest";
+    FitRequest request;  // the choices of the fits beyond the viewer's
 };
 
 int runreport(const Options& o) {
@@ -65,8 +63,23 @@ int runreport(const Options& o) {
     return 0;
 }
 
-int runfitcommand(const Options& o) {
+int runfitcommand(Options& o) {
     const int sign = o.charge == "plus" ? 0 : 1;
+    FitRequest& q = o.request;
+    q.newton = o.method == "newton";
+    // Command lines that cannot be understood end with status 2, as the parser's do.
+    if (!q.all && (o.momentum == 0 || o.charge.empty()))
+        return fail("fit needs --momentum and --charge, or --all") + 1;
+    if (!q.newton && !o.iterations) return fail("--iterations is required with --method steepest") + 1;
+    if (extendedfit(q)) {
+        q.data = o.data;
+        q.json = o.json;
+        q.momentum = o.momentum;
+        q.sign = sign;
+        q.iterations = o.iterations;
+        q.write = o.write;
+        return runextendedfit(q);
+    }
     DataDir d;
     if (auto error = loaddata(d, o.data, false)) return fail(*error);
     const std::string folder = resultsfolder(o.data);
@@ -92,18 +105,18 @@ int runfitcommand(const Options& o) {
         onstep = [&](const FitStep& s) { written = written && emit(fitsteptext(s)); };
     }
     catchinterrupt();
-    FitProgress progress(o.iterations, !o.quiet && stderristerminal());
+    FitProgress progress(*o.iterations, !o.quiet && stderristerminal());
     const auto showstep = [&](const FitStep& s) {
         progress.update(s.iteration, s.chisquare);
         if (onstep) onstep(s);
     };
-    FitRun run = runfit(d, o.momentum, sign, *start, o.iterations, onstart, showstep, interrupted);
-    const bool stopped = int(run.steps.size()) < o.iterations;
+    FitRun run = runfit(d, o.momentum, sign, *start, *o.iterations, onstart, showstep, interrupted);
+    const bool stopped = int(run.steps.size()) < *o.iterations;
     if (stopped) run.iterations = int(run.steps.size());
     written = written && emit(o.json ? fitjson(run) : fitfootertext(run));
     if (stopped) {
         std::fprintf(stderr, "pionfit: interrupted after %d of %d iterations%s\n", run.iterations,
-                     o.iterations, output ? "; nothing written" : "");
+                     *o.iterations, output ? "; nothing written" : "");
         return 130;
     }
     if (output)
@@ -131,20 +144,35 @@ int main(int argc, char** argv) {
     rep->add_flag("--json", o.json, "print JSON");
     rep->fallthrough();
 
-    CLI::App* fit = app.add_subcommand("fit", "run the viewer's fit on one data set");
+    CLI::App* fit = app.add_subcommand("fit", "fit the model to one data set or to all");
     fit->add_option("--momentum", o.momentum, "beam momentum, GeV/c")
-        ->required()
         ->check(CLI::IsMember({3, 5, 8, 12}));
     fit->add_option("--charge", o.charge, "pion charge")
-        ->required()
         ->check(CLI::IsMember({"plus", "minus"}));
-    fit->add_option("--iterations", o.iterations, "number of fit iterations")
-        ->required()
+    fit->add_flag("--all", o.request.all, "fit every data set that has a parameter file");
+    fit->add_option("--method", o.method,
+                    "steepest: the viewer's fit (default); newton: damped Gauss-Newton to the minimum")
+        ->check(CLI::IsMember({"steepest", "newton"}));
+    fit->add_option("--iterations", o.iterations,
+                    "steepest: number of iterations (required); newton: at most (default 100)")
         ->check(CLI::NonNegativeNumber);
+    fit->add_option("--tolerance", o.request.tolerance,
+                    "newton: stop when edm is below this fraction of the chi-square (default 1e-7)")
+        ->check(CLI::PositiveNumber);
+    fit->add_flag("--errors", o.request.errors, "errors, correlations and p-value after the fit");
+    fit->add_flag("--correlated", o.request.correlated,
+                  "newton: forward errors from the data set's covariance file");
+    fit->add_flag("--force", o.request.force,
+                  "write parameters of a fit that did not converge, or over the input files");
     fit->add_flag("--json", o.json, "print JSON");
     fit->add_option("--write", o.write, "save the fitted parameters as a parameter file");
     fit->add_flag("--quiet", o.quiet, "no progress line on a terminal");
+    fit->add_option("--write-params", o.request.writeparams,
+                    "save each fitted parameter file under this folder, in the data layout");
     fit->fallthrough();
+
+    PlotOptions plotoptions;
+    CLI::App* plot = addplotcommand(app, plotoptions);
 
     try {
         app.parse(argc, argv);
@@ -154,5 +182,6 @@ int main(int argc, char** argv) {
     }
     analysis::vexpsetup([](const char* line) { std::fprintf(stderr, "pionfit: %s\n", line); });
     if (rep->parsed()) return runreport(o);
+    if (plot->parsed()) return runplotcommand(o.data, plotoptions);
     return runfitcommand(o);
 }

@@ -6,28 +6,12 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include <nlohmann/json.hpp>
-
 #include "datafiles/bin.h"
 #include "datafiles/modelparams.h"
+#include "pionfit/jsonnumbers.h"
 
 namespace pionfit {
 
-namespace {
-
-using Json = nlohmann::ordered_json;
-
-Json number(double x) {
-    return std::isfinite(x) ? Json(x) : Json(nullptr);
-}
-
-Json paramsjson(const datafiles::ModelParams& c) {
-    Json a = Json::array();
-    for (double x : c) a.push_back(number(x));
-    return a;
-}
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
@@ -44,8 +28,6 @@ std::string format(const char* fmt, ...) {
     va_end(again);
     return out;
 }
-
-}  // namespace
 
 std::string reportjson(const std::vector<DataSetReport>& sets) {
     Json list = Json::array();

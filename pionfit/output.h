@@ -13,6 +13,9 @@
 
 namespace pionfit {
 
+// printf-style formatting into a new string.
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
 // {"datasets":[{"momentum":3,"charge":"plus","bins":{...},"chisquare":{...},
 // "yield":{...},"params":[...]}, ...]} and a line end.
 std::string reportjson(const std::vector<DataSetReport>& sets);

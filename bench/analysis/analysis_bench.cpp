@@ -13,6 +13,7 @@
 #include "numerics/vecmat.h"
 #include "tests/analysis/support.h"
 #include "tests/analysis/synthetic.h"
+#include "analysis/datasetfit.h"
 #include "analysis/objective.h"
 #include "analysis/vexp.h"
 #include "analysis/workshare.h"
@@ -301,5 +302,42 @@ void BM_frameanalysis(benchmark::State& state) {
 }
 BENCHMARK(BM_frameanalysis_onethread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_frameanalysis)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The Gauss-Newton fit on the same data set: one Jacobian of the bin averages, one
+// iteration from the parameter file (with the evaluations before and after it), and a
+// whole fit to convergence with its errors.
+void BM_jacobian(benchmark::State& state) {
+    analysis::DataSetProblem problem(data().bins, data().gevc, data().sign);
+    const auto c = start();
+    Eigen::VectorXd r;
+    Eigen::MatrixXd J;
+    for (auto _ : state) {
+        problem.jacobian(c.data(), r, J);
+        benchmark::DoNotOptimize(J.data());
+    }
+    state.counters["bins"] = problem.residuals();
+}
+BENCHMARK(BM_jacobian)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_newtoniteration(benchmark::State& state) {
+    analysis::DataSetProblem problem(data().bins, data().gevc, data().sign);
+    analysis::FitOptions one;
+    one.iterations = 1;
+    for (auto _ : state) benchmark::DoNotOptimize(analysis::lmfit(problem, start(), one, {}));
+}
+BENCHMARK(BM_newtoniteration)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_newtonfit(benchmark::State& state) {
+    analysis::DataSetProblem problem(data().bins, data().gevc, data().sign);
+    int iterations = 0;
+    for (auto _ : state) {
+        analysis::FitResult f = analysis::lmfit(problem, start(), {}, {});
+        analysis::fiterrors(problem, f);
+        iterations = f.iterations;
+        benchmark::DoNotOptimize(f.errors.data());
+    }
+    state.counters["iterations"] = iterations;
+}
+BENCHMARK(BM_newtonfit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,0 +1,58 @@
+// The chi-square of one data set (beam momentum and charge) as a least-squares problem
+// for lmfit, over the same bins as the viewer's total chi-square: every bin of the set,
+// LAS and forward.
+//
+// Residuals (w - a) / e, with a the model's bin average, in the viewer's order (the bin
+// list from its end to its start), so that without correlations chisquare equals the
+// viewer's total chi-square bit for bit.
+//
+// Correlated forward errors: the forward bins of the set (those of its forward results
+// file, in file order) may instead take their errors from a covariance matrix V of the
+// file's values. Their part of the chi-square is then d^T V^-1 d with d = w - a, formed
+// as |L^-1 d|^2 through the Cholesky factor L of V; the LAS bins keep their own errors.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "datafiles/bin.h"
+#include "numerics/vecmat.h"
+#include "analysis/lmfit.h"
+#include "analysis/swgrid.h"
+
+namespace analysis {
+
+class DataSetProblem : public ResidualProblem {
+  public:
+    // The bins of beam momentum gevc (GeV/c) and charge sign (0 pi+, 1 pi-) of the list,
+    // copied; the list need not outlive the problem.
+    DataSetProblem(const datafiles::BinList& bins, int gevc, int sign);
+
+    // Uses the covariance v (barn^2 per (GeV/c sr)^2, rows and columns in the order of
+    // the set's forward bins) for the set's bins at list index firstforward and beyond.
+    // Returns why it cannot: v not square of the size of those bins, not symmetric (to
+    // 1e-9 of the diagonal scale), not finite, or not positive definite; the problem
+    // then stays as it was.
+    std::optional<std::string> correlate(const numerics::Matrix& v, std::uint32_t firstforward);
+    bool correlated() const { return correlated_; }
+
+    int parameters() const override { return 7; }
+    int residuals() const override { return int(w_.size()); }
+    double chisquare(const double* c) override;
+    void jacobian(const double* c, Eigen::VectorXd& r, Eigen::MatrixXd& J) override;
+
+  private:
+    std::vector<std::uint32_t> index_;  // list index of each bin, list end first
+    std::vector<double> w_, e_;
+    SwGrid grid_;
+    std::vector<double> averages_, derivatives_;
+
+    bool correlated_ = false;
+    std::vector<std::size_t> diagonal_;  // positions (in the order above) with own errors
+    std::vector<std::size_t> forward_;   // positions of the correlated bins, file order
+    Eigen::LLT<Eigen::MatrixXd> cholesky_;
+};
+
+}  // namespace analysis

@@ -1,0 +1,158 @@
+#!/usr/bin/python3
+"""Side by side: `pionfit fit --method newton` against iminuit's MIGRAD + HESSE on the
+same chi-square of the same bins, for every data set with a parameter file.
+
+Both sides start from the data set's parameter file and minimise the sum over all of
+the set's bins (LAS and forward) of ((w - a) / e)^2, where a is the model's mean over
+the bin's 10 x 10 grid of cell midpoints. The bins come from `peerbins`, which reads the
+data folder with pionfit's own readers. Times: pionfit's whole process (start-up,
+reading every file, fit, errors and yield) against MIGRAD + HESSE alone (data already
+in memory), as wall time (best of several runs) and processor time (both threads of
+pionfit; least of the runs); and all sets in one `pionfit fit --all` process against
+the sum of the MIGRAD + HESSE runs.
+
+Needs Debian's python3-numpy and python3-iminuit (only for this comparison).
+Usage: bench/peers/fit_vs_iminuit.py [--build DIR] [--data DIR] [--repeat N]
+"""
+import argparse
+import json
+import os
+import resource
+import subprocess
+import sys
+import time
+
+import numpy as np
+from iminuit import Minuit
+
+NAMES = ["c1", "c2", "c3", "c4", "c6", "c7", "c8"]
+
+
+def fractions():
+    # The grid fractions formed as pionfit forms them: start at 0.05, add 0.1.
+    out, u = [], 0.05
+    while u < 1.0 and len(out) < 10:
+        out.append(u)
+        u += 0.1
+    return np.array(out)
+
+
+class DataSet:
+    def __init__(self, gevc, sign, start, bins):
+        self.gevc, self.sign, self.start = gevc, sign, np.array(start)
+        b = np.array(bins)
+        f = fractions()
+        self.P = float(gevc)
+        self.p = b[:, 0:1] + f[None, :] * (b[:, 1:2] - b[:, 0:1])      # (bins, 10)
+        self.th = b[:, 2:3] + f[None, :] * (b[:, 3:4] - b[:, 2:3])     # (bins, 10)
+        self.cosm1 = np.cos(self.th) - 1.0
+        self.live = self.p < self.P
+        self.w, self.e = b[:, 4], b[:, 5]
+
+    def chi2(self, c):
+        c1, c2, c3, c4, c6, c7, c8 = c
+        P, p, th = self.P, self.p, self.th
+        with np.errstate(all="ignore"):
+            front = c1 * p ** c2 * (1.0 - p / P)
+            expterm = -c3 * p ** c4 * P ** -c4
+            shift = P * c7 * np.exp(c8 * self.cosm1)
+            f = front[:, :, None] * np.exp(expterm[:, :, None] - (th * c6)[:, None, :] *
+                                           (p[:, :, None] - shift[:, None, :]))
+            f = np.where(self.live[:, :, None], f, 0.0)
+            a = 0.01 * f.sum(axis=(1, 2))
+            r = (self.w - a) / self.e
+        return float(np.dot(r, r))
+
+    def label(self):
+        return f"{self.gevc} GeV/c pi{'+' if self.sign == 0 else '-'}"
+
+
+def readsets(peerbins, data):
+    out = subprocess.run([peerbins, data], check=True, capture_output=True, text=True).stdout
+    sets, current = [], None
+    for line in out.splitlines():
+        f = line.split()
+        if f[0] == "set":
+            current = [int(f[1]), int(f[2]), [float(x) for x in f[3:10]], []]
+            sets.append(current)
+        else:
+            current[3].append([float(x) for x in f[1:7]])
+    return [DataSet(*s) for s in sets]
+
+
+def runminuit(ds):
+    """Wall and processor seconds of MIGRAD + HESSE, and the Minuit object."""
+    m = Minuit(ds.chi2, ds.start, name=NAMES)
+    m.errordef = Minuit.LEAST_SQUARES
+    t, c = time.perf_counter(), time.process_time()
+    m.migrad()
+    m.hesse()
+    return time.perf_counter() - t, time.process_time() - c, m
+
+
+def childcpu():
+    r = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return r.ru_utime + r.ru_stime
+
+
+def runpionfit(pionfit, args):
+    """Wall and processor seconds of a whole pionfit process, and its JSON."""
+    t, c = time.perf_counter(), childcpu()
+    out = subprocess.run([pionfit] + args, capture_output=True, text=True)
+    elapsed, cpu = time.perf_counter() - t, childcpu() - c
+    if out.returncode != 0:
+        sys.exit(f"pionfit failed: {out.stderr}")
+    return elapsed, cpu, json.loads(out.stdout)
+
+
+def best(runs):
+    """The run with the least wall time, with the least processor time of all runs."""
+    runs = list(runs)
+    fastest = min(runs, key=lambda r: r[0])
+    return (fastest[0], min(r[1] for r in runs)) + tuple(fastest[2:])
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    root = os.path.dirname(os.path.dirname(here))
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--build", default=os.path.join(root, "build"))
+    ap.add_argument("--data", default=None)
+    ap.add_argument("--repeat", type=int, default=10)
+    a = ap.parse_args()
+    data = a.data or os.path.join(a.build, "sample")
+    pionfit = os.path.join(a.build, "pionfit", "pionfit")
+    peerbins = os.path.join(a.build, "bench", "peers", "peerbins")
+
+    print("Times in ms: wall (best of the runs) / processor; pionfit's whole process against "
+          "MIGRAD + HESSE alone")
+    print(f"{'data set':13} {'newton':>12} {'MIGRAD+HESSE':>13} {'ratio':>10} "
+          f"{'chi2 newton':>14} {'chi2 MIGRAD':>14} {'rel diff':>9} {'max err diff':>12} "
+          f"{'nfcn':>5} {'valid':>5}")
+    walls, cpus, totals = [], [], [0.0, 0.0]
+    for ds in readsets(peerbins, data):
+        args = ["--data", data, "fit", "--method", "newton", "--json", "--momentum",
+                str(ds.gevc), "--charge", "plus" if ds.sign == 0 else "minus"]
+        tn, cn, fit = best(runpionfit(pionfit, args) for _ in range(a.repeat))
+        tm, cm, m = best(runminuit(ds) for _ in range(max(1, a.repeat // 2)))
+        totals[0] += tm
+        totals[1] += cm
+        chin, chim = fit["chisquare"], m.fval
+        errn, errm = np.array(fit["errors"]), np.array(m.errors)
+        errdiff = np.max(np.abs(errn / errm - 1.0))
+        walls.append(tm / tn)
+        cpus.append(cm / cn)
+        print(f"{ds.label():13} {tn * 1e3:6.1f}/{cn * 1e3:5.1f} {tm * 1e3:7.1f}/{cm * 1e3:5.1f} "
+              f"{tm / tn:4.1f}/{cm / cn:4.1f} {chin:14.8f} {chim:14.8f} {(chin - chim) / chim:9.1e} "
+              f"{errdiff * 100:11.3f}% {m.nfcn:5d} {str(m.valid):>5}")
+    ta, ca, _ = best(runpionfit(pionfit, ["--data", data, "fit", "--all", "--method", "newton",
+                                          "--json"]) for _ in range(a.repeat))
+    geo = lambda r: np.exp(np.mean(np.log(r)))
+    print(f"ratio MIGRAD+HESSE / newton per set: wall min {min(walls):.1f} geometric mean "
+          f"{geo(walls):.1f}; processor min {min(cpus):.1f} geometric mean {geo(cpus):.1f}")
+    print(f"all sets in one pionfit process (fit --all): {ta * 1e3:.1f}/{ca * 1e3:.1f} ms against "
+          f"{totals[0] * 1e3:.1f}/{totals[1] * 1e3:.1f} ms: ratio {totals[0] / ta:.1f}/"
+          f"{totals[1] / ca:.1f}")
+
+if __name__ == "__main__":
+    main()

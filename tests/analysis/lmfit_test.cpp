@@ -1,0 +1,177 @@
+// The least-squares fit on small problems whose answers are known exactly.
+#include "analysis/lmfit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using Eigen::MatrixXd;
+using Eigen::VectorXd;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// Residuals and Jacobian given as functions of x.
+class Problem : public analysis::ResidualProblem {
+  public:
+    using Fn = std::function<void(const VectorXd& x, VectorXd& r, MatrixXd& J)>;
+    Problem(int n, int m, Fn fn) : n_(n), m_(m), fn_(std::move(fn)) {}
+    int parameters() const override { return n_; }
+    int residuals() const override { return m_; }
+    double chisquare(const double* x) override {
+        VectorXd r;
+        MatrixXd J;
+        fn_(Eigen::Map<const VectorXd>(x, n_), r, J);
+        return r.squaredNorm();
+    }
+    void jacobian(const double* x, VectorXd& r, MatrixXd& J) override {
+        fn_(Eigen::Map<const VectorXd>(x, n_), r, J);
+    }
+
+  private:
+    int n_, m_;
+    Fn fn_;
+};
+
+// chi2 = (x - a)^T C^-1 (x - a) + 5 over five residuals: the minimum is a with chi2 5,
+// the covariance C, and ndf 2, whose upper tail at 5 is exp(-5/2).
+TEST(LmFit, QuadraticWithKnownCovariance) {
+    MatrixXd C(3, 3);
+    C << 4.0, 1.2, -0.3, 1.2, 1.0, 0.1, -0.3, 0.1, 0.25;
+    const VectorXd a = (VectorXd(3) << 3.0, -1.0, 1e-3).finished();
+    const MatrixXd L = Eigen::LLT<MatrixXd>(C.inverse()).matrixU();  // L^T L = C^-1
+    Problem p(3, 5, [&](const VectorXd& x, VectorXd& r, MatrixXd& J) {
+        r.resize(5);
+        J = MatrixXd::Zero(5, 3);
+        r.head(3) = L * (x - a);
+        r[3] = 1.0;
+        r[4] = 2.0;
+        J.topRows(3) = L;
+    });
+    std::vector<analysis::FitIteration> seen;
+    analysis::FitResult f = analysis::lmfit(p, std::vector<double>{10.0, 10.0, 10.0}, {},
+                                            [&](const analysis::FitIteration& s) { seen.push_back(s); });
+    ASSERT_TRUE(f.converged()) << analysis::fitstatustext(f.status);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(f.params[std::size_t(i)], a[i], 1e-12);
+    EXPECT_NEAR(f.chisquare, 5.0, 1e-12);
+    EXPECT_EQ(f.nresiduals, 5);
+    EXPECT_EQ(f.ndf, 2);
+    ASSERT_TRUE(f.pvalue);
+    EXPECT_NEAR(*f.pvalue, std::exp(-2.5), 1e-14);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(int(seen.size()), f.iterations);
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+        EXPECT_EQ(seen[k].iteration, int(k) + 1);
+        EXPECT_EQ(seen[k].result, 0);
+        if (k > 0) {
+            EXPECT_LT(seen[k].chisquare, seen[k - 1].chisquare);
+        }
+    }
+
+    analysis::fiterrors(p, f);
+    ASSERT_TRUE(f.haserrors) << f.warning;
+    EXPECT_TRUE(f.warning.empty());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(f.errors[std::size_t(i)], std::sqrt(C(i, i)), 1e-9 * std::sqrt(C(i, i)));
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_NEAR(f.covariance(i, j), C(i, j), 1e-9);
+            EXPECT_NEAR(f.correlation(i, j), C(i, j) / std::sqrt(C(i, i) * C(j, j)), 1e-9);
+        }
+    }
+    // A function with gradient (1, 1, 0) has the variance C00 + 2 C01 + C11.
+    const std::vector<double> gradient{1.0, 1.0, 0.0};
+    EXPECT_NEAR(*analysis::propagatederror(gradient, f), std::sqrt(4.0 + 2.4 + 1.0), 1e-9);
+}
+
+// Rosenbrock's valley as residuals 10 (x1 - x0^2) and 1 - x0: minimum 0 at (1, 1).
+void rosenbrock(const VectorXd& x, VectorXd& r, MatrixXd& J) {
+    r = (VectorXd(2) << 10.0 * (x[1] - x[0] * x[0]), 1.0 - x[0]).finished();
+    J = (MatrixXd(2, 2) << -20.0 * x[0], 10.0, -1.0, 0.0).finished();
+}
+
+TEST(LmFit, CurvedValleyAndTheIterationLimit) {
+    Problem p(2, 2, rosenbrock);
+    const std::vector<double> start{-1.2, 1.0};
+    const analysis::FitResult f = analysis::lmfit(p, start, {}, {});
+    ASSERT_TRUE(f.converged()) << analysis::fitstatustext(f.status);
+    EXPECT_NEAR(f.params[0], 1.0, 1e-6);
+    EXPECT_NEAR(f.params[1], 1.0, 1e-6);
+    EXPECT_FALSE(f.pvalue);  // no degrees of freedom
+
+    analysis::FitOptions two;
+    two.iterations = 2;
+    const analysis::FitResult g = analysis::lmfit(p, start, two, {});
+    EXPECT_EQ(g.status, analysis::FitStatus::iterationlimit);
+    EXPECT_FALSE(g.converged());
+    EXPECT_EQ(g.iterations, 2);
+    EXPECT_LT(g.chisquare, p.chisquare(start.data()));
+    EXPECT_EQ(g.chisquare, p.chisquare(g.params.data()));
+}
+
+TEST(LmFit, FailuresKeepFiniteParameters) {
+    // x1 has no effect: the curvature is singular.
+    Problem flat(2, 2, [](const VectorXd& x, VectorXd& r, MatrixXd& J) {
+        r = (VectorXd(2) << x[0] - 1.0, x[0] + 1.0).finished();
+        J = (MatrixXd(2, 2) << 1.0, 0.0, 1.0, 0.0).finished();
+    });
+    const analysis::FitResult s = analysis::lmfit(flat, std::vector<double>{3.0, 4.0}, {}, {});
+    EXPECT_EQ(s.status, analysis::FitStatus::singular);
+    EXPECT_EQ(s.params, (std::vector<double>{3.0, 4.0}));
+    EXPECT_TRUE(std::isnan(s.edm));
+
+    // Not a number from the start.
+    Problem broken(1, 1, [](const VectorXd&, VectorXd& r, MatrixXd& J) {
+        r = VectorXd::Constant(1, nan);
+        J = MatrixXd::Constant(1, 1, 1.0);
+    });
+    const analysis::FitResult b = analysis::lmfit(broken, std::vector<double>{1.0}, {}, {});
+    EXPECT_EQ(b.status, analysis::FitStatus::nonfinite);
+    EXPECT_EQ(b.params, std::vector<double>{1.0});
+
+    // log(x) - log(2) from x = 50: the first full step lands below 0, where the residual
+    // is not a number; damping brings the fit back and it converges.
+    Problem logarithm(1, 1, [](const VectorXd& x, VectorXd& r, MatrixXd& J) {
+        r = VectorXd::Constant(1, std::log(x[0]) - std::log(2.0));
+        J = MatrixXd::Constant(1, 1, 1.0 / x[0]);
+    });
+    const analysis::FitResult l = analysis::lmfit(logarithm, std::vector<double>{50.0}, {}, {});
+    ASSERT_TRUE(l.converged()) << analysis::fitstatustext(l.status);
+    EXPECT_NEAR(l.params[0], 2.0, 1e-9);
+}
+
+// chi2 = (x^2 - 1)^2 bends down at x = 0.1 although the Gauss-Newton curvature is
+// positive there: no errors, a warning, and nothing that is not a number.
+TEST(LmFit, ErrorsNeedAPositiveDefiniteSecondDerivative) {
+    Problem p(1, 1, [](const VectorXd& x, VectorXd& r, MatrixXd& J) {
+        r = VectorXd::Constant(1, x[0] * x[0] - 1.0);
+        J = MatrixXd::Constant(1, 1, 2.0 * x[0]);
+    });
+    analysis::FitResult f = analysis::assessfit(p, std::vector<double>{0.1}, {});
+    EXPECT_EQ(f.status, analysis::FitStatus::iterationlimit);
+    analysis::fiterrors(p, f);
+    EXPECT_FALSE(f.haserrors);
+    EXPECT_TRUE(f.errors.empty());
+    EXPECT_EQ(f.covariance.size(), 0);
+    EXPECT_NE(f.warning, "");
+    EXPECT_FALSE(analysis::propagatederror(std::vector<double>{1.0}, f));
+    // At the minimum x = 1 the curvature is 8, so the error is sqrt(2 / 8) (to the
+    // accuracy of the differences).
+    f = analysis::assessfit(p, std::vector<double>{1.0}, {});
+    EXPECT_TRUE(f.converged());
+    analysis::fiterrors(p, f);
+    ASSERT_TRUE(f.haserrors);
+    EXPECT_NEAR(f.errors[0], 0.5, 1e-6);
+}
+
+TEST(LmFit, PValues) {
+    EXPECT_NEAR(*analysis::chisquarepvalue(5.0, 2), std::exp(-2.5), 1e-15);
+    EXPECT_NEAR(*analysis::chisquarepvalue(1.0, 1), 0.31731050786291415, 1e-14);
+    EXPECT_FALSE(analysis::chisquarepvalue(1.0, 0));
+    EXPECT_FALSE(analysis::chisquarepvalue(nan, 3));
+    EXPECT_FALSE(analysis::chisquarepvalue(-1.0, 3));
+}
+
+}  // namespace
