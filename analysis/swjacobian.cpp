@@ -3,7 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/workshare.h"
 
 namespace analysis {
 
@@ -49,8 +48,8 @@ struct Job {
     double* jacobian;
 };
 
-void binrange(const void* arg, std::size_t k0, std::size_t k1) {
-    const Job& job = *static_cast<const Job*>(arg);
+// The averages and derivatives of the bins [k0, k1).
+void binrange(const Job& job, std::size_t k0, std::size_t k1) {
     const SwGrid& g = *job.g;
     const double c1 = job.c[0];
     for (std::size_t k = k0; k < k1; ++k) {
@@ -113,7 +112,7 @@ void swgridjacobian(const SwGrid& g, const double* c, double* averages, double* 
     for (std::size_t r = 0; r < g.theta.size(); ++r)
         ap[r] = anglepart(g.theta[r], g.cosminus1[r], beam, c);
     const Job job{&g, c, mp.data(), ap.data(), averages, jacobian};
-    workshare(binrange, &job, g.cells.size(), 8);
+    binrange(job, 0, g.cells.size());
 }
 
 }  // namespace analysis

@@ -26,8 +26,9 @@ void swmodelgradient(double p, double theta, double beam, const double* c, doubl
 // For every bin k of the grid: averages[k] = the bin's model average (to rounding the
 // same as binaverage) and jacobian[7 k + i] = its derivative by parameter i. averages
 // holds g.cells.size() values, jacobian 7 times that; both belong to the caller.
-// Large grids are shared with the helper thread (workshare.h); the values do not
-// depend on the split.
+// Runs on the calling thread: a data set takes a few hundred microseconds, and sharing
+// it with the helper thread measured slower whenever other programs kept the
+// processors busy.
 void swgridjacobian(const SwGrid& g, const double* c, double* averages, double* jacobian);
 
 }  // namespace analysis
