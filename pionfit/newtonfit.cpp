@@ -12,6 +12,8 @@
 #include "datafiles/covariance.h"
 #include "datafiles/probmap.h"
 #include "datafiles/swpar.h"
+#include "datafiles/textio.h"
+#include "foundation/inputfile.h"
 #include "pionfit/console.h"
 #include "pionfit/fitoutput.h"
 #include "pionfit/output.h"
@@ -32,9 +34,10 @@ bool extendedfit(const FitRequest& r) {
 
 namespace {
 
+// Whether the readers would take this file: a regular file that opens (a pipe or a
+// device is refused without blocking, as the loaders refuse it).
 bool readable(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
-    return f != nullptr;
+    return datafiles::openread(path, nullptr) != nullptr;
 }
 
 // The binning whose file the readers take: the fine one when it opens.
@@ -53,15 +56,16 @@ datafiles::Binning paramsbinning(const std::string& folder, int gevc, int sign) 
 // a message when it cannot be opened or is longer.
 std::optional<std::string> readbounded(const std::string& path, std::size_t limit,
                                        std::string& error) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!f) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
+    foundation::InputFile in = foundation::openinput(path, limit);
+    if (!in.file) {
+        error = in.absent ? "cannot open " + in.problem : in.problem;
         return std::nullopt;
     }
+    std::FILE* f = in.file.get();
     std::string text;
     char chunk[65536];
     for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, f.get());
+        const std::size_t got = std::fread(chunk, 1, sizeof chunk, f);
         text.append(chunk, got);
         if (text.size() > limit) {
             error = path + ": too large for the covariance of the data set's forward bins";
@@ -69,7 +73,7 @@ std::optional<std::string> readbounded(const std::string& path, std::size_t limi
         }
         if (got < sizeof chunk) break;
     }
-    if (std::ferror(f.get())) {
+    if (std::ferror(f)) {
         error = "cannot read " + path;
         return std::nullopt;
     }

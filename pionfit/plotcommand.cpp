@@ -13,6 +13,8 @@
 
 #include "datafiles/probmap.h"
 #include "datafiles/swpar.h"
+#include "datafiles/textio.h"
+#include "foundation/inputfile.h"
 #include "analysis/datanames.h"
 #include "analysis/datasetfit.h"
 #include "analysis/lmfit.h"
@@ -90,7 +92,7 @@ plot::PageDrawer datasetdrawer(plot::DataSetInput in, bool logy) {
 
 // The yields page of --all, from the report when the probability map is there. With
 // fitted sets, their fit yields and errors replace those of the parameter files.
-plot::PageDrawer yielddrawer(const DataDir& d, const std::vector<SetPlot>& sets) {
+plot::PageDrawer yielddrawer(DataDir& d, const std::vector<SetPlot>& sets) {
     std::vector<plot::YieldEntry> yields;
     std::string note;
     if (d.hasprobmap) {
@@ -163,10 +165,9 @@ int runplotcommand(const std::string& datadir, const PlotOptions& o) {
     if (o.all) {
         // The yields need the probability map; without it the page says so.
         const std::string map = datapath(datadir, analysis::probmapfile);
-        if (std::FILE* f = std::fopen(map.c_str(), "rb")) {
-            d.probmap = datafiles::readprobmap(f);
+        if (datafiles::FilePtr f = datafiles::openread(map, &d.problems)) {
+            d.probmap = datafiles::readprobmap(f.get());
             d.hasprobmap = true;
-            std::fclose(f);
         }
         std::vector<SetPlot> sets;
         for (int gevc : datafiles::momenta)
@@ -179,10 +180,9 @@ int runplotcommand(const std::string& datadir, const PlotOptions& o) {
         std::optional<datafiles::ModelParams> params;
         std::string source = fileparams;
         if (!o.params.empty()) {
-            std::FILE* f = std::fopen(o.params.c_str(), "rb");
-            if (!f) return failwith(1, "cannot open " + o.params + ": " + std::strerror(errno));
-            params = datafiles::readswpar(f);
-            std::fclose(f);
+            foundation::InputFile f = foundation::openinput(o.params, datafiles::textfilelimit);
+            if (!f.file) return failwith(1, "cannot open " + f.problem);
+            params = datafiles::readswpar(f.file.get());
             if (!params) return failwith(1, o.params + " is not a parameter file (seven numbers on line 5)");
             source = o.params;
         } else {
