@@ -5,11 +5,19 @@ same chi-square of the same bins, for every data set with a parameter file.
 Both sides start from the data set's parameter file and minimise the sum over all of
 the set's bins (LAS and forward) of ((w - a) / e)^2, where a is the model's mean over
 the bin's 10 x 10 grid of cell midpoints. The bins come from `peerbins`, which reads the
-data folder with pionfit's own readers. Times: pionfit's whole process (start-up,
-reading every file, fit, errors and yield) against MIGRAD + HESSE alone (data already
-in memory), as wall time (best of several runs) and processor time (both threads of
-pionfit; least of the runs); and all sets in one `pionfit fit --all` process against
-the sum of the MIGRAD + HESSE runs.
+data folder with pionfit's own readers.
+
+Times, as wall time (best of several runs) and processor time (least of the runs, all
+threads), each against MIGRAD + HESSE alone with the data already in memory:
+  in-process  pionfit's Newton fit timed alike inside `peerbins --fit`: the data in
+              memory, from the parameter file's values to the minimum with errors
+              (problem set-up, fit, second-derivative errors);
+  process     a whole `pionfit fit --method newton` process: start-up and its shared
+              libraries, reading every data file, the fit, its errors and the yield.
+The ratios are MIGRAD + HESSE's time over pionfit's. The minima and errors compared are
+the whole process's; the in-process fit must reach the same values (it is checked).
+Last, all sets in one `pionfit fit --all` process against the sum of the MIGRAD + HESSE
+runs.
 
 Needs Debian's python3-numpy and python3-iminuit (only for this comparison).
 Usage: bench/peers/fit_vs_iminuit.py [--build DIR] [--data DIR] [--repeat N]
@@ -90,6 +98,21 @@ def runminuit(ds):
     return time.perf_counter() - t, time.process_time() - c, m
 
 
+def inprocess(peerbins, data, repeat):
+    """(gevc, sign) -> (wall, processor seconds, chi-square, parameters, errors) of
+    pionfit's fit timed inside peerbins."""
+    out = subprocess.run([peerbins, "--fit", str(repeat), data], check=True, capture_output=True,
+                         text=True).stdout
+    fits = {}
+    for line in out.splitlines():
+        f = line.split()
+        v = [float(x) for x in f[7:]]
+        if f[5] != "converged":
+            sys.exit(f"peerbins: the fit of {f[1]} GeV/c sign {f[2]} ended: {f[5]}")
+        fits[(int(f[1]), int(f[2]))] = (float(f[3]), float(f[4]), v[0], v[1:8], v[8:15])
+    return fits
+
+
 def childcpu():
     r = resource.getrusage(resource.RUSAGE_CHILDREN)
     return r.ru_utime + r.ru_stime
@@ -124,32 +147,42 @@ def main():
     pionfit = os.path.join(a.build, "pionfit", "pionfit")
     peerbins = os.path.join(a.build, "bench", "peers", "peerbins")
 
-    print("Times in ms: wall (best of the runs) / processor; pionfit's whole process against "
-          "MIGRAD + HESSE alone")
-    print(f"{'data set':13} {'newton':>12} {'MIGRAD+HESSE':>13} {'ratio':>10} "
-          f"{'chi2 newton':>14} {'chi2 MIGRAD':>14} {'rel diff':>9} {'max err diff':>12} "
-          f"{'nfcn':>5} {'valid':>5}")
-    walls, cpus, totals = [], [], [0.0, 0.0]
+    print("Times in ms: wall (best of the runs) / processor (least); ratio = MIGRAD + HESSE "
+          "over pionfit's Newton fit, timed in process (data in memory) and as a whole process")
+    print(f"{'data set':13} {'in-process':>11} {'process':>11} {'MIGRAD+HESSE':>12} "
+          f"{'ratio in':>9} {'ratio proc':>10} {'chi2 newton':>14} {'chi2 MIGRAD':>14} "
+          f"{'rel diff':>9} {'max err diff':>12} {'nfcn':>5} {'valid':>5}")
+    inside = inprocess(peerbins, data, a.repeat)
+    ratios = {"in": ([], []), "proc": ([], [])}
+    totals = [0.0, 0.0]
     for ds in readsets(peerbins, data):
         args = ["--data", data, "fit", "--method", "newton", "--json", "--momentum",
                 str(ds.gevc), "--charge", "plus" if ds.sign == 0 else "minus"]
+        ti, ci, chii, parami, erri = inside[(ds.gevc, ds.sign)]
         tn, cn, fit = best(runpionfit(pionfit, args) for _ in range(a.repeat))
         tm, cm, m = best(runminuit(ds) for _ in range(max(1, a.repeat // 2)))
         totals[0] += tm
         totals[1] += cm
+        if chii != fit["chisquare"] or parami != fit["params"] or erri != fit["errors"]:
+            print(f"warning: {ds.label()}: the in-process fit differs from pionfit's",
+                  file=sys.stderr)
         chin, chim = fit["chisquare"], m.fval
         errn, errm = np.array(fit["errors"]), np.array(m.errors)
         errdiff = np.max(np.abs(errn / errm - 1.0))
-        walls.append(tm / tn)
-        cpus.append(cm / cn)
-        print(f"{ds.label():13} {tn * 1e3:6.1f}/{cn * 1e3:5.1f} {tm * 1e3:7.1f}/{cm * 1e3:5.1f} "
-              f"{tm / tn:4.1f}/{cm / cn:4.1f} {chin:14.8f} {chim:14.8f} {(chin - chim) / chim:9.1e} "
-              f"{errdiff * 100:11.3f}% {m.nfcn:5d} {str(m.valid):>5}")
+        for key, wall, cpu in (("in", ti, ci), ("proc", tn, cn)):
+            ratios[key][0].append(tm / wall)
+            ratios[key][1].append(cm / cpu)
+        print(f"{ds.label():13} {ti * 1e3:5.2f}/{ci * 1e3:5.2f} {tn * 1e3:5.1f}/{cn * 1e3:5.1f} "
+              f"{tm * 1e3:6.1f}/{cm * 1e3:5.1f} {tm / ti:4.0f}/{cm / ci:4.0f} "
+              f"{tm / tn:5.1f}/{cm / cn:4.1f} {chin:14.8f} {chim:14.8f} "
+              f"{(chin - chim) / chim:9.1e} {errdiff * 100:11.3f}% {m.nfcn:5d} {str(m.valid):>5}")
     ta, ca, _ = best(runpionfit(pionfit, ["--data", data, "fit", "--all", "--method", "newton",
                                           "--json"]) for _ in range(a.repeat))
     geo = lambda r: np.exp(np.mean(np.log(r)))
-    print(f"ratio MIGRAD+HESSE / newton per set: wall min {min(walls):.1f} geometric mean "
-          f"{geo(walls):.1f}; processor min {min(cpus):.1f} geometric mean {geo(cpus):.1f}")
+    for key, what in (("in", "in process"), ("proc", "whole process")):
+        walls, cpus = ratios[key]
+        print(f"ratio MIGRAD+HESSE / newton {what}: wall min {min(walls):.1f} geometric mean "
+              f"{geo(walls):.1f}; processor min {min(cpus):.1f} geometric mean {geo(cpus):.1f}")
     print(f"all sets in one pionfit process (fit --all): {ta * 1e3:.1f}/{ca * 1e3:.1f} ms against "
           f"{totals[0] * 1e3:.1f}/{totals[1] * 1e3:.1f} ms: ratio {totals[0] / ta:.1f}/"
           f"{totals[1] / ca:.1f}")
