@@ -37,17 +37,19 @@ bool replay(const std::filesystem::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+    // The inputs are listed with absolute names first: a target's set-up may
+    // change the working folder.
     std::vector<std::filesystem::path> files;
     for (int i = 1; i < argc; ++i) {
         std::error_code error;
         if (std::filesystem::is_directory(argv[i], error)) {
             for (const auto& entry : std::filesystem::directory_iterator(argv[i]))
-                if (entry.is_regular_file()) files.push_back(entry.path());
+                if (entry.is_regular_file()) files.push_back(std::filesystem::absolute(entry.path()));
         } else {
-            files.emplace_back(argv[i]);
+            files.push_back(std::filesystem::absolute(argv[i]));
         }
     }
+    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
     if (files.empty()) {
         std::fprintf(stderr, "usage: %s file-or-folder...  (no input found)\n", argv[0]);
         return 2;
