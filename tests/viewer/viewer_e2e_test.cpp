@@ -477,7 +477,8 @@ TEST_F(ViewerEndToEnd, InvariantFormChangesDataColoursButNotTheModel) {
 }
 
 TEST_F(ViewerEndToEnd, ModelMapWhileIIsHeldIsTheOrdinaryModelOnTheInvariantScaleTop) {
-    tap('D');  // data off: the map shows
+    tap('D');     // data off: the map shows
+    v->phi = 0.5; // the boost moves the data only, never the map
     hb->keydown('I');
     frame();
     const Picture pic = shoot();
@@ -499,6 +500,28 @@ TEST_F(ViewerEndToEnd, ModelMapWhileIIsHeldIsTheOrdinaryModelOnTheInvariantScale
         }
     ASSERT_GT(differing, 100);
     EXPECT_GT(matching, differing * 9 / 10) << "a few centres lie under rings and circles";
+}
+
+TEST_F(ViewerEndToEnd, ReferenceRingsKeepTheirRadiiWhateverTheZoom) {
+    tap('D');
+    tap('F');  // data and model off: below the axis only the rings remain
+    for (int mousey : {H / 2, H / 5}) {
+        SCOPED_TRACE(mousey);
+        hb->mousemove(W / 2, mousey);
+        frame();
+        const Picture pic = shoot();
+        int onring[5] = {};
+        for (int y = H / 2 + 10; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                if (pic.at(x, y) == 0) continue;
+                ASSERT_EQ(pic.at(x, y), 7) << x << "," << y;
+                const double d = std::hypot(x - v->plotx, y - H / 2);
+                const int ring = int(std::lround(d / 100));
+                ASSERT_TRUE(ring >= 1 && ring <= 4 && std::fabs(d - 100 * ring) <= 1.0) << x << "," << y;
+                ++onring[ring];
+            }
+        for (int ring = 1; ring <= 4; ++ring) EXPECT_GT(onring[ring], 100) << ring;
+    }
 }
 
 TEST_F(ViewerEndToEnd, ZoomFollowsTheMouseHeightInWholeQuotientsOfTheScreenHeight) {
