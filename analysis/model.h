@@ -1,9 +1,10 @@
-// The seven-parameter Sanford-Wang production model, its mean over a bin, and the
-// small kinematic functions of the plot: the boost along the beam and the factor
-// that turns a bin value into its invariant form.
+// What the fit compares with the data: a Sanford-Wang form with seven parameters,
+// at a point or averaged over a bin. Beside it, two pieces of kinematics the
+// plot layers need: viewing a momentum from a frame that moves along the beam,
+// and rescaling a bin value to the invariant cross-section.
 //
-// Momenta in GeV/c, angles in radians from the beam axis, cross-sections in barn
-// per GeV/c per steradian; every mass is the charged pion's.
+// Units match the bin records (GeV/c, radians from the beam, barn/(GeV/c sr));
+// the only particle mass involved is that of a charged pion.
 #pragma once
 
 #include <array>
@@ -21,8 +22,10 @@ inline constexpr double halfpionmass2 = 0.00973989245; // stored, not computed
 // with the seven parameters c (c_1, c_2, c_3, c_4, c_6, c_7, c_8).
 using ModelFn = double (*)(double p, double theta, double beam, const double* c);
 
-// c_1 p^c_2 (1 - p/P) exp(-c_3 p^c_4 P^-c_4 - theta c_6 (p - P c_7 exp(c_8 (cos theta - 1))));
-// 0 unless P > p.
+// The model at one point (P the beam momentum):
+//   c1 * p^c2 * (1 - p/P) * exp(-c3 (p/P)^c4 - c6 theta (p - c7 P exp(c8 (cos theta - 1))))
+// with the two powers of c4 taken separately. A pion cannot carry the whole beam
+// momentum, so the value is 0 for p >= P.
 double swmodel(double p, double theta, double beam, const double* c);
 
 // Mean of the model over a 10 x 10 grid of cell midpoints of the bin (u over
@@ -31,10 +34,13 @@ double binaverage(const datafiles::Bin& bin, ModelFn model, const double* c, int
 
 // m x integral from 0 to x of p^2 / E dp, in closed form.
 double invintegral(double x);
-// (b - a) / (invintegral(b) - invintegral(a)): a bin value times this is its
-// invariant cross-section divided by the pion mass.
+// The factor that takes a value averaged over momenta a..b to the invariant
+// form, E d3sigma/dp3 over the pion mass: the bin width divided by the growth
+// of invintegral across the bin.
 double invfactor(double a, double b);
-// Replaces *pz by its value after a boost of rapidity phi along the beam.
+// Boosts the longitudinal momentum in place: *pz becomes the value seen from a
+// frame of rapidity phi along the beam (pt fixes the energy with *pz; it does
+// not change itself).
 void boostpz(double* pz, double pt, double phi);
 
 // The ten grid fractions 0.05, 0.15, ..., 0.95 exactly as the bin average forms

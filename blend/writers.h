@@ -1,11 +1,11 @@
 // Blended writers: the routines that mix glyph images and single pixels into the
 // shad bank, one family per pixel format, selected by the blend mode.
 //
-// Slots are plain function pointers, null until installed; callers call them
-// without regard to depth or mode. Coordinates are pixels from the top-left
-// corner of shad, y downwards. Colours: a palette index in the 8-bit mode (its
-// low byte; 255 is looked up as blend::index255), 0xRRGGBB in true colour (low
-// byte to each pixel's first byte).
+// The slots are plain function pointers, null until installed, so that text and
+// plot code can call them the same way whatever the depth and mode. Positions
+// are shad pixels, (0, 0) top left. In 8-bit mode only the colour's low byte
+// counts, and 255, which the mix tables lack, is read as blend::index255; in
+// true colour the value is 0xRRGGBB, its low byte going to a pixel's first byte.
 //
 // Sprite: byte 0 width w, byte 1 height h, then w x h pixels row by row. 8-bit
 // mode: palette indexes, 255 transparent, and in modes 2..4 also 0. True colour:
@@ -25,16 +25,19 @@ using GlyphWriterFn = void (*)(std::int32_t x, std::int32_t y, const std::uint8_
                                std::int32_t colour);
 using PixelWriterFn = display::PutPixelFn;  // (x, y, colour)
 
-// Draws a whole sprite at (x, y) in the current mode. A negative x gains the
-// screen width and a negative y the screen height, once; rows run on linearly
-// past the right edge into the next bank row, and a row that would start beyond
-// the bank is moved up by screen height - 1 rows. Nothing is written outside the bank.
+// Mixes a complete sprite into shad with its top-left pixel at (x, y). Negative
+// coordinates wrap once round to the far edge. A row is written as one run of
+// bytes, so one that is too long spills into the start of the next bank row, and
+// a row that would fall below the bank is lifted by screen height - 1 rows; no
+// byte outside the bank is ever touched.
 inline GlyphWriterFn glyphwriter = nullptr;
-// Blends one already tinted pixel value into (x, y) in the current mode. In modes 2
-// and 3 positions outside the screen are ignored (and colour 0 in mode 3); modes 1
-// and 4 use the display's putpixel as installed when the mode was set.
+// Mixes a single pixel whose colour is already tinted into (x, y), as the glyph
+// writer would. The multiply and screen modes skip positions off the screen (and
+// screening skips colour 0, which would change nothing); the copy and cover modes
+// hand the pixel to the putpixel that was installed when the mode was chosen.
 inline PixelWriterFn pixelwriter = nullptr;
-// Multiplies / screens one pixel of the bank with a colour; no bounds check.
+// The single-pixel mixes the writers above are built on. They trust the caller
+// to have clipped (x, y) to the bank.
 inline PixelWriterFn multiplypixel = nullptr;
 inline PixelWriterFn screenpixel = nullptr;
 

@@ -1,8 +1,9 @@
-// One measured cell of a double-differential pion-production cross-section, and
-// the list of all cells the viewer works on.
+// The record all data readers produce: a rectangle in pion momentum and polar
+// angle with its measured d2sigma/dp dOmega, tagged with beam momentum and charge,
+// and the growing list that gathers the records of every file.
 //
-// Units: momenta in GeV/c, angles in radians from the beam axis, cross-sections in
-// barn per GeV/c per steradian (the readers convert other units on reading).
+// Whatever the file used, a record holds GeV/c, radians measured from the beam
+// and barn/(GeV/c sr); each reader converts while it reads.
 // A bin covers pmin <= p < pmax and thmin <= theta < thmax for lookups by point.
 #pragma once
 

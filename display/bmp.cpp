@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "display/bmplayout.h"
 #include "display/errorlog.h"
 #include "display/graphics.h"
 #include "display/palette.h"
@@ -17,8 +20,6 @@ namespace display {
 
 namespace {
 
-constexpr std::int32_t paletteheadersize = 1078;  // 14 + 40 + 256 x 4
-constexpr std::int32_t plainheadersize = 54;      // 14 + 40
 constexpr std::int32_t progressevery = 50;
 
 void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -44,14 +45,12 @@ void showprogress(std::int64_t k, std::int32_t height) {
 
 void savebmp(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
              const char* filename) {
-    if (!getpixel || !filename || width < 0 || height < 0) return;
     const bool paletted = bytesperpixel == 1;
-    const std::int64_t rowbytes = paletted ? width : std::int64_t{3} * width;
-    const std::int64_t rowsize = (rowbytes + 3) / 4 * 4;
-    const std::int64_t imagesize = rowsize * height;
-    const std::int32_t headersize = paletted ? paletteheadersize : plainheadersize;
-    // The size fields are 32-bit; a rectangle too big for them cannot be described.
-    if (imagesize + headersize > 0xFFFFFFFFll) return;
+    const std::optional<BmpLayout> layout = bmplayout(width, height, paletted);
+    if (!getpixel || !filename || !layout) return;
+    const std::int64_t rowsize = layout->rowsize;
+    const std::int64_t imagesize = layout->imagesize;
+    const std::int32_t headersize = layout->headersize;
 
     foundation::AtomicFile file(filename);
     const auto notsaved = [&](const std::string& reason) {
@@ -60,7 +59,7 @@ void savebmp(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t he
     if (file.error()) return notsaved(*file.error());
 
     std::vector<std::uint8_t> header;
-    header.reserve(paletteheadersize);
+    header.reserve(bmppaletteheader);
     header.push_back('B');
     header.push_back('M');
     put32(header, static_cast<std::uint32_t>(headersize + imagesize));  // file size
@@ -93,6 +92,12 @@ void savebmp(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t he
     }
     file.write(header.data(), header.size());
 
+    // A picture of zero width or height is its header alone: no row buffer sized
+    // by the other side, no pass over rows that hold no bytes.
+    if (imagesize == 0) {
+        if (auto error = file.commit()) notsaved(*error);
+        return;
+    }
     // One row at a time through the getpixel slot, then its zero padding.
     std::vector<std::uint8_t> row(static_cast<std::size_t>(rowsize), 0);
     for (std::int32_t r = height - 1; r >= 0; --r) {

@@ -1,24 +1,23 @@
-// Screenshots of shad as uncompressed BMP files.
+// Screenshots: the contents of shad saved as an uncompressed BMP.
 //
-// 8-bit mode writes an 8-bit file with the current palette (1078-byte header
-// and palette), true colour a 24-bit file (54-byte header). Rows are stored
-// bottom row first, each padded with zero bytes to a multiple of 4 bytes. While
-// writing, a progress bar is drawn on the bottom row of shad and shown every 50
-// rows; the bar stays in shad until the next clear.
+// The file matches the display's depth: in 8-bit mode, palette indexes plus the
+// palette in force; otherwise 24-bit colour. Rows go into the file from the
+// bottom of the picture up; their sizes are worked out in bmplayout.h. Long saves report progress as a bar along shad's bottom row,
+// shown every 50 rows; it is left in shad until the frame is cleared.
 #pragma once
 
 #include <cstdint>
 
 namespace display {
 
-// Writes the rectangle of shad whose top-left pixel is (x, y), width x height
-// pixels, to the named file, creating or replacing it. Pixels outside shad are
-// written as index 255 in 8-bit mode (0xFFFFFF in true colour). A negative size
-// writes nothing; there is no result. The image goes to a new file that replaces
-// the named one only when complete (foundation::AtomicFile), so a failed write
-// (a folder that cannot be written, a full disk) leaves an earlier file as it
-// was; such a failure is told on standard error and in the error log, once per
-// file name and reason.
+// Saves the width x height pixels of shad starting at (x, y) (top left) as the
+// named file, replacing any file already there. Pixels outside shad are written
+// as index 255 in 8-bit mode (0xFFFFFF in true colour). A negative size writes
+// nothing; there is no result. The picture goes to a new file that takes the
+// name only when complete (foundation::AtomicFile), so a failed write (a folder
+// that cannot be written, a full disk) leaves an earlier file as it was; such a
+// failure is told on standard error and in the error log, once per file name
+// and reason.
 void savebmp(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
              const char* filename);
 

@@ -1,8 +1,8 @@
 // Presenting shad on the screen, and the input state that the message pump fills.
 //
-// The frame loop draws into shad, calls showandclear to show it and start the
-// next frame from a clear bank, then dealwithmessages to collect input. Input
-// state changes only inside dealwithmessages.
+// A frame is drawn into shad, shown and wiped by showandclear, and followed by
+// dealwithmessages, the one place where the keyboard and mouse state below is
+// updated, so that a frame sees steady input from start to end.
 #pragma once
 
 #include <array>
@@ -10,10 +10,10 @@
 
 namespace display {
 
-// Keyboard snapshots indexed by Windows virtual-key code: bit 7 set while the key
-// is down, bit 0 flips on every press. keys is the snapshot of the latest
-// dealwithmessages, oldkeys the one before it, so "pressed since the last frame"
-// is (keys[k] & 0x80) && !(oldkeys[k] & 0x80).
+// Two keyboard states, one byte per virtual-key code (the Windows numbering the
+// whole program uses): 0x80 means down, and bit 0 toggles with each press. keys
+// comes from the latest dealwithmessages and oldkeys from the call before, so a
+// key that went down since then has 0x80 in keys and not in oldkeys.
 inline std::array<std::uint8_t, 256> keys{};
 inline std::array<std::uint8_t, 256> oldkeys{};
 
@@ -21,22 +21,23 @@ inline std::array<std::uint8_t, 256> oldkeys{};
 // corner, as unsigned 16-bit values 0..65535.
 inline std::int32_t mousex = 0;
 inline std::int32_t mousey = 0;
-// Bit 0: left button down, bit 1: right button down, as of the latest mouse
-// message, but only once buttonlatch has been cleared.
+// Buttons down at the latest mouse message, 1 for left and 2 for right; kept 0
+// while buttonlatch is set.
 inline std::int32_t mousebuttons = 0;
-// Starts set so that a button held when the program starts is ignored; cleared
-// by the first mouse message with no button down.
+// A button still down from whatever started the program must not count as a
+// click, so buttons are ignored until a mouse message shows none down.
 inline std::int32_t buttonlatch = 1;
 
 // Copies shad to the screen. shad is unlocked for the copy and locked again, so
 // shadpixels and shadpitch may change. Does nothing while no display is open.
 void showshad();
 
-// showshad, then clearshad with the value (the per-frame call; the viewer passes 0).
+// Ends a frame: shows shad, then fills it with the value so that the next frame
+// is drawn from scratch.
 void showandclear(std::int32_t value);
 
-// clearshad with the value, then showandclear with it: the screen and shad both
-// end up cleared.
+// Fills shad with the value and shows it, leaving shad filled too: a blank
+// screen, as wanted before the first real frame.
 void clearscreen(std::int32_t value);
 
 // Handles the pending window messages and takes a new keyboard snapshot

@@ -11,18 +11,17 @@
 
 namespace foundation {
 
-// The first if it is smaller than the second, else the second.
+// Smaller and larger of two ints.
 inline int imin(int a, int b) { return a < b ? a : b; }
-// The first if it is larger than the second, else the second.
 inline int imax(int a, int b) { return a > b ? a : b; }
-// The first if the second is larger, else the second (ties give the second).
+// Smaller and larger of two doubles. Equal values give b (which matters for
+// signed zeros); a NaN makes dmin give b and dmax give a.
 inline double dmin(double a, double b) { return b > a ? a : b; }
-// The second if it is at least the first, else the first (ties give the second).
 inline double dmax(double a, double b) { return b >= a ? b : a; }
 inline double sqr(double x) { return x * x; }
 inline int nonneg(int x) { return x < 0 ? 0 : x; }
 inline double dnonneg(double x) { return x < 0 ? 0 : x; }
-// 'A'..'Z' become 'a'..'z'; every other value is returned unchanged.
+// ASCII capitals to small letters; any other char passes through as it is.
 inline char lowercase(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 // The character's code 0..255 (a negative char value gains 256).
 inline int bytecode(char c) { return static_cast<unsigned char>(c); }

@@ -103,13 +103,14 @@ void drawtext(int x, int y, int wrapedge, std::string_view text, std::int32_t co
             }
             i += controllength;
             continue;
-        } else if (code == 10) {
-            x = x0;
-            y += lineheight + 1;
-            ++i;
-            continue;
         } else {
             ++i;
+        }
+        // A line end, written plainly or as a glyph reference to code 10.
+        if (code == 10) {
+            x = x0;
+            y += lineheight + 1;
+            continue;
         }
         if (code >= glyphslots) continue;
 

@@ -1,11 +1,12 @@
-// Bitmap fonts: glyph images, fonts of 512 glyphs, the table of all fonts, the
-// current font with its published metrics, and the "font.dat" reader.
+// The bitmap fonts text is drawn with: a glyph store of 512 slots per font, the
+// list of every font made so far, which one is current with the metrics drawing
+// reads from it, and loading a font from "font.dat".
 //
-// A glyph is a sprite block: width byte, height byte, then width x height pixels,
-// rows top to bottom, each left to right. Pixels are palette indexes of the 8-bit
-// mode; 255 is transparent. Glyphs carry no placement offsets: every glyph of a
-// line is drawn with its top-left pixel at the pen, and its vertical place (a low
-// comma, a raised apostrophe) is part of its image as transparent rows on top.
+// Glyphs are stored in the form the blend writers draw directly: a width byte, a
+// height byte and the pixels row by row from the top, each an 8-bit palette
+// index with 255 left undrawn. There are no bearing or baseline offsets; a glyph
+// that sits low (a comma) or high (an apostrophe) simply starts with transparent
+// rows, so all glyphs of a line can be placed at the same top.
 //
 // Glyph codes: 0..255 the text bytes, 256..279 Greek alpha..omega, 280..303 the
 // capitals, 304..308 vardelta, varzeta, vartheta, varphi, varomega.
@@ -115,8 +116,8 @@ void fontmetrics(Font& font);
 // A deep copy (glyphs, metrics, name, style) appended to the table.
 Font* copyfont(const Font& font);
 
-// On first use: builds the colour-mix tables, installs the blend writers and sets
-// up the font table.
+// Prepares what every font operation relies on (mix tables, blend writers, an
+// empty font table); only the first call does any work.
 void textsetup();
 
 // Destroys every font and returns the text engine to its start state (for tests

@@ -2,9 +2,10 @@
 // resample, embolden, shear and crop. Each replaces the glyph in one slot of a
 // font with a new one; none touches the font's metrics.
 //
-// They work in the 8-bit palettised mode: glyph pixels are read as palette
-// indexes of display::paletteentries, computed on as intensities in 0..1, and
-// written as indexes of the grey ramp 16..39. Glyph codes outside 0..511 are
+// All of them assume the palettised 8-bit display: a glyph's pixels are looked up
+// in display::paletteentries to get an ink intensity between 0 and 1, the work
+// is done on those intensities, and the result is stored as the grey ramp's
+// indexes 16..39. Glyph codes outside 0..511 are
 // ignored. New sizes are capped at 255 x 255 (the size fields are one byte).
 #pragma once
 
@@ -22,8 +23,8 @@ std::vector<float> glyphintensity(const std::uint8_t* pixels, int width, int hei
 // Grey-ramp index of an intensity: 16 + floor(23.9 v), v clamped to 0..1 first.
 std::uint8_t greylevel(float v);
 
-// The target's glyph of the code becomes a copy of the base's; nothing happens
-// when base and target are the same font.
+// First restyling step: the target takes the base's glyph for the code as it is.
+// A font that is its own base is left alone.
 void copyglyph(const Font& base, int code, Font& target);
 
 // Resamples the glyph by the factors (new size floor(size x factor) + 1): by area

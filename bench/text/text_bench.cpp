@@ -10,7 +10,7 @@
 #include "display/graphics.h"
 #include "display/palette.h"
 #include "display/primitives.h"
-#include "tests/text/overlaylines.h"
+#include "bench/text/overlaylines.h"
 #include "text/drawtext.h"
 #include "text/font.h"
 #include "text/markup.h"
@@ -54,7 +54,7 @@ BENCHMARK(BM_RestyleDerivedFont)->Unit(benchmark::kMillisecond);
 void BM_DrawOverlayLines(benchmark::State& state) {
     Setup setup;
     text::loadfont(PV_SAMPLE_FONT, "normal");
-    const auto lines = texttest::overlaylines(text::lineheight);
+    const auto lines = textbench::overlaylines(text::lineheight);
     std::string buffer;
     for (auto _ : state) {
         for (const auto& l : lines) {

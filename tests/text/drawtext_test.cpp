@@ -69,15 +69,18 @@ TEST_F(DrawText, SpacingUsesTheSinglePrecisionFactor) {
 }
 
 TEST_F(DrawText, GlyphsAdvanceByWidthPlusSpacingAndLineEndsGoBackAndDown) {
-    blendtest::Bank bank(30, 20);
-    text::drawtext(2, 3, 0, "AB\nA" + ref(277), 15);
     Cells want;
     expectglyph(want, 'A', 2, 3);
     expectglyph(want, 'B', 6, 3, 2);
     expectglyph(want, 'A', 2, 3 + 4 + 1);
     expectglyph(want, 277, 6, 8);
-    EXPECT_EQ(cells(bank), want);
-    EXPECT_TRUE(bank.outsideuntouched());
+    // A glyph reference to code 10 ends the line as the plain byte does.
+    for (const std::string& lineend : {std::string("\n"), ref(10)}) {
+        blendtest::Bank bank(30, 20);
+        text::drawtext(2, 3, 0, "AB" + lineend + "A" + ref(277), 15);
+        EXPECT_EQ(cells(bank), want) << lineend.size();
+        EXPECT_TRUE(bank.outsideuntouched());
+    }
 }
 
 TEST_F(DrawText, SizeSequencesDrawFromADerivedFontAndReturn) {

@@ -3,6 +3,7 @@
 // fresh drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -89,6 +90,54 @@ TEST_F(LayersTest, ExtremeBoostsStayInsideTheBank) {
     for (double phi : {0.0, 5.0, 30.0, 300.0}) {
         viewer::drawbins(bins, 3, 0, 100.0f, 75.0f, 53000.0f, 1.0, phi, false);
         EXPECT_TRUE(bank.outsideuntouched()) << phi;
+    }
+}
+
+TEST_F(LayersTest, OriginCrossIsFivePixelsEachWayInWhite) {
+    testsupport::TestBank bank(40, 30, 1);
+    datafiles::BinList none;
+    foundation::arrayinit(none);
+    viewer::drawbins(none, 3, 0, 20.0f, 12.0f, 100.0f, 1.0, 0.0, false);
+    testsupport::PixelSet want;
+    for (int d = -2; d <= 2; ++d) want.insert({20 + d, 12}), want.insert({20, 12 + d});
+    EXPECT_EQ(bank.painted(), want);
+    for (auto [x, y] : want) EXPECT_EQ(*bank.at(x, y), 15);
+}
+
+// The sector above the axis spans the boosted corners: each corner's pz becomes
+// cosh(phi) pz - sinh(phi) E (the data seen from a frame moving forward along the
+// beam), its pt stays.
+TEST_F(LayersTest, BoostMovesSectorsToSmallerPzAndKeepsPt) {
+    const double pmin = 0.3, pmax = 0.4, thmin = 1.0, thmax = 1.2, pion = 0.13957;
+    const float X = 100.0f, Y = 120.0f, s = 200.0f;
+    for (double phi : {0.0, 0.3, 0.8}) {
+        SCOPED_TRACE(phi);
+        testsupport::TestBank bank(240, 240, 1);
+        datafiles::BinList bins;
+        foundation::arrayinit(bins);
+        foundation::arrayadd(bins, bin(pmin, pmax, thmin, thmax, 1.0, 0.1));
+        viewer::drawbins(bins, 3, 0, X, Y, s, 2.0, phi, false);
+        double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+        for (double p : {pmin, pmax})
+            for (double th : {thmin, thmax}) {
+                const double pz = p * std::cos(th), pt = p * std::sin(th);
+                const double e = std::sqrt(p * p + pion * pion);
+                const double x = std::trunc(X + s * (std::cosh(phi) * pz - std::sinh(phi) * e));
+                const double y = std::trunc(Y - s * pt);
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        int minx = 1 << 30, maxx = -1, miny = 1 << 30, maxy = -1;
+        for (auto [x, y] : bank.painted()) {
+            if (y >= Y - 3) continue;  // the cross and the mirrored sector
+            minx = std::min(minx, x), maxx = std::max(maxx, x);
+            miny = std::min(miny, y), maxy = std::max(maxy, y);
+        }
+        // The fill leaves out the right and bottom edges and the thinnest tips.
+        EXPECT_NEAR(minx, left, 2.0);
+        EXPECT_NEAR(maxx, right, 2.0);
+        EXPECT_NEAR(miny, top, 2.0);
+        EXPECT_NEAR(maxy, bottom, 2.0);
     }
 }
 

@@ -6,20 +6,27 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "analysis/objective.h"
+#include "analysis/yield.h"
 #include "blend/mixtables.h"
 #include "datafiles/swpar.h"
+#include "display/primitives.h"
 #include "foundation/places.h"
 #include "platform/vkeys.h"
 #include "tests/viewer/viewersession.h"
+#include "text/drawtext.h"
 #include "text/font.h"
+#include "text/markup.h"
 #include "viewer/layers.h"
-#include "analysis/objective.h"
+#include "viewer/overlays.h"
 
 namespace {
 
@@ -65,6 +72,24 @@ Picture readbmp(const std::filesystem::path& path) {
         std::memcpy(&p.index[std::size_t(y) * p.width], &b[1078 + rowsize * (p.height - 1 - y)],
                     p.width);
     return p;
+}
+
+// printf into a string, cut at 99 characters like the viewer's line buffer.
+std::string format(const char* pattern, ...) {
+    char buffer[100];
+    va_list args;
+    va_start(args, pattern);
+    std::vsnprintf(buffer, sizeof buffer, pattern, args);
+    va_end(args);
+    return buffer;
+}
+
+// The bank's pixels in columns [x0, x1), every row, row by row.
+std::vector<std::uint8_t> bankcolumns(int x0, int x1) {
+    std::vector<std::uint8_t> out;
+    for (int y = 0; y < display::screenheight; ++y)
+        for (int x = x0; x < x1; ++x) out.push_back(std::uint8_t(display::getpixel(x, y)));
+    return out;
 }
 
 class ViewerEndToEnd : public ::testing::Test {
@@ -115,6 +140,75 @@ protected:
         const float s = float(v->scale);
         x = int(float(v->plotx) + s * pz);
         y = int(float(H / 2) + side * s * pt);
+    }
+
+    // The text lines a frame must show for the state, written out from their
+    // formats and the values they print; marked lines go through markup.
+    struct Line {
+        int x, y, colour;
+        std::string text;
+        bool marked;
+    };
+    std::vector<Line> expectedlines() {
+        const int lh = text::lineheight, P = momentum();
+        std::vector<Line> lines{{0, 0, 15, format("protons @ %d GeV/c -> pi^%c", P, v->sign ? '-' : '+'), true}};
+        const double phi = v->phi;
+        if (phi > 0)
+            lines.push_back({0, 2 * lh, 15,
+                             format("Boost phi=%lg beta=%lg betagamma=%lg p_pi=%lg GeV/c", phi, std::tanh(phi),
+                                    std::sinh(phi), 0.13957 * std::sinh(phi)),
+                             true});
+        if (v->params) {
+            const double* c = v->params->data();
+            const int labels[] = {1, 2, 3, 4, 6, 7, 8};
+            for (int i = 0; i < 7; ++i) lines.push_back({100 * i, 4 * lh, 15, format("c_%d=%lg", labels[i], c[i]), true});
+            const struct {
+                int selector, colour, row;
+                const char* name;
+            } sets[] = {{1, 10, 6, "LAS"}, {2, 11, 7, "Forward"}, {0, 14, 8, "Total"}};
+            for (const auto& set : sets) {
+                v->ctx.selector = set.selector;
+                const double chi2 = analysis::chisquare(c, v->fit);
+                const int n = v->ctx.nbins;
+                lines.push_back({0, set.row * lh, set.colour,
+                                 format("%s: chi^2 / bins = %lg / %d = %lg (%lgsigma)", set.name, chi2, n,
+                                        chi2 / n, std::sqrt(chi2 / n)),
+                                 true});
+            }
+            const double fit = analysis::fityield(analysis::swmodel, c, P, v->probmap, analysis::mapdz,
+                                                  analysis::mapdt, analysis::targetlength);
+            lines.push_back({0, 12 * lh, 15, format("Yield from fit = %lg", fit), false});
+        }
+        const analysis::DataYields& y = v->datayieldcache.get(v->bins, P, v->sign, v->probmap, analysis::mapdz,
+                                                              analysis::mapdt, analysis::targetlength);
+        lines.push_back({0, 10 * lh, 15,
+                         format("Useful pi/p.GeV = %lg\nConservative theta extension = %lg", y.plain, y.extended),
+                         true});
+        return lines;
+    }
+    // The viewer's overlays drawn alone into the cleared bank, compared left of
+    // the pull bars with a rendering of the expected lines. Returns the pixels of
+    // bar colours in the chart's area of the viewer's drawing.
+    int expectoverlays() {
+        const std::vector<Line> lines = expectedlines();
+        display::clearshad(0);
+        viewer::drawoverlays(*v, false);
+        const auto drawn = bankcolumns(0, 3 * W / 4);
+        const int bars = barpixels();
+        display::clearshad(0);
+        for (Line l : lines) {
+            if (l.marked) text::markup(l.text, -1);
+            text::drawtext(l.x, l.y, 0, l.text, l.colour);
+        }
+        EXPECT_EQ(drawn, bankcolumns(0, 3 * W / 4));
+        return bars;
+    }
+    // Pixels of the pull-bar colours (bright green 10, dark cyan 3) in the chart's area.
+    static int barpixels() {
+        int n = 0;
+        for (int y = 0; y < H / 6; ++y)
+            for (int x = 3 * W / 4; x < 3 * W / 4 + 60; ++x) n += display::getpixel(x, y) == 10 || display::getpixel(x, y) == 3;
+        return n;
     }
 
     std::unique_ptr<testsupport::ViewerSession> session;
@@ -379,16 +473,162 @@ TEST_F(ViewerEndToEnd, InvariantFormChangesDataColoursButNotTheModel) {
     frame();
     Picture invariant = shoot();
     hb->keyup('I');
-    int datadiff = 0, mapdiff = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            bool differs = plain.at(x, y) != invariant.at(x, y);
-            if (y > H / 2 + 2) datadiff += differs;
-            // Left of the origin beyond the largest angle of the data: model only.
-            if (y > 14 * text::lineheight && y < H / 2 - 60 && x < v->plotx - 300) mapdiff += differs;
-        }
+    int datadiff = 0;
+    for (int y = H / 2 + 3; y < H; ++y)
+        for (int x = 0; x < W; ++x) datadiff += plain.at(x, y) != invariant.at(x, y);
     EXPECT_GT(datadiff, 1000);
-    EXPECT_EQ(mapdiff, 0);
+}
+
+TEST_F(ViewerEndToEnd, ModelMapWhileIIsHeldIsTheOrdinaryModelOnTheInvariantScaleTop) {
+    tap('D');     // data off: the map shows
+    v->phi = 0.5; // the boost moves the data only, never the map
+    hb->keydown('I');
+    frame();
+    const Picture pic = shoot();
+    hb->keyup('I');
+    ASSERT_EQ(pic.width, W);
+    const double hi = viewer::maxvalue(v->bins, 3, 0, false), top = viewer::maxvalue(v->bins, 3, 0, true);
+    ASSERT_NE(hi, top);
+    // Block centres below the text where the two scale tops give other colours.
+    int differing = 0, matching = 0;
+    for (int by = 15 * text::lineheight / 5 * 5; by + 5 <= H / 2 - 5; by += 5)
+        for (int bx = 0; bx + 5 <= W; bx += 5) {
+            const double pz = float(bx + 2 - float(v->plotx)) / float(v->scale);
+            const double pt = float(float(H / 2) - (by + 2)) / float(v->scale);
+            const double value = analysis::swmodel(std::sqrt(pz * pz + pt * pt), std::atan2(pt, pz), 3.0, v->params->data());
+            const int want = viewer::colourscale(value, 0, top);
+            if (want == viewer::colourscale(value, 0, hi)) continue;
+            ++differing;
+            matching += pic.at(bx + 2, by + 2) == want;
+        }
+    ASSERT_GT(differing, 100);
+    EXPECT_GT(matching, differing * 9 / 10) << "a few centres lie under rings and circles";
+}
+
+TEST_F(ViewerEndToEnd, ReferenceRingsKeepTheirRadiiWhateverTheZoom) {
+    tap('D');
+    tap('F');  // data and model off: below the axis only the rings remain
+    for (int mousey : {H / 2, H / 5}) {
+        SCOPED_TRACE(mousey);
+        hb->mousemove(W / 2, mousey);
+        frame();
+        const Picture pic = shoot();
+        int onring[5] = {};
+        for (int y = H / 2 + 10; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                if (pic.at(x, y) == 0) continue;
+                ASSERT_EQ(pic.at(x, y), 7) << x << "," << y;
+                const double d = std::hypot(x - v->plotx, y - H / 2);
+                const int ring = int(std::lround(d / 100));
+                ASSERT_TRUE(ring >= 1 && ring <= 4 && std::fabs(d - 100 * ring) <= 1.0) << x << "," << y;
+                ++onring[ring];
+            }
+        for (int ring = 1; ring <= 4; ++ring) EXPECT_GT(onring[ring], 100) << ring;
+    }
+}
+
+TEST_F(ViewerEndToEnd, ZoomFollowsTheMouseHeightInWholeQuotientsOfTheScreenHeight) {
+    // The fixture's screen divides evenly; a height of 766 does not (766 / 3, / 2 and
+    // / 10 all drop a remainder), so a fractional quotient shows in the scale.
+    session.reset();
+    const int height = 766;
+    session = std::make_unique<testsupport::ViewerSession>(PV_SAMPLE_DIR, 800, height);
+    ASSERT_TRUE(session->open());
+    hb = session->backend;
+    v = session->state.get();
+    for (int mousey : {height / 2, 0, 100, height - 1}) {
+        SCOPED_TRACE(mousey);
+        hb->mousemove(400, mousey);
+        frame();
+        frame();
+        EXPECT_EQ(v->scale, 255 * std::exp(double(mousey - 383) / 76));
+    }
+    EXPECT_NEAR(255 / v->scale, std::exp(-382.0 / 76), 1e-12);
+}
+
+TEST_F(ViewerEndToEnd, OverlayLinesAsTheViewerDrawsThem) {
+    struct Case {
+        double phi;
+        bool params;
+    };
+    for (const Case& c : {Case{0.0, true}, Case{0.5, true}, Case{0.25, false}, Case{0.0, false}}) {
+        SCOPED_TRACE(std::to_string(c.phi) + (c.params ? " with parameters" : " without"));
+        v->phi = c.phi;
+        if (!c.params) v->params.reset(), v->fit.x = nullptr;
+        EXPECT_EQ(expectoverlays() > 0, c.params);
+    }
+}
+
+TEST_F(ViewerEndToEnd, PullBarsStackLasCountsOnForwardCounts) {
+    // The counters the bars show: cleared, then the LAS and the forward chi-square.
+    analysis::histlas.fill(0);
+    analysis::histfwd.fill(0);
+    v->ctx.selector = 1;
+    analysis::chisquare(v->params->data(), v->fit);
+    v->ctx.selector = 2;
+    analysis::chisquare(v->params->data(), v->fit);
+    const auto las = analysis::histlas, fwd = analysis::histfwd;
+    display::clearshad(0);
+    viewer::drawoverlays(*v, false);
+
+    const int x0 = 3 * W / 4, y0 = H / 6;
+    int stacked = 0;
+    for (int i = 0; i < analysis::npullcounters; ++i) stacked += fwd[i] > 0 && las[i] > 0;
+    ASSERT_GT(stacked, 2);
+    for (int x = x0; x < x0 + 60; ++x)
+        for (int y = 0; y <= y0 + 6; ++y) {
+            const int f = fwd[(x - x0) / 3], l = las[(x - x0) / 3];
+            int want = 0;
+            if (y < y0 && y >= y0 - 3 * f)
+                want = 3;
+            else if (y < y0 - 3 * f && y >= y0 - 3 * (f + l))
+                want = 10;
+            else if (x == x0 + 30 && y >= y0 && y <= y0 + 5)
+                want = 15;
+            ASSERT_EQ(display::getpixel(x, y), want) << x << "," << y << " counts " << f << " " << l;
+        }
+}
+
+TEST_F(ViewerEndToEnd, BothButtonsInOnePassChangeMomentumAndCharge) {
+    hb->press(leftbutton);
+    hb->press(rightbutton);
+    frame();
+    frame();
+    EXPECT_EQ(momentum(), 5);
+    EXPECT_EQ(v->sign, 1);
+    EXPECT_TRUE(v->reload);
+    frame();
+    ASSERT_TRUE(v->params);
+    EXPECT_EQ(*v->params, fileparams(5, 1));
+    EXPECT_FALSE(v->reload);
+    hb->release(leftbutton);
+    hb->release(rightbutton);
+    frame();
+}
+
+TEST_F(ViewerEndToEnd, WithoutParametersOnlyTheDataSetAndYieldLinesRemain) {
+    // The next data set's parameter file is gone: the click leaves it absent.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(session->dir()))
+        if (entry.path().filename().string().rfind("SWpar_Ta_OMEGA_5gev", 0) == 0) std::filesystem::remove(entry);
+    click(leftbutton);
+    frame();
+    ASSERT_EQ(momentum(), 5);
+    ASSERT_FALSE(v->params);
+    EXPECT_EQ(v->fit.x, nullptr);
+    hb->keydown('L');
+    hb->keydown(platform::vk_space);
+    frame();
+    frame();
+    EXPECT_FALSE(v->params) << "L and Space do nothing";
+    hb->keyup('L');
+    hb->keyup(platform::vk_space);
+    tap('D');  // data off: nothing of a model map may show in the upper half
+    const Picture pic = shoot();
+    int mapcolours = 0;
+    for (int y = 14 * text::lineheight; y < H / 2 - 2; ++y)
+        for (int x = 0; x < W; ++x) mapcolours += pic.at(x, y) >= 40;
+    EXPECT_EQ(mapcolours, 0);
+    EXPECT_EQ(expectoverlays(), 0);
 }
 
 TEST_F(ViewerEndToEnd, QuitKeyInTheSnapshotEndsTheLoopAtOnce) {

@@ -1,19 +1,16 @@
-// The viewer's own text lines drawn with the font the build renders from DejaVu
-// Sans, into a 1024 x 768 bank; the picture is saved as viewerlines.bmp in the
-// build directory for a look.
+// A chi-square line as the viewer formats it, drawn with the font the build
+// renders from DejaVu Sans into a 1024 x 768 bank: Greek glyphs and a raised,
+// smaller superscript.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "display/bmp.h"
-#include "tests/text/overlaylines.h"
 #include "tests/text/textfixture.h"
 #include "text/drawtext.h"
 #include "text/markup.h"
+#include "viewer/overlays.h"
 
 namespace {
 
@@ -25,12 +22,6 @@ struct Box {
     int height() const { return bottom - top + 1; }
     bool empty() const { return right < left; }
 };
-
-std::string format(const char* pattern, double a, int n, double b, double c) {
-    char buffer[100];  // the viewer cuts its lines at 99 characters
-    std::snprintf(buffer, sizeof buffer, pattern, a, n, b, c);
-    return buffer;
-}
 
 class ViewerLines : public texttest::TextTest {
 protected:
@@ -101,8 +92,7 @@ protected:
 TEST_F(ViewerLines, ChiSquareLineHasGreekLettersAndARaisedSmallerSuperscript) {
     const double chi2 = 12.5;
     const int bins = 117;
-    std::string line = format("LAS: chi^2 / bins = %lg / %d = %lg (%lgsigma)", chi2, bins, chi2 / bins,
-                              std::sqrt(chi2 / bins));
+    std::string line = viewer::chisquareline("LAS", chi2, bins);
     ASSERT_EQ(line, "LAS: chi^2 / bins = 12.5 / 117 = 0.106838 (0.32686sigma)");
     text::markup(line, -1);
     const int y = 6 * lh, colour = 10;
@@ -141,30 +131,6 @@ TEST_F(ViewerLines, ChiSquareLineHasGreekLettersAndARaisedSmallerSuperscript) {
     const Box smalltwo = inkbox(small->glyphs['2'], colour, &smallink);
     EXPECT_EQ(sup.top, y - shift + smalltwo.top);
     EXPECT_EQ(drawn, smallink);
-}
-
-TEST_F(ViewerLines, FullOverlayPicture) {
-    // The fourteen lines of a frame, as the viewer formats and places them.
-    auto lines = texttest::overlaylines(lh);
-    for (auto& l : lines) {
-        if (l.marked) text::markup(l.text, -1);
-        text::drawtext(l.x, l.y, 0, l.text, l.colour);
-    }
-    // The parameter row fits its 100-pixel columns at this font size.
-    for (const auto& l : lines) {
-        if (l.y != 4 * lh) continue;
-        int right = 0;
-        clear();
-        text::drawtext(0, l.y, 0, l.text, 15);
-        for (int y = l.y; y < l.y + lh; ++y)
-            for (int x = 0; x < width; ++x)
-                if ((*bank)(x, y) != 0) right = std::max(right, x);
-        EXPECT_LT(right, 100 - 4) << l.text;
-    }
-    clear();
-    for (auto& l : lines) text::drawtext(l.x, l.y, 0, l.text, l.colour);
-    EXPECT_TRUE(bank->outsideuntouched());
-    display::savebmp(0, 0, 640, 14 * lh, PV_PICTURE_DIR "/viewerlines.bmp");
 }
 
 }  // namespace

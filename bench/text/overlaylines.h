@@ -1,11 +1,12 @@
-// The fourteen text lines of one frame of the viewer, formatted with sample
-// values, at the positions and in the colours the viewer gives them.
+// A frame's worth of overlay text for the drawing benchmark: fourteen lines
+// like the viewer's, with sample values, at the viewer's places and colours.
+// Only a workload; the viewer's real lines are checked by its own tests.
 #pragma once
 
 #include <string>
 #include <vector>
 
-namespace texttest {
+namespace textbench {
 
 struct OverlayLine {
     int x, y, colour;
@@ -34,4 +35,4 @@ inline std::vector<OverlayLine> overlaylines(int lh) {
     return lines;
 }
 
-}  // namespace texttest
+}  // namespace textbench
