@@ -31,13 +31,13 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "pionview faults ($case): $*" >&2
-  echo "--- standard error:" >&2; cat "$dir/work/err" >&2 2>/dev/null || true
+  echo "--- standard error:" >&2; cat "$dir/data/err" >&2 2>/dev/null || true
   exit 1
 }
 
-mkdir "$dir/work"
-cp -r "$sample/." "$dir/work/"
-cd "$dir/work"
+mkdir "$dir/data"
+cp -r "$sample/." "$dir/data/"
+cd "$dir/data"
 results=FW_TaResults
 finefolder=$results/fw_036_3gev_pr_Ta-rebin-fine-piplus
 fineforward=$finefolder/Ta_OMEGA_pos3gev_pr_Ta-rebin-fine-piplus.dat
@@ -140,7 +140,7 @@ case $case in
     ;;
   readonly)
     # The cache's fallback place, if any, is not writable either.
-    export XDG_CACHE_HOME="$dir/work/cache"
+    export XDG_CACHE_HOME="$dir/data/cache"
     if [ "$(id -u)" -eq 0 ]; then
       # Root writes anywhere: run as an ordinary user in a folder it cannot write.
       chmod 755 "$dir"
