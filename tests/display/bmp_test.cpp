@@ -89,6 +89,21 @@ TEST_F(Bmp, Width638GivesRowsOf640Bytes) {
     }
 }
 
+// A picture without pixels is still a whole file: its header, with a file size that
+// counts the header alone.
+TEST_F(Bmp, PictureWithoutPixelsIsItsHeaderAlone) {
+    TestBank bank(8, 4, 1);
+    for (const auto& [w, h] : {std::pair{0, 4}, std::pair{8, 0}}) {
+        std::filesystem::remove("empty.bmp");
+        dp::savebmp(0, 0, w, h, "empty.bmp");
+        const auto b = readbytes("empty.bmp");
+        ASSERT_EQ(b.size(), 1078u) << w << " x " << h;
+        EXPECT_EQ(u32(b, 2), 1078u);
+        EXPECT_EQ(u32(b, 18), std::uint32_t(w));
+        EXPECT_EQ(u32(b, 22), std::uint32_t(h));
+    }
+}
+
 TEST_F(Bmp, TrueColourWritesTwentyFourBitRows) {
     TestBank bank(3, 2, 4);
     dp::putpixel(0, 1, 0x123456);
