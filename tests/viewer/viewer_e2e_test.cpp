@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/objective.h"
@@ -267,7 +269,9 @@ TEST_F(ViewerEndToEnd, ResetLoadsEightGevPiPlusWhateverIsShown) {
     frame();
     ASSERT_EQ(v->sign, 1);
     ASSERT_EQ(*v->params, fileparams(3, 1));
-    auto cov = v->cov;
+    ASSERT_TRUE(v->cov);
+    const double* covstore = (*v->cov)[0];
+    const double c00 = (*v->cov)[0][0];
     hb->keydown('R');
     frame();
     frame();
@@ -278,7 +282,10 @@ TEST_F(ViewerEndToEnd, ResetLoadsEightGevPiPlusWhateverIsShown) {
     EXPECT_EQ(*v->params, fileparams(8, 0)) << "kept until the next click";
     EXPECT_EQ(momentum(), 3);
     EXPECT_EQ(v->sign, 1);
-    EXPECT_EQ(v->cov.has_value(), cov.has_value()) << "the covariance matrix is left alone";
+    // The covariance matrix is left alone: the same storage, the same values.
+    ASSERT_TRUE(v->cov);
+    EXPECT_EQ((*v->cov)[0], covstore);
+    EXPECT_EQ((*v->cov)[0][0], c00);
 }
 
 TEST_F(ViewerEndToEnd, ThreeFramesOfLDivideC1ByEight) {
@@ -629,6 +636,63 @@ TEST_F(ViewerEndToEnd, WithoutParametersOnlyTheDataSetAndYieldLinesRemain) {
         for (int x = 0; x < W; ++x) mapcolours += pic.at(x, y) >= 40;
     EXPECT_EQ(mapcolours, 0);
     EXPECT_EQ(expectoverlays(), 0);
+}
+
+// A boost or origin change is made after the layers of its pass are drawn: that
+// pass still draws them as before (only the boost line shows the new value), the
+// next pass draws them moved. Below the axis only the layers are drawn.
+TEST_F(ViewerEndToEnd, BoostAndOriginReachTheLayersOnTheNextPass) {
+    struct Case {
+        std::uint8_t key;
+        bool boostline;
+    };
+    const int lh = text::lineheight;
+    auto rows = [&](const Picture& p, int y0, int y1) {
+        return std::vector<std::uint8_t>(p.index.begin() + std::size_t(y0) * W, p.index.begin() + std::size_t(y1) * W);
+    };
+    for (const Case c : {Case{platform::vk_right, true}, Case{platform::vk_shift, false}}) {
+        SCOPED_TRACE(int(c.key));
+        const Picture before = shoot();
+        frame();  // S is up again in the snapshot
+        hb->keydown(c.key);
+        hb->keydown('S');
+        frame();  // the snapshot sees both keys down
+        hb->keyup(c.key);
+        hb->keyup('S');
+        frame();  // changes the boost or the origin, then saves the screen
+        const Picture changing = readbmp(session->dir() / "piplus3gevc.bmp");
+        frame();
+        const Picture after = shoot();
+        ASSERT_EQ(changing.index.size(), before.index.size());
+        EXPECT_EQ(rows(changing, H / 2 + 1, H), rows(before, H / 2 + 1, H));
+        EXPECT_NE(rows(after, H / 2 + 1, H), rows(before, H / 2 + 1, H));
+        EXPECT_EQ(rows(changing, 2 * lh, 3 * lh) != rows(before, 2 * lh, 3 * lh), c.boostline);
+    }
+    EXPECT_EQ(v->phi, 0.005);
+    EXPECT_EQ(v->plotx, (3 * W) / 4 - W / 2);
+}
+
+// The probability circles are drawn over whatever layers are on, and when both
+// are off.
+TEST_F(ViewerEndToEnd, ProbabilityCirclesShowWhateverLayersAreOff) {
+    display::clearshad(0);
+    viewer::drawprobmap(v->probmap, analysis::mapdz, analysis::mapdt, float(v->plotx), float(H / 2),
+                        float(v->scale));
+    std::vector<std::pair<int, int>> circles;  // below the text lines and the pull chart
+    for (int y = 14 * text::lineheight; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (display::getpixel(x, y) == 15) circles.emplace_back(x, y);
+    ASSERT_GT(circles.size(), 100u);
+    // Data off; data and model off; model off only.
+    for (const char key : {'D', 'F', 'D'}) {
+        tap(std::uint8_t(key));
+        const Picture pic = shoot();
+        int missing = 0;
+        for (const auto& [x, y] : circles) missing += pic.at(x, y) != 15;
+        EXPECT_EQ(missing, 0) << "after " << key << ": data " << v->showdata << ", model " << v->showmodel;
+    }
+    EXPECT_EQ(v->showdata, 1);
+    EXPECT_EQ(v->showmodel, 0);
 }
 
 TEST_F(ViewerEndToEnd, QuitKeyInTheSnapshotEndsTheLoopAtOnce) {

@@ -134,3 +134,13 @@ TEST_F(ViewerLines, ChiSquareLineHasGreekLettersAndARaisedSmallerSuperscript) {
 }
 
 }  // namespace
+
+// A formatted line keeps at most 99 characters, as the line buffer holds.
+TEST(ViewerLineBuffer, ChiSquareLineIsCutAtNinetyNineCharacters) {
+    const std::string tail = ": chi^2 / bins = 1 / 1 = 1 (1sigma)";
+    for (const std::size_t length : {98u, 99u, 100u, 160u}) {
+        SCOPED_TRACE(length);
+        const std::string name(length - tail.size(), 'n');
+        EXPECT_EQ(viewer::chisquareline(name.c_str(), 1, 1), (name + tail).substr(0, 99));
+    }
+}
