@@ -30,13 +30,19 @@ void readforward(std::FILE* file, int gevc, int sign, BinList& bins) {
 ForwardStatus loadforward(const std::string& folder, BinList& bins, Problems* problems) {
     for (int gevc : momenta) {
         for (int sign = 0; sign <= 1; ++sign) {
-            FilePtr file = openread(forwardpath(folder, gevc, sign, Binning::fine), problems);
-            if (!file) {
-                const std::string coarse = forwardpath(folder, gevc, sign, Binning::coarse);
-                file = openread(coarse, problems);
-                if (!file) return {false, "Even " + coarse + " doesn't exist\n"};
-            }
-            readforward(file.get(), gevc, sign, bins);
+            // A file that cannot be read to its end counts as one that is not there.
+            const auto read = [&](const std::string& path) {
+                FilePtr file = openread(path, problems);
+                if (!file) return false;
+                const std::uint32_t before = bins.count;
+                readforward(file.get(), gevc, sign, bins);
+                if (readwhole(file.get(), path, problems)) return true;
+                bins.count = before;
+                return false;
+            };
+            const std::string coarse = forwardpath(folder, gevc, sign, Binning::coarse);
+            if (!read(forwardpath(folder, gevc, sign, Binning::fine)) && !read(coarse))
+                return {false, "Even " + coarse + " doesn't exist\n"};
         }
     }
     return {};

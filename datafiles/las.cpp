@@ -65,8 +65,11 @@ void readlas(std::FILE* file, BinList& bins) {
 bool loadlas(const std::string& path, BinList& bins, Problems* problems) {
     FilePtr file = openread(path, problems);
     if (!file) return false;
+    const std::uint32_t before = bins.count;
     readlas(file.get(), bins);
-    return true;
+    if (readwhole(file.get(), path, problems)) return true;
+    bins.count = before;
+    return false;
 }
 
 }  // namespace datafiles

@@ -27,7 +27,9 @@ numerics::Matrix readprobmap(std::FILE* file) {
 numerics::Matrix loadprobmap(const std::string& path, Problems* problems) {
     FilePtr file = openread(path, problems);
     if (!file) return numerics::Matrix(probmaprows, probmapcolumns);
-    return readprobmap(file.get());
+    numerics::Matrix map = readprobmap(file.get());
+    if (!readwhole(file.get(), path, problems)) return numerics::Matrix(probmaprows, probmapcolumns);
+    return map;
 }
 
 }  // namespace datafiles

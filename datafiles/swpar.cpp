@@ -19,10 +19,15 @@ std::optional<ModelParams> readswpar(std::FILE* file) {
 
 std::optional<ModelParams> loadswpar(const std::string& folder, int gevc, int sign,
                                      Problems* problems) {
-    FilePtr file = openread(swparpath(folder, gevc, sign, Binning::fine), problems);
-    if (!file) file = openread(swparpath(folder, gevc, sign, Binning::coarse), problems);
-    if (!file) return std::nullopt;
-    return readswpar(file.get());
+    for (Binning binning : {Binning::fine, Binning::coarse}) {
+        const std::string path = swparpath(folder, gevc, sign, binning);
+        FilePtr file = openread(path, problems);
+        if (!file) continue;
+        std::optional<ModelParams> params = readswpar(file.get());
+        // A file that fails part way is passed over like one refused at the open.
+        if (readwhole(file.get(), path, problems)) return params;
+    }
+    return std::nullopt;
 }
 
 }  // namespace datafiles

@@ -30,6 +30,13 @@ FilePtr openread(const std::string& path, Problems* problems) {
     return std::move(in.file);
 }
 
+bool readwhole(std::FILE* file, const std::string& path, Problems* problems) {
+    if (!std::ferror(file)) return true;
+    // The failed read was the reader's last call, so errno still holds its reason.
+    if (problems) problems->push_back(foundation::readfailure(path, textfilelimit, errno));
+    return false;
+}
+
 std::optional<std::string> readline(std::FILE* file) {
     // One pass with one character of look-ahead gives the same lines and leaves
     // the same position as scanning for the length, seeking back and reading the

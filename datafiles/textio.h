@@ -46,6 +46,12 @@ inline constexpr std::uint64_t textfilelimit = 64 * foundation::mebibyte;
 // when that is given.
 FilePtr openread(const std::string& path, Problems* problems);
 
+// After a reader has read what it needs of a file from openread: true when no
+// read failed. Otherwise the file grew past textfilelimit while it was read or
+// could not be read on; the reason is added to problems when that is given, and
+// the caller drops what it read, as for a file refused at the open.
+bool readwhole(std::FILE* file, const std::string& path, Problems* problems);
+
 // Reads one line from the current position and leaves the position just after
 // its terminator. Returns the line without its terminator (an empty line gives an
 // empty string), or nothing when the line is empty and a read has met the end of

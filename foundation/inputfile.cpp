@@ -30,7 +30,50 @@ std::string toolarge(const std::string& path, std::uint64_t size, std::uint64_t 
            ")";
 }
 
+// A file can grow after its size was checked, so the stream reads through a
+// budget: the read that would go past the bound fails with EFBIG instead, and
+// the stream's error flag stops every reader there.
+struct Budget {
+    int fd;
+    std::uint64_t left;  // bytes that may still be read
+};
+
+ssize_t budgetread(void* cookie, char* buffer, std::size_t size) {
+    Budget& b = *static_cast<Budget*>(cookie);
+    // Asking for the whole buffer, not just the budget left, tells a file that
+    // ends at the bound from one that goes on, and keeps reads of files that
+    // insist on whole records (some under /proc) in their usual sizes.
+    ssize_t got;
+    do got = ::read(b.fd, buffer, size);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) return -1;
+    if (std::uint64_t(got) > b.left) {
+        errno = EFBIG;
+        return -1;
+    }
+    b.left -= std::uint64_t(got);
+    return got;
+}
+
+int budgetclose(void* cookie) {
+    const std::unique_ptr<Budget> owned(static_cast<Budget*>(cookie));
+    return ::close(owned->fd);
+}
+
+FilePtr budgetstream(int fd, std::uint64_t maxbytes) {
+    auto budget = std::make_unique<Budget>(Budget{fd, maxbytes});
+    const cookie_io_functions_t io{budgetread, nullptr, nullptr, budgetclose};
+    FilePtr file(::fopencookie(budget.get(), "rb", io));
+    if (file) budget.release();  // the stream owns it now and frees it on close
+    return file;
+}
+
 }  // namespace
+
+std::string readfailure(const std::string& path, std::uint64_t maxbytes, int error) {
+    if (error == EFBIG) return path + ": too large (grew past " + std::to_string(maxbytes) + " bytes while read)";
+    return path + ": " + std::strerror(error);
+}
 
 InputFile openinput(const std::string& path, std::uint64_t maxbytes) {
     InputFile in;
@@ -57,7 +100,7 @@ InputFile openinput(const std::string& path, std::uint64_t maxbytes) {
     } else {
         const int flags = ::fcntl(fd, F_GETFL);
         if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-        in.file.reset(::fdopen(fd, "rb"));
+        in.file = budgetstream(fd, maxbytes);
         if (in.file) return in;
         in.problem = path + ": " + std::strerror(errno);
     }
@@ -76,14 +119,10 @@ InputBytes readinput(const std::string& path, std::uint64_t maxbytes) {
     for (;;) {
         const std::size_t got = std::fread(chunk, 1, sizeof chunk, in.file.get());
         bytes.insert(bytes.end(), chunk, chunk + got);
-        if (bytes.size() > maxbytes) {
-            out.problem = toolarge(path, bytes.size(), maxbytes);
-            return out;
-        }
         if (got < sizeof chunk) break;
     }
     if (std::ferror(in.file.get())) {
-        out.problem = path + ": " + std::strerror(errno);
+        out.problem = readfailure(path, maxbytes, errno);
         return out;
     }
     out.bytes = std::move(bytes);

@@ -37,13 +37,21 @@ struct InputFile {
 };
 
 // Opens the file for reading as raw bytes if it is a regular file of at most
-// maxbytes bytes (its size when opened). Never blocks on a pipe or device.
+// maxbytes bytes (its size when opened). Never blocks on a pipe or device. The
+// stream never gives more than maxbytes bytes: should the file grow past that
+// while it is read, the read fails with errno EFBIG and sets the stream's error
+// flag, so a reader that stops at an error stops there.
 InputFile openinput(const std::string& path, std::uint64_t maxbytes);
+
+// The text for a read from an openinput stream that failed with the error
+// number: "<path>: too large (grew past M bytes while read)" for EFBIG, else
+// "<path>: <the system's reason>".
+std::string readfailure(const std::string& path, std::uint64_t maxbytes, int error);
 
 // The whole content of an input file, read as openinput opens it; bytes is empty
 // when the file was not read (problem and absent as for InputFile). A file that
-// grows past maxbytes while it is read is refused as too large too. The caller
-// owns the buffer.
+// grows past maxbytes while it is read, or fails to read, is refused too, with
+// readfailure's text. The caller owns the buffer.
 struct InputBytes {
     std::optional<std::vector<std::uint8_t>> bytes;
     bool absent = false;

@@ -36,6 +36,8 @@ std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool wi
         foundation::InputFile f = foundation::openinput(las, datafiles::textfilelimit);
         if (!f.file) return "cannot read " + f.problem;
         datafiles::readlas(f.file.get(), d.bins);
+        datafiles::Problems failed;
+        if (!datafiles::readwhole(f.file.get(), las, &failed)) return "cannot read " + failed.front();
         d.nlas = d.bins.count;
     }
     const datafiles::ForwardStatus forward =
@@ -51,6 +53,8 @@ std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool wi
         foundation::InputFile f = foundation::openinput(map, datafiles::textfilelimit);
         if (!f.file) return "cannot read " + f.problem;
         d.probmap = datafiles::readprobmap(f.file.get());
+        datafiles::Problems failed;
+        if (!datafiles::readwhole(f.file.get(), map, &failed)) return "cannot read " + failed.front();
         d.hasprobmap = true;
     }
     return std::nullopt;

@@ -53,31 +53,15 @@ datafiles::Binning paramsbinning(const std::string& folder, int gevc, int sign) 
 }
 
 // Reads at most limit bytes of a file (which may be a pipe or endless); nothing with
-// a message when it cannot be opened or is longer.
+// a message when it cannot be opened, is longer or fails part way.
 std::optional<std::string> readbounded(const std::string& path, std::size_t limit,
                                        std::string& error) {
-    foundation::InputFile in = foundation::openinput(path, limit);
-    if (!in.file) {
+    foundation::InputBytes in = foundation::readinput(path, limit);
+    if (!in.bytes) {
         error = in.absent ? "cannot open " + in.problem : in.problem;
         return std::nullopt;
     }
-    std::FILE* f = in.file.get();
-    std::string text;
-    char chunk[65536];
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, f);
-        text.append(chunk, got);
-        if (text.size() > limit) {
-            error = path + ": too large for the covariance of the data set's forward bins";
-            return std::nullopt;
-        }
-        if (got < sizeof chunk) break;
-    }
-    if (std::ferror(f)) {
-        error = "cannot read " + path;
-        return std::nullopt;
-    }
-    return text;
+    return std::string(in.bytes->begin(), in.bytes->end());
 }
 
 // Makes the forward part of the problem's chi-square use the data set's covariance
@@ -283,8 +267,9 @@ int runextendedfit(const FitRequest& q) {
     // The fit yield needs the probability map; without it the fits still run.
     const std::string map = datapath(q.data, analysis::probmapfile);
     if (readable(map)) {
-        d.probmap = datafiles::loadprobmap(map);
-        d.hasprobmap = true;
+        datafiles::Problems failed;
+        d.probmap = datafiles::loadprobmap(map, &failed);
+        d.hasprobmap = failed.empty();
     }
     return q.all ? runall(q, d) : runone(q, d);
 }

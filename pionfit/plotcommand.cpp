@@ -167,7 +167,7 @@ int runplotcommand(const std::string& datadir, const PlotOptions& o) {
         const std::string map = datapath(datadir, analysis::probmapfile);
         if (datafiles::FilePtr f = datafiles::openread(map, &d.problems)) {
             d.probmap = datafiles::readprobmap(f.get());
-            d.hasprobmap = true;
+            d.hasprobmap = datafiles::readwhole(f.get(), map, &d.problems);
         }
         std::vector<SetPlot> sets;
         for (int gevc : datafiles::momenta)
@@ -183,6 +183,8 @@ int runplotcommand(const std::string& datadir, const PlotOptions& o) {
             foundation::InputFile f = foundation::openinput(o.params, datafiles::textfilelimit);
             if (!f.file) return failwith(1, "cannot open " + f.problem);
             params = datafiles::readswpar(f.file.get());
+            datafiles::Problems failed;
+            if (!datafiles::readwhole(f.file.get(), o.params, &failed)) return failwith(1, "cannot read " + failed.front());
             if (!params) return failwith(1, o.params + " is not a parameter file (seven numbers on line 5)");
             source = o.params;
         } else {

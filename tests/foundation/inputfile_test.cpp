@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +79,40 @@ TEST_F(InputFileTest, RefusesWithTheFileNameAndReason) {
         EXPECT_EQ(read.problem, c.problem);
     }
     close(s);
+}
+
+// The size is checked at the open, but a file may grow afterwards; the stream
+// still ends at the bound, with EFBIG. /proc/self/pagemap says it is empty and
+// then reads on for gigabytes: an endless file that is not a device.
+TEST_F(InputFileTest, StreamEndsAtTheBoundHoweverTheFileGrows) {
+    struct Case {
+        std::string path;
+        std::string appended;  // after the open
+        bool stops;
+        std::string reread;  // readinput's problem with the file afterwards
+    } cases[] = {
+        {write("upto", "1234"), "5678", false, ""},
+        {write("past", "1234"), "56789", true, dir + "/past: too large (9 bytes, at most 8)"},
+        {"/proc/self/pagemap", "", true, "/proc/self/pagemap: too large (grew past 8 bytes while read)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const fd::InputFile in = fd::openinput(c.path, 8);
+        ASSERT_TRUE(in.file) << in.problem;
+        if (!c.appended.empty()) std::ofstream(c.path, std::ios::app) << c.appended;
+        std::string got;
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in.file.get())) > 0;) got.append(chunk, n);
+        const int error = errno;
+        EXPECT_EQ(std::ferror(in.file.get()) != 0, c.stops);
+        if (c.stops) {
+            EXPECT_EQ(error, EFBIG);
+            EXPECT_LE(got.size(), 8u);
+        } else {
+            EXPECT_EQ(got, "12345678");
+        }
+        EXPECT_EQ(fd::readinput(c.path, 8).problem, c.reread);
+    }
 }
 
 TEST_F(InputFileTest, UnreadableFileGivesTheSystemReason) {

@@ -243,7 +243,7 @@ namespace {
 
 // Replaces the file at the path with something that is not an ordinary,
 // readable file of sane size.
-enum class Stand { fifo, zerodevice, folder, huge };
+enum class Stand { fifo, zerodevice, folder, huge, failsread };
 
 void standin(const fs::path& path, Stand kind) {
     fs::remove(path);
@@ -255,13 +255,16 @@ void standin(const fs::path& path, Stand kind) {
             std::ofstream(path).close();
             fs::resize_file(path, 65 * 1024 * 1024);
             break;
+        // Opens as an ordinary, empty file; its first read fails with EIO.
+        case Stand::failsread: fs::create_symlink("/proc/self/mem", path); break;
     }
 }
 
 }  // namespace
 
 // Pipes, endless devices, folders and oversized files in place of a data file are
-// refused at once, named with the reason. A fine file that is refused falls back
+// refused at once, named with the reason; a file whose read fails is refused the
+// same way, with nothing of it kept. A fine file that is refused falls back
 // to the coarse binning as a missing one does, with a warning; the LAS table and
 // the map have no fallback.
 TEST_F(PionFit, SpecialAndUnreadableFilesAreRefusedAndNamed) {
@@ -291,6 +294,10 @@ TEST_F(PionFit, SpecialAndUnreadableFilesAreRefusedAndNamed) {
         {las, Stand::huge, 1, "too large (68157440 bytes, at most 67108864)"},
         {map, Stand::folder, 1, "Is a directory"},
         {map, Stand::zerodevice, 1, "not a regular file (a character device)"},
+        {las, Stand::failsread, 1, "Input/output error"},
+        {map, Stand::failsread, 1, "Input/output error"},
+        {finefile, Stand::failsread, 0, "Input/output error"},
+        {fineparams, Stand::failsread, 0, "Input/output error"},
         {finefile, Stand::fifo, 0, "not a regular file (a named pipe)"},
         {finefile, Stand::zerodevice, 0, "not a regular file (a character device)"},
         {finefile, Stand::folder, 0, "Is a directory"},

@@ -675,13 +675,22 @@ TEST_F(ViewerEndToEnd, BoostAndOriginReachTheLayersOnTheNextPass) {
 // The probability circles are drawn over whatever layers are on, and when both
 // are off.
 TEST_F(ViewerEndToEnd, ProbabilityCirclesShowWhateverLayersAreOff) {
+    // Zoomed in e^3 times, so the circles are a few pixels wide and far apart.
+    hb->mousemove(W / 2, H / 2 + 3 * (H / 10));
+    frame();
+    frame();
+    // The texts and the pull chart are drawn last and may cover a circle: leave
+    // out the pixels they touch.
+    display::clearshad(0);
+    viewer::drawoverlays(*v, false);
+    const std::vector<std::uint8_t> overlays = bankcolumns(0, W);
     display::clearshad(0);
     viewer::drawprobmap(v->probmap, analysis::mapdz, analysis::mapdt, float(v->plotx), float(H / 2),
                         float(v->scale));
-    std::vector<std::pair<int, int>> circles;  // below the text lines and the pull chart
-    for (int y = 14 * text::lineheight; y < H; ++y)
+    std::vector<std::pair<int, int>> circles;
+    for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            if (display::getpixel(x, y) == 15) circles.emplace_back(x, y);
+            if (display::getpixel(x, y) == 15 && overlays[std::size_t(y) * W + x] == 0) circles.emplace_back(x, y);
     ASSERT_GT(circles.size(), 100u);
     // Data off; data and model off; model off only.
     for (const char key : {'D', 'F', 'D'}) {
