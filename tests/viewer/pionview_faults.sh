@@ -7,6 +7,8 @@
 #
 #   special1, special2  pipes, endless devices and folders in place of each input
 #                       file: each is named on standard error, the viewer runs
+#   failing             every input file one that opens but fails when read: the
+#                       same
 #   hugemap             probability values 1e5 and 1e308: Q and SIGTERM still act
 #   readonly            folder not writable: cache and screenshot told once each
 #   fulldisk            file-size limit: cache and screenshot not saved, told on
@@ -86,7 +88,8 @@ nonew() {
   [ -z "$left" ] || fail "left behind: $left"
 }
 
-# standin PATH KIND: a named pipe, an endless device, or a folder at PATH.
+# standin PATH KIND: a named pipe, an endless device, a folder, or a file that
+# opens as an empty ordinary one and fails its first read, at PATH.
 standin() {
   rm -rf "$1"
   case $2 in
@@ -94,6 +97,7 @@ standin() {
     zero) ln -s /dev/zero "$1" ;;
     random) ln -s /dev/urandom "$1" ;;
     folder) mkdir "$1" ;;
+    failing) ln -s /proc/self/mem "$1" ;;
   esac
 }
 reason() {
@@ -101,6 +105,7 @@ reason() {
     fifo) echo "not a regular file (a named pipe)" ;;
     zero | random) echo "not a regular file (a character device)" ;;
     folder) echo "Is a directory" ;;
+    failing) echo "Input/output error" ;;
   esac
 }
 # special SIGNAL LAS FORWARD PARAMS COV MAP FONT CACHE: each file replaced by
@@ -131,6 +136,7 @@ hugemap() {
 case $case in
   special1) special TERM fifo zero folder fifo random fifo zero ;;
   special2) special INT zero fifo fifo zero folder random fifo ;;
+  failing) special TERM failing failing failing failing failing failing failing ;;
   hugemap)
     hugemap 1e5
     press q
