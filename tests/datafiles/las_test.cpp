@@ -19,7 +19,12 @@ const std::string pm = "\xB1";
 // A data line: row marker, pmin, pmax and the four cells value+-error.
 std::string dataline(const std::string& marker, double pmin, double pmax, double v0 = 1.0) {
     std::string line = marker + ",x," + std::to_string(pmin) + "," + std::to_string(pmax);
-    for (int j = 0; j < 4; ++j) line += "," + std::to_string(v0 * (j + 1)) + pm + std::to_string(0.1 * (j + 1));
+    for (int j = 0; j < 4; ++j) {
+        line += ',';
+        line += std::to_string(v0 * (j + 1));
+        line += pm;
+        line += std::to_string(0.1 * (j + 1));
+    }
     return line + "\n";
 }
 
