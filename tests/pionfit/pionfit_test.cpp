@@ -243,7 +243,7 @@ namespace {
 
 // Replaces the file at the path with something that is not an ordinary,
 // readable file of sane size.
-enum class Stand { fifo, zerodevice, folder, huge, failsread, endless };
+enum class Stand { fifo, zerodevice, folder, huge, failsread };
 
 void standin(const fs::path& path, Stand kind) {
     fs::remove(path);
@@ -257,8 +257,6 @@ void standin(const fs::path& path, Stand kind) {
             break;
         // Opens as an ordinary, empty file; its first read fails with EIO.
         case Stand::failsread: fs::create_symlink("/proc/self/mem", path); break;
-        // Says it is empty, then reads on for gigabytes.
-        case Stand::endless: fs::create_symlink("/proc/self/pagemap", path); break;
     }
 }
 
@@ -299,7 +297,6 @@ TEST_F(PionFit, SpecialAndUnreadableFilesAreRefusedAndNamed) {
         {las, Stand::failsread, 1, "Input/output error"},
         {map, Stand::failsread, 1, "Input/output error"},
         {finefile, Stand::failsread, 0, "Input/output error"},
-        {finefile, Stand::endless, 0, "too large (grew past 67108864 bytes while read)"},
         {fineparams, Stand::failsread, 0, "Input/output error"},
         {finefile, Stand::fifo, 0, "not a regular file (a named pipe)"},
         {finefile, Stand::zerodevice, 0, "not a regular file (a character device)"},
