@@ -60,6 +60,14 @@ std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool wi
     return std::nullopt;
 }
 
+void readprobmapif(DataDir& d, datafiles::Problems* problems) {
+    const std::string map = datapath(d.root, analysis::probmapfile);
+    if (datafiles::FilePtr f = datafiles::openread(map, problems)) {
+        d.probmap = datafiles::readprobmap(f.get());
+        d.hasprobmap = datafiles::readwhole(f.get(), map, problems);
+    }
+}
+
 std::string datasetlabel(int gevc, int sign) {
     return std::to_string(gevc) + " GeV/c pi" + (sign == 0 ? "+" : "-");
 }

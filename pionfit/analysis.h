@@ -49,6 +49,11 @@ std::string resultsfolder(const std::string& root);
 // large, unreadable) is an error.
 std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool withprobmap);
 
+// Reads the probability map of d's data directory into d.probmap when the file can
+// be read whole, and sets d.hasprobmap then. A missing map is passed over in
+// silence; a refused or failed one is added to problems when that is given.
+void readprobmapif(DataDir& d, datafiles::Problems* problems);
+
 // "3 GeV/c pi+" for gevc 3, sign 0.
 std::string datasetlabel(int gevc, int sign);
 

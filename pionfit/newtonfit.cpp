@@ -265,12 +265,7 @@ int runextendedfit(const FitRequest& q) {
     DataDir d;
     if (auto error = loaddata(d, q.data, false)) return fail(*error);
     // The fit yield needs the probability map; without it the fits still run.
-    const std::string map = datapath(q.data, analysis::probmapfile);
-    if (readable(map)) {
-        datafiles::Problems failed;
-        d.probmap = datafiles::loadprobmap(map, &failed);
-        d.hasprobmap = failed.empty();
-    }
+    readprobmapif(d, nullptr);
     return q.all ? runall(q, d) : runone(q, d);
 }
 

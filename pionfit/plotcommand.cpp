@@ -164,11 +164,7 @@ int runplotcommand(const std::string& datadir, const PlotOptions& o) {
     std::vector<plot::PageDrawer> pages;
     if (o.all) {
         // The yields need the probability map; without it the page says so.
-        const std::string map = datapath(datadir, analysis::probmapfile);
-        if (datafiles::FilePtr f = datafiles::openread(map, &d.problems)) {
-            d.probmap = datafiles::readprobmap(f.get());
-            d.hasprobmap = datafiles::readwhole(f.get(), map, &d.problems);
-        }
+        readprobmapif(d, &d.problems);
         std::vector<SetPlot> sets;
         for (int gevc : datafiles::momenta)
             for (int sign = 0; sign < 2; ++sign)

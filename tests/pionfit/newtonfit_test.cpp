@@ -73,6 +73,20 @@ TEST_F(PionFit, NewtonReachesTheMinimumOfEverySet) {
     }
 }
 
+// A probability map that opens but fails when read gives no fit yield, not the
+// yield of an empty map; the fit itself still runs.
+TEST_F(PionFit, MapThatFailsWhenReadGivesNoFitYield) {
+    const fs::path map = data / "pimuProbMap.dat";
+    fs::remove(map);
+    fs::create_symlink("/proc/self/mem", map);
+    const Outcome r = run({"fit", "--method", "newton", "--json", "--data", data.string(), "--momentum", "3",
+                           "--charge", "plus"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json f = Json::parse(r.out);
+    EXPECT_TRUE(f["converged"].get<bool>());
+    EXPECT_TRUE(f["yield"]["fit"].is_null()) << f["yield"];
+}
+
 TEST_F(PionFit, DefaultMethodIsTheViewersFitAndErrorsOnlyAddFields) {
     const std::vector<std::string> base = {"fit", "--data", data.string(), "--momentum", "5",
                                            "--charge", "minus", "--iterations", "3"};
