@@ -18,6 +18,9 @@
 #   cachekill           killed while building the cache: never a short cache, and
 #                       a short or all-zero one found at start is rebuilt
 #   xlost               the X server goes away: status 1, one line, a log entry
+#                       (PV_XLOST_DELAY: seconds between the window and the kill)
+#   xlostpipe           the same with a named pipe in place of the error log: the
+#                       viewer never waits on it, and says the line is not logged
 set -eu
 program=$1
 sample=$2
@@ -230,12 +233,25 @@ case $case in
   xlost)
     start
     waitwindow
-    sleep 0.5
+    sleep "${PV_XLOST_DELAY:-0.5}"
     kill "$PV_XVFB_PID"
     ends 1
     [ "$(wc -l <err)" -eq 1 ] || fail "not one line"
     grep -q "^Lost the connection to the X server" err || fail "no clear line"
     grep -q "Lost the connection to the X server" graphics_error.log || fail "no log entry"
+    ;;
+  xlostpipe)
+    mkfifo graphics_error.log
+    start
+    waitwindow
+    sleep 0.5
+    kill "$PV_XVFB_PID"
+    ends 1
+    grep -q "^Lost the connection to the X server" err || fail "no clear line"
+    grep -q "^graphics_error.log: not a regular file (a named pipe); not logged: .* Lost the connection to the X server" err ||
+      fail "the line not logged is not told"
+    [ "$(wc -l <err)" -eq 2 ] || fail "not two lines"
+    [ -p graphics_error.log ] || fail "the pipe was replaced"
     ;;
   *) fail "unknown case" ;;
 esac
