@@ -1,5 +1,6 @@
 #include "datafiles/covariance.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -14,7 +15,8 @@ std::optional<numerics::Matrix> parsecov(std::string_view text) {
     int rows = 0;
     int columns = 0;
     std::string_view rest = text;
-    if (!scanint(rest, unused) || !scanint(rest, rows) || !scanint(rest, columns)) return std::nullopt;
+    if (!scanint(rest, unused) || !scanint(rest, rows) || !scanint(rest, columns))
+        return std::nullopt;
     if (rows <= 0 || columns <= 0) return std::nullopt;
     if (std::int64_t(rows) * std::int64_t(columns) > std::int64_t(text.size())) return std::nullopt;
     numerics::Matrix m(rows, columns);
@@ -24,11 +26,16 @@ std::optional<numerics::Matrix> parsecov(std::string_view text) {
     return m;
 }
 
+std::uint64_t covfilelimit(std::size_t nforward) {
+    return 64 * std::uint64_t(nforward) * std::uint64_t(nforward) + 64 * 1024;
+}
+
 std::optional<numerics::Matrix> loadcov(const std::string& folder, int gevc, int sign,
-                                        Problems* problems) {
+                                        Problems* problems, std::uint64_t maxbytes) {
     std::optional<std::vector<std::uint8_t>> bytes;
     for (Binning binning : {Binning::fine, Binning::coarse}) {
-        foundation::InputBytes in = foundation::readinput(covpath(folder, gevc, sign, binning), textfilelimit);
+        foundation::InputBytes in = foundation::readinput(covpath(folder, gevc, sign, binning),
+                                                          std::min(maxbytes, textfilelimit));
         if (in.bytes) {
             bytes = std::move(in.bytes);
             break;

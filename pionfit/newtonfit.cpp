@@ -76,7 +76,8 @@ std::optional<std::string> correlate(analysis::DataSetProblem& problem, const Da
     for (std::uint32_t i = d.nlas; i < d.bins.count; ++i)
         nforward += d.bins[i].gevc == gevc && d.bins[i].sign == sign ? 1 : 0;
     std::string error;
-    const std::optional<std::string> text = readbounded(path, 64 * nforward * nforward + 65536, error);
+    const std::optional<std::string> text =
+        readbounded(path, datafiles::covfilelimit(nforward), error);
     if (!text) return error;
     std::optional<numerics::Matrix> v = datafiles::parsecov(*text);
     if (!v)
@@ -137,22 +138,27 @@ std::optional<std::string> paramtarget(const FitRequest& q, int gevc, int sign,
                                        std::string& target) {
     const std::string input = resultsfolder(q.data);
     const datafiles::Binning binning = paramsbinning(input, gevc, sign);
-    const std::string folder = datafiles::datasetfolder(resultsfolder(q.writeparams), gevc, sign, binning);
+    const std::string folder =
+        datafiles::datasetfolder(resultsfolder(q.writeparams), gevc, sign, binning);
     target = datafiles::swparpath(resultsfolder(q.writeparams), gevc, sign, binning);
     std::error_code ec;
-    const bool replacesinput = fs::equivalent(target, datafiles::swparpath(input, gevc, sign, binning), ec);
+    const bool replacesinput =
+        fs::equivalent(target, datafiles::swparpath(input, gevc, sign, binning), ec);
     if (replacesinput) {
         if (!fs::equivalent(q.writeparams, q.data, ec))
             return target + " is an input file of the data directory " + q.data;
         if (!q.force)
-            return target + " is an input file; add --force to replace the data directory's parameter files";
+            return target +
+                   " is an input file; add --force to replace the data directory's parameter files";
     }
     fs::create_directories(folder, ec);
     if (ec) return "cannot create " + folder + ": " + ec.message();
     return std::nullopt;
 }
 
-std::string startsource(const FitRequest& q) { return "the parameter file under " + resultsfolder(q.data); }
+std::string startsource(const FitRequest& q) {
+    return "the parameter file under " + resultsfolder(q.data);
+}
 
 // Writes the parameters of a finished fit where asked; false after an error message.
 bool writeparams(const FitRequest& q, const SetFit& s, ParamFileWriter& writer) {
@@ -166,10 +172,11 @@ bool writeparams(const FitRequest& q, const SetFit& s, ParamFileWriter& writer) 
 
 int runone(const FitRequest& q, const DataDir& d) {
     const std::string folder = resultsfolder(q.data);
-    const std::optional<datafiles::ModelParams> start = datafiles::loadswpar(folder, q.momentum, q.sign);
+    const std::optional<datafiles::ModelParams> start =
+        datafiles::loadswpar(folder, q.momentum, q.sign);
     if (!start)
-        return fail("no readable parameter file for " + datasetlabel(q.momentum, q.sign) + " under " +
-                    folder);
+        return fail("no readable parameter file for " + datasetlabel(q.momentum, q.sign) +
+                    " under " + folder);
     // Learn that the outputs cannot be written before fitting, not after.
     std::optional<ParamFileWriter> file, layout;
     if (!q.write.empty()) {
@@ -188,23 +195,29 @@ int runone(const FitRequest& q, const DataDir& d) {
     StepPrinter onstep;
     if (!q.json) {
         onstart = [&](const SetFit& f) { written = emit(newtonheadertext(f, startsource(q), q)); };
-        onstep = [&](const analysis::FitIteration& it) { written = written && emit(newtonsteptext(it)); };
+        onstep = [&](const analysis::FitIteration& it) {
+            written = written && emit(newtonsteptext(it));
+        };
     }
-    if (auto error = fitset(q, d, q.momentum, q.sign, *start, s, onstart, onstep)) return fail(*error);
+    if (auto error = fitset(q, d, q.momentum, q.sign, *start, s, onstart, onstep))
+        return fail(*error);
     if (!q.json && s.steepest) {
         written = written && emit(fitheadertext(*s.steepest, startsource(q)));
         for (const FitStep& step : s.steepest->steps) written = written && emit(fitsteptext(step));
         written = written && emit(fitfootertext(*s.steepest));
     }
     written = written && emit(q.json ? setjson(s) + "\n" : setfootertext(s));
-    if (!s.result.warning.empty()) std::fprintf(stderr, "pionfit: warning: no errors: %s\n", s.result.warning.c_str());
+    if (!s.result.warning.empty())
+        std::fprintf(stderr, "pionfit: warning: no errors: %s\n", s.result.warning.c_str());
     if (file && !writeparams(q, s, *file)) return 1;
     if (layout && !writeparams(q, s, *layout)) return 1;
     if (!written) return fail("cannot write to standard output");
     if (s.failed())
         return fail("the fit of " + datasetlabel(s.gevc, s.sign) + " did not converge (" +
                     analysis::fitstatustext(s.result.status) + ")" +
-                    (q.force || (q.write.empty() && q.writeparams.empty()) ? "" : "; no parameter file written (--force writes it)"));
+                    (q.force || (q.write.empty() && q.writeparams.empty())
+                         ? ""
+                         : "; no parameter file written (--force writes it)"));
     return 0;
 }
 
@@ -238,9 +251,11 @@ int runall(const FitRequest& q, const DataDir& d) {
         if (auto error = fitset(q, d, p.gevc, p.sign, p.start, s, {}, {})) return fail(*error);
         if (!q.json) written = written && emit(alltableline(s));
         if (!s.result.warning.empty())
-            std::fprintf(stderr, "pionfit: warning: %s: no errors: %s\n", datasetlabel(s.gevc, s.sign).c_str(),
-                         s.result.warning.c_str());
-        if (s.failed()) failures.push_back(datasetlabel(s.gevc, s.sign) + " (" + analysis::fitstatustext(s.result.status) + ")");
+            std::fprintf(stderr, "pionfit: warning: %s: no errors: %s\n",
+                         datasetlabel(s.gevc, s.sign).c_str(), s.result.warning.c_str());
+        if (s.failed())
+            failures.push_back(datasetlabel(s.gevc, s.sign) + " (" +
+                               analysis::fitstatustext(s.result.status) + ")");
         if (p.writer && !writeparams(q, s, *p.writer)) return 1;
         fits.push_back(std::move(s));
     }
@@ -250,7 +265,9 @@ int runall(const FitRequest& q, const DataDir& d) {
         std::string list;
         for (const std::string& f : failures) list += (list.empty() ? "" : ", ") + f;
         return fail("did not converge: " + list +
-                    (q.writeparams.empty() || q.force ? "" : "; their parameter files were not written (--force writes them)"));
+                    (q.writeparams.empty() || q.force
+                         ? ""
+                         : "; their parameter files were not written (--force writes them)"));
     }
     return 0;
 }

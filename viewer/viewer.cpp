@@ -47,6 +47,14 @@ void useparams(ViewerState& v, std::optional<datafiles::ModelParams> loaded) {
     v.fit.x = v.params ? v.params->data() : nullptr;
 }
 
+// The forward bins of one data set: those after the LAS ones.
+std::size_t forwardbins(const ViewerState& v, int gevc, int sign) {
+    std::size_t n = 0;
+    for (std::uint32_t i = v.nlas; i < v.bins.count; ++i)
+        n += v.bins[i].gevc == gevc && v.bins[i].sign == sign ? 1 : 0;
+    return n;
+}
+
 void releaseparams(ViewerState& v) {
     useparams(v, std::nullopt);
     v.reload = true;
@@ -82,6 +90,7 @@ datafiles::ForwardStatus loaddata(ViewerState& v) {
     foundation::arrayinit(v.bins);
     datafiles::Problems problems;
     datafiles::loadlas(analysis::lasfile, v.bins, &problems);
+    v.nlas = v.bins.count;
     datafiles::ForwardStatus status =
         datafiles::loadforward(analysis::resultsfolder, v.bins, &problems);
     if (status.complete) v.probmap = datafiles::loadprobmap(analysis::probmapfile, &problems);
@@ -109,8 +118,8 @@ void openviewer(ViewerState& v, std::int32_t width, std::int32_t height) {
     const std::string font = findfont();
     display::startgraphics(width, height, caption, 1, 0);
     std::string fontproblem;
-    if (!text::loadfont(font, "normal", &fontproblem) && !fontproblem.empty())
-        display::warnonce(fontproblem, false);
+    text::loadfont(font, "normal", &fontproblem);
+    if (!fontproblem.empty()) display::warnonce(fontproblem, false);
 
     v.params.reset();
     v.reload = true;
@@ -154,7 +163,8 @@ bool runframe(ViewerState& v) {
     if (v.reload) {
         useparams(v, datafiles::loadswpar(analysis::resultsfolder, P, v.sign, &problems));
         v.reload = false;
-        v.cov = datafiles::loadcov(analysis::resultsfolder, P, v.sign, &problems);
+        v.cov = datafiles::loadcov(analysis::resultsfolder, P, v.sign, &problems,
+                                   datafiles::covfilelimit(forwardbins(v, P, v.sign)));
     }
     if (held(vk_r)) useparams(v, datafiles::loadswpar(analysis::resultsfolder, 8, 0, &problems));
     tell(problems);

@@ -19,6 +19,7 @@
 #include "analysis/objective.h"
 #include "analysis/yield.h"
 #include "blend/mixtables.h"
+#include "datafiles/covariance.h"
 #include "datafiles/swpar.h"
 #include "display/primitives.h"
 #include "foundation/places.h"
@@ -832,6 +833,88 @@ TEST_F(ViewerEndToEnd, MinimiseAndRestoreKeepTheFrame) {
                                     hb->screen().pixels + std::size_t(hb->screen().pitch) * H);
     EXPECT_EQ(before, after);
     EXPECT_EQ(0, std::memcmp(palette.data(), hb->presentedpalette().data(), sizeof palette));
+}
+
+// A font file that gives no text is said on standard error at start-up, as a
+// missing one is; the sample's own font says nothing.
+TEST_F(ViewerEndToEnd, FontWithoutTextIsTold) {
+    const struct {
+        const char* content;
+        const char* told;  // nothing for the sample's font
+    } cases[] = {
+        {nullptr, nullptr},
+        {"", "font.dat: empty; text stays blank\n"},
+        {"hello",
+         "font.dat: not a font (its first glyph record needs 10506 bytes, of which the file holds "
+         "5); text stays blank\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content ? c.content : "sample");
+        session.reset();
+        session = std::make_unique<testsupport::ViewerSession>(PV_SAMPLE_DIR, W, H);
+        if (c.content) std::ofstream(session->dir() / "font.dat", std::ios::binary) << c.content;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(session->open());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, c.told ? c.told : "");
+    }
+}
+
+// Covariance files are held though nothing uses them, so each is bounded by what
+// the data set's forward bins allow: 64 bytes per value of an n x n matrix and
+// 64 KiB. A file one byte over is refused with a line on standard error, like any
+// refused input, and the coarse file (when there is one) is taken instead.
+TEST_F(ViewerEndToEnd, CovarianceFilesAreBoundedByTheForwardBins) {
+    namespace fs = std::filesystem;
+    const fs::path results = analysis::resultsfolder;
+    const fs::path fine = results / "fw_036_3gev_pr_Ta-rebin-fine-piplus" / "total-cov_OMEGA.txt";
+    const fs::path onlyfine =
+        results / "fw_036_5gev_pr_Ta-rebin-fine-piplus" / "total-cov_OMEGA.txt";
+    std::size_t nforward = 0;  // 3 GeV/c pi+ forward bins, as read from the fine file
+    for (std::uint32_t i = v->nlas; i < v->bins.count; ++i)
+        nforward += v->bins[i].gevc == 3 && v->bins[i].sign == 0 ? 1 : 0;
+    ASSERT_EQ(nforward, 120u);
+    const std::uint64_t limit = 64 * 120 * 120 + 64 * 1024;
+    EXPECT_EQ(datafiles::covfilelimit(nforward), limit);
+
+    // The data set's own matrix, padded with spaces to the given size.
+    std::ifstream in(session->dir() / fine, std::ios::binary);
+    const std::string matrix{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto write = [&](const fs::path& path, std::uint64_t size) {
+        ASSERT_LE(matrix.size(), size);
+        std::ofstream(path, std::ios::binary) << matrix << std::string(size - matrix.size(), ' ');
+    };
+    const struct Case {
+        const char* what;
+        fs::path file;
+        std::uint64_t size;
+        int momenta;  // left clicks from 3 GeV/c to the data set
+        int rows;     // of the matrix held, 0 for none
+        bool refused;
+    } cases[] = {
+        {"at the bound", fine, limit, 0, 120, false},
+        {"one byte over: the coarse file", fine, limit + 1, 0, 66, true},
+        {"over, no coarse file", onlyfine, limit + 1, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        session.reset();
+        session = std::make_unique<testsupport::ViewerSession>(PV_SAMPLE_DIR, W, H);
+        write(session->dir() / c.file, c.size);
+        ASSERT_TRUE(session->open());
+        hb = session->backend;
+        v = session->state.get();
+        testing::internal::CaptureStderr();
+        hb->mousemove(W / 2, H / 2);
+        frame();
+        for (int i = 0; i < c.momenta; ++i) click(leftbutton);
+        frame();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(v->cov ? v->cov->rows() : 0, c.rows);
+        const std::string refusal = ": too large (" + std::to_string(c.size) + " bytes, at most " +
+                                    std::to_string(limit) + ")\n";
+        EXPECT_EQ(said.find(refusal) != std::string::npos, c.refused) << said;
+    }
 }
 
 // A data folder the user may not write: the screenshot and a freshly computed
