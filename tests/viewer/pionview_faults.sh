@@ -66,10 +66,11 @@ told() {
     sleep 0.1
   done
 }
-# toldonce TEXT: as told, and exactly once.
+# toldonce TEXT: as told, and exactly once as a line of its own (a line that
+# quotes it, such as the error log's "not logged: ...", does not count).
 toldonce() {
   told "$1"
-  [ "$(grep -cF -- "$1" err)" -eq 1 ] || fail "said more than once: $1"
+  [ "$(awk -v t="$1" 'index($0, t) == 1' err | wc -l)" -eq 1 ] || fail "said more than once: $1"
 }
 # ends STATUS: the viewer ends within ten seconds with that status.
 ends() {
@@ -165,8 +166,11 @@ case $case in
     told "piplus3gevc.bmp: Permission denied; the screenshot was not saved"
     alive || fail "ended after the failed screenshot"
     toldonce "piplus3gevc.bmp: Permission denied; the screenshot was not saved"
+    # The error log cannot be made either: the line it would hold is told instead.
+    toldonce "graphics_error.log: Permission denied; not logged: "
     stop TERM
-    [ ! -e crarray.cgf ] && [ ! -e piplus3gevc.bmp ] || fail "wrote into a folder it cannot write"
+    [ ! -e crarray.cgf ] && [ ! -e piplus3gevc.bmp ] && [ ! -e graphics_error.log ] ||
+      fail "wrote into a folder it cannot write"
     ;;
   fulldisk)
     echo "earlier screenshot" >piplus3gevc.bmp
