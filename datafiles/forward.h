@@ -21,7 +21,8 @@
 // belongs) is data the format does not hold or a bin lost: it is skipped with a
 // warning "<path>:<line>: ..." naming what stopped the reading, so that the user
 // learns why the data set has fewer bins (and its covariance file more rows) than
-// the file has lines.
+// the file has lines. At most 100 lines are listed per file, then one line counts
+// the rest (linewarnings.h).
 // The beam momentum and charge of the bins are those of the data set.
 //
 // A file of more than 64 MiB (textfilelimit) is refused as too large.

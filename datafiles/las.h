@@ -68,8 +68,10 @@
 // space only is not blank in this sense: its first field begins a row.
 //
 // A file that holds no data line at all (empty, header only, or not such a table)
-// gets one warning saying so (nolasdata) instead of one per line. LasCheck tells
-// the caller whether the table matched, so that it can refuse one that did not.
+// gets one warning saying so (nolasdata) instead of one per line. At most 100
+// warnings are listed per file, then one line counts the rest (linewarnings.h).
+// LasCheck tells the caller whether the table matched, so that it can refuse one
+// that did not.
 //
 // A file of more than 64 MiB (textfilelimit) is refused as too large.
 #pragma once

@@ -144,7 +144,9 @@ TEST_F(PionFit, AShiftedLasTableIsReadAsBeforeButTold) {
     writefile(las, replaced(slurp(las), "\r\npi+,,,,,,,", "\r\n\r\npi+,,,,,,,"));
     const Outcome r = run({"report", "--json", "--data", data.string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const Json& set : Json::parse(r.out)["datasets"]) EXPECT_EQ(set["bins"]["las"], 112);
+    const Json report = Json::parse(r.out);
+    ASSERT_EQ(report["datasets"].size(), 8u);
+    for (const Json& set : report["datasets"]) EXPECT_EQ(set["bins"]["las"], 112);
     for (const char* said : {":5: not a data line", ":118: taken as the separator",
                              ":119: data line before the first row marker of the pi- block",
                              ":245: taken as the end marker"})
