@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "datafiles/paths.h"
@@ -10,14 +11,35 @@
 
 namespace datafiles {
 
-std::optional<numerics::Matrix> parsecov(std::string_view text) {
+std::optional<CovShape> scancovshape(std::string_view& rest) {
+    std::string_view front = rest;
     int unused = 0;
-    int rows = 0;
-    int columns = 0;
-    std::string_view rest = text;
-    if (!scanint(rest, unused) || !scanint(rest, rows) || !scanint(rest, columns))
+    CovShape shape;
+    if (!scanint(front, unused) || !scanint(front, shape.rows) || !scanint(front, shape.columns))
         return std::nullopt;
-    if (rows <= 0 || columns <= 0) return std::nullopt;
+    if (shape.rows <= 0 || shape.columns <= 0) return std::nullopt;
+    rest = front;
+    return shape;
+}
+
+std::optional<CovShape> loadcovshape(const std::string& path) {
+    FilePtr file = openread(path, nullptr);
+    if (!file) return std::nullopt;
+    // The three integers with any white space around them fit in far less.
+    char front[4096];
+    const std::size_t n = std::fread(front, 1, sizeof front, file.get());
+    std::string_view rest(front, n);
+    std::optional<CovShape> shape = scancovshape(rest);
+    // A number cut by the end of the buffer would give a wrong shape.
+    if (rest.empty() && n == sizeof front) return std::nullopt;
+    return shape;
+}
+
+std::optional<numerics::Matrix> parsecov(std::string_view text) {
+    std::string_view rest = text;
+    const std::optional<CovShape> shape = scancovshape(rest);
+    if (!shape) return std::nullopt;
+    const int rows = shape->rows, columns = shape->columns;
     if (std::int64_t(rows) * std::int64_t(columns) > std::int64_t(text.size())) return std::nullopt;
     numerics::Matrix m(rows, columns);
     for (int i = 0; i < rows; ++i)

@@ -44,6 +44,23 @@ namespace datafiles {
 // from making its reader hold a huge matrix.
 std::uint64_t covfilelimit(std::size_t nforward);
 
+// The shape a covariance file's header announces.
+struct CovShape {
+    int rows = 0;
+    int columns = 0;
+};
+
+// Reads the three integers at the front of the text and removes them from rest:
+// the shape they announce, or nothing (rest unchanged) when they are not there or
+// rows or columns is not positive.
+std::optional<CovShape> scancovshape(std::string_view& rest);
+
+// The shape announced by the header of the covariance file at the path, read from
+// its first kilobytes only (so a caller can compare it with the rows it expects
+// before reading a large file); nothing when the file is absent or refused
+// (openread) or does not start with a header.
+std::optional<CovShape> loadcovshape(const std::string& path);
+
 // Parses the whole content of a covariance file.
 std::optional<numerics::Matrix> parsecov(std::string_view text);
 

@@ -70,11 +70,19 @@ std::optional<std::string> readbounded(const std::string& path, std::size_t limi
 std::optional<std::string> correlate(analysis::DataSetProblem& problem, const DataDir& d, int gevc,
                                      int sign) {
     const std::string folder = resultsfolder(d.root);
-    const std::string path =
-        datafiles::covpath(folder, gevc, sign, forwardbinning(folder, gevc, sign));
+    const datafiles::Binning binning = forwardbinning(folder, gevc, sign);
+    const std::string path = datafiles::covpath(folder, gevc, sign, binning);
     std::size_t nforward = 0;
     for (std::uint32_t i = d.nlas; i < d.bins.count; ++i)
         nforward += d.bins[i].gevc == gevc && d.bins[i].sign == sign ? 1 : 0;
+    // A matrix for another number of bins is named as that, before its size is judged.
+    if (const auto shape = datafiles::loadcovshape(path))
+        if (std::size_t(shape->rows) != nforward || std::size_t(shape->columns) != nforward)
+            return path + ": a " + std::to_string(shape->rows) + " x " +
+                   std::to_string(shape->columns) + " matrix, but " +
+                   datafiles::forwardpath(folder, gevc, sign, binning) + " gave " +
+                   std::to_string(nforward) + " forward bins of " + datasetlabel(gevc, sign) +
+                   " (one row and column each)";
     std::string error;
     const std::optional<std::string> text =
         readbounded(path, datafiles::covfilelimit(nforward), error);
@@ -282,7 +290,8 @@ int runextendedfit(const FitRequest& q) {
     DataDir d;
     if (auto error = loaddata(d, q.data, false)) return fail(*error);
     // The fit yield needs the probability map; without it the fits still run.
-    readprobmapif(d, nullptr);
+    readprobmapif(d, &d.problems);
+    warn(d.problems);
     return q.all ? runall(q, d) : runone(q, d);
 }
 

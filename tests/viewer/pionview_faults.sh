@@ -10,6 +10,10 @@
 #   failing             every input file one that opens but fails when read: the
 #                       same
 #   hugemap             probability values 1e5 and 1e308: Q and SIGTERM still act
+#   misread             files that read but do not match their format (a LAS table
+#                       with a shifted header and a cell written +-, a forward line
+#                       with nan, a probability above 1, then an empty LAS table):
+#                       each told once with its file and line, the viewer runs
 #   readonly            folder not writable: cache and screenshot told once each
 #   fulldisk            file-size limit: cache and screenshot not saved, told on
 #                       standard error and in the error log, earlier file kept
@@ -146,6 +150,27 @@ case $case in
     press q
     ends 0
     hugemap 1e308
+    stop TERM
+    ;;
+  misread)
+    LC_ALL=C sed -i '5s/\xB1/+-/' VeskTaLASdata.csv
+    cell=$(LC_ALL=C sed -n '5p' VeskTaLASdata.csv | cut -d, -f5)
+    { head -n 2 VeskTaLASdata.csv; printf '\r\n'; tail -n +3 VeskTaLASdata.csv; } >las.new
+    mv las.new VeskTaLASdata.csv
+    sed -i '1s/ [^ ]*$/ nan/' "$fineforward"
+    sed -i '10s/ [^ ]*$/ 1.5/' pimuProbMap.dat
+    start
+    waitwindow
+    toldonce "VeskTaLASdata.csv:5: not a data line: pmin \"\" and pmax \"\" are not both numbers"
+    toldonce "VeskTaLASdata.csv:6: cell for 3 GeV/c \"$cell\": no plus-minus byte (0xB1)"
+    toldonce "VeskTaLASdata.csv:118: taken as the separator"
+    toldonce "$fineforward:1: line skipped: \"nan\" where number 6 of six belongs"
+    toldonce "pimuProbMap.dat:10: probability 1.5 outside [0, 1], used as it is (1 value"
+    stop TERM
+    : >VeskTaLASdata.csv
+    start
+    waitwindow
+    toldonce "VeskTaLASdata.csv: no data line after the four header lines"
     stop TERM
     ;;
   readonly)
