@@ -38,25 +38,19 @@ int failwith(int status, const std::string& message) {
 
 const std::string fileparams = "the data set's parameter file";
 
-// What a page shows of one data set, and the fit that may have made its parameters.
-struct SetPlot {
-    plot::DataSetInput input;
-    std::optional<analysis::FitResult> fit;
-};
-
 // The bins of one data set with parameters from start; with fit set, fitted from
-// start by least squares, with the covariance of the result for the band.
-SetPlot setplot(const DataDir& d, int gevc, int sign, const std::optional<datafiles::ModelParams>& start,
-                const std::string& source, bool fit) {
-    SetPlot out;
-    plot::DataSetInput& in = out.input;
+// start by least squares, the fit with its errors kept for the band.
+plot::DataSetInput setplot(const DataDir& d, int gevc, int sign,
+                           const std::optional<datafiles::ModelParams>& start,
+                           const std::string& source, bool fit) {
+    plot::DataSetInput in;
     in.gevc = gevc;
     in.sign = sign;
     for (std::uint32_t i = 0; i < d.bins.count; ++i)
         if (analysis::binselected(d.bins[i], gevc, sign, 0)) in.bins.push_back(d.bins[i]);
     in.params = start;
     in.source = source;
-    if (!start) return out;
+    if (!start) return in;
     analysis::DataSetProblem problem(d.bins, gevc, sign);
     analysis::FitResult result;
     if (fit) {
@@ -66,21 +60,13 @@ SetPlot setplot(const DataDir& d, int gevc, int sign, const std::optional<datafi
             std::copy(result.params.begin(), result.params.end(), in.params->begin());
         in.source = std::string("least-squares fit (") + analysis::fitstatustext(result.status) + ", " +
                     std::to_string(result.iterations) + " steps) from " + source;
-        if (result.haserrors && result.covariance.rows() == datafiles::nmodelparams &&
-            result.covariance.cols() == datafiles::nmodelparams) {
-            plot::Covariance c{};
-            for (int i = 0; i < datafiles::nmodelparams; ++i)
-                for (int j = 0; j < datafiles::nmodelparams; ++j)
-                    c[std::size_t(i * datafiles::nmodelparams + j)] = result.covariance(i, j);
-            in.covariance = c;
-        }
-        out.fit = result;
+        in.fit = std::make_shared<const analysis::FitResult>(result);
     } else {
         result = analysis::assessfit(problem, *start, analysis::FitOptions{});
     }
     in.quality = plot::Quality{result.chisquare, result.ndf,
                                result.pvalue.value_or(std::numeric_limits<double>::quiet_NaN())};
-    return out;
+    return in;
 }
 
 plot::PageDrawer datasetdrawer(plot::DataSetInput in, bool logy) {
@@ -92,7 +78,7 @@ plot::PageDrawer datasetdrawer(plot::DataSetInput in, bool logy) {
 
 // The yields page of --all, from the report when the probability map is there. With
 // fitted sets, their fit yields and errors replace those of the parameter files.
-plot::PageDrawer yielddrawer(DataDir& d, const std::vector<SetPlot>& sets) {
+plot::PageDrawer yielddrawer(DataDir& d, const std::vector<plot::DataSetInput>& sets) {
     std::vector<plot::YieldEntry> yields;
     std::string note;
     if (d.hasprobmap) {
@@ -103,9 +89,9 @@ plot::PageDrawer yielddrawer(DataDir& d, const std::vector<SetPlot>& sets) {
             e.data = r.yielddata;
             e.extended = r.yieldextended;
             if (r.params) e.fit = r.yieldfit;
-            for (const SetPlot& s : sets) {
-                if (s.input.gevc != r.gevc || s.input.sign != r.sign || !s.fit || !s.input.params) continue;
-                const double* c = s.input.params->data();
+            for (const plot::DataSetInput& s : sets) {
+                if (s.gevc != r.gevc || s.sign != r.sign || !s.fit || !s.params) continue;
+                const double* c = s.params->data();
                 e.fit = analysis::fityield(analysis::swmodel, c, r.gevc, d.probmap, analysis::mapdz, analysis::mapdt,
                                            analysis::targetlength);
                 std::array<double, datafiles::nmodelparams> g{};
@@ -165,12 +151,12 @@ int runplotcommand(const std::string& datadir, const PlotOptions& o) {
     if (o.all) {
         // The yields need the probability map; without it the page says so.
         readprobmapif(d, &d.problems);
-        std::vector<SetPlot> sets;
+        std::vector<plot::DataSetInput> sets;
         for (int gevc : datafiles::momenta)
             for (int sign = 0; sign < 2; ++sign)
                 sets.push_back(setplot(d, gevc, sign, datafiles::loadswpar(folder, gevc, sign), fileparams, o.fit));
         pages.push_back(yielddrawer(d, sets));
-        for (SetPlot& s : sets) pages.push_back(datasetdrawer(std::move(s.input), o.log));
+        for (plot::DataSetInput& s : sets) pages.push_back(datasetdrawer(std::move(s), o.log));
     } else {
         const int sign = o.charge == "plus" ? 0 : 1;
         std::optional<datafiles::ModelParams> params;
@@ -189,7 +175,7 @@ int runplotcommand(const std::string& datadir, const PlotOptions& o) {
         if (o.fit && !params)
             return failwith(1, "no readable parameter file for " + datasetlabel(o.momentum, sign) +
                                    " under " + folder + " to start the fit from");
-        pages.push_back(datasetdrawer(setplot(d, o.momentum, sign, params, source, o.fit).input, o.log));
+        pages.push_back(datasetdrawer(setplot(d, o.momentum, sign, params, source, o.fit), o.log));
     }
     const std::optional<std::string> error = plot::writepages(o.output, *format, width, height, pages);
     plot::releasefontcaches();

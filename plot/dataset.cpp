@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/lmfit.h"
 #include "analysis/model.h"
 #include "analysis/swjacobian.h"
 
@@ -65,7 +66,7 @@ Axis valueaxis(const Panel& panel, bool logy) {
 
 DataSetPage makedatasetpage(const DataSetInput& in, bool logy) {
     DataSetPage page;
-    page.band = in.params && in.covariance;
+    page.band = in.params && in.fit && in.fit->haserrors;
 
     // One panel per distinct angle range, in order of first appearance, then sorted.
     std::vector<std::vector<const datafiles::Bin*>> groups;
@@ -130,10 +131,11 @@ DataSetPage makedatasetpage(const DataSetInput& in, bool logy) {
                 c.p = panel.x.lo + (panel.x.hi - panel.x.lo) * i / (curvepoints - 1);
                 c.value = millibarnperbarn * analysis::swmodel(c.p, theta, beam, in.params->data());
                 c.sigma = nan;
-                if (in.covariance) {
+                if (page.band) {
                     datafiles::ModelParams g{};
                     analysis::swmodelgradient(c.p, theta, beam, in.params->data(), g.data());
-                    c.sigma = millibarnperbarn * propagatedsigma(g, *in.covariance);
+                    c.sigma =
+                        millibarnperbarn * analysis::propagatederror(g, *in.fit).value_or(nan);
                 }
                 panel.curve.push_back(c);
             }

@@ -7,14 +7,18 @@
 // millibarnperbarn on the way in. Momenta in GeV/c, angles in rad.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "datafiles/bin.h"
 #include "datafiles/modelparams.h"
-#include "plot/propagate.h"
 #include "plot/ticks.h"
+
+namespace analysis {
+struct FitResult;
+}
 
 namespace plot {
 
@@ -33,9 +37,11 @@ struct DataSetInput {
     int sign = 0;                                  // 0 pi+, 1 pi-
     std::vector<datafiles::Bin> bins;              // the set's bins, in list order
     std::optional<datafiles::ModelParams> params;  // none: data only
-    std::optional<Covariance> covariance;          // of params; gives the band
-    std::string source;                            // where params come from, for the title
-    std::optional<Quality> quality;                // of params against bins
+    // The fit that gave params, when they were fitted here; with its errors, the
+    // model's band is their covariance propagated to the curve.
+    std::shared_ptr<const analysis::FitResult> fit;
+    std::string source;              // where params come from, for the title
+    std::optional<Quality> quality;  // of params against bins
 };
 
 // One bin as drawn, cross-sections in mb/(GeV/c sr).
@@ -51,7 +57,7 @@ struct PanelPoint {
 struct CurvePoint {
     double p = 0.0;
     double value = 0.0;  // model at the panel's mid angle, mb/(GeV/c sr)
-    double sigma = 0.0;  // its standard deviation; NaN without a covariance
+    double sigma = 0.0;  // its standard deviation; NaN without the fit's errors
 };
 
 struct Panel {

@@ -1,8 +1,6 @@
 #include "plot/output.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -11,75 +9,21 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <memory>
+
+#include "foundation/atomicfile.h"
 
 namespace plot {
 
 namespace {
 
-// The new file beside the target; removed unless moved into place.
-class PartFile {
-  public:
-    explicit PartFile(const std::string& target)
-        : target_(target), path_(target + ".part-" + std::to_string(::getpid())) {}
-    ~PartFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (created_ && !committed_) ::unlink(path_.c_str());
-    }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-
-    bool open() {
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        created_ = fd_ >= 0;
-        if (!created_) error_ = errno;
-        return created_;
-    }
-
-    // cairo's write callback: every byte or an error.
-    static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
-        auto* self = static_cast<PartFile*>(closure);
-        while (length > 0) {
-            const ssize_t n = ::write(self->fd_, data, length);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                if (self->error_ == 0) self->error_ = n < 0 ? errno : EIO;
-                return CAIRO_STATUS_WRITE_ERROR;
-            }
-            data += n;
-            length -= unsigned(n);
-        }
-        return CAIRO_STATUS_SUCCESS;
-    }
-
-    bool commit() {
-        if (error_ != 0) return false;
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) {
-            error_ = errno;
-            return false;
-        }
-        if (::rename(path_.c_str(), target_.c_str()) != 0) {
-            error_ = errno;
-            return false;
-        }
-        committed_ = true;
-        return true;
-    }
-
-    int error() const { return error_; }
-
-  private:
-    std::string target_, path_;
-    int fd_ = -1;
-    bool created_ = false, committed_ = false;
-    int error_ = 0;
-};
+// cairo's write callback into the file: every byte, or an error that the file keeps.
+cairo_status_t writeto(void* closure, const unsigned char* data, unsigned int length) {
+    return static_cast<foundation::AtomicFile*>(closure)->write(data, length)
+               ? CAIRO_STATUS_SUCCESS
+               : CAIRO_STATUS_WRITE_ERROR;
+}
 
 struct SurfaceFree {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
@@ -132,8 +76,8 @@ std::optional<std::string> writepages(const std::string& path, Format format, do
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return "cannot write " + path + ": it exists and is not a regular file";
 
-    PartFile part(path);
-    if (!part.open()) return "cannot write " + path + ": " + std::strerror(part.error());
+    foundation::AtomicFile file(path);
+    if (file.error()) return "cannot write " + *file.error();
 
     cairo_status_t status = CAIRO_STATUS_SUCCESS;
     if (format == Format::png) {
@@ -142,23 +86,21 @@ std::optional<std::string> writepages(const std::string& path, Format format, do
         status = cairo_surface_status(surface.get());
         if (status == CAIRO_STATUS_SUCCESS) status = drawall(surface.get(), w, h, pages, false);
         if (status == CAIRO_STATUS_SUCCESS)
-            status = cairo_surface_write_to_png_stream(surface.get(), &PartFile::write, &part);
+            status = cairo_surface_write_to_png_stream(surface.get(), &writeto, &file);
     } else {
-        Surface surface(
-            format == Format::svg
-                ? cairo_svg_surface_create_for_stream(&PartFile::write, &part, width, height)
-                : cairo_pdf_surface_create_for_stream(&PartFile::write, &part, width, height));
+        Surface surface(format == Format::svg
+                            ? cairo_svg_surface_create_for_stream(&writeto, &file, width, height)
+                            : cairo_pdf_surface_create_for_stream(&writeto, &file, width, height));
         status = cairo_surface_status(surface.get());
         if (status == CAIRO_STATUS_SUCCESS)
             status = drawall(surface.get(), width, height, pages, true);
         cairo_surface_finish(surface.get());
         if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface.get());
     }
-    if (status == CAIRO_STATUS_WRITE_ERROR && part.error() != 0)
-        return "cannot write " + path + ": " + std::strerror(part.error());
+    if (file.error()) return "cannot write " + *file.error();
     if (status != CAIRO_STATUS_SUCCESS)
         return "cannot write " + path + ": " + cairo_status_to_string(status);
-    if (!part.commit()) return "cannot write " + path + ": " + std::strerror(part.error());
+    if (auto error = file.commit()) return "cannot write " + *error;
     return std::nullopt;
 }
 

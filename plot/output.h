@@ -1,9 +1,10 @@
 // Writing pages to a PNG, SVG or PDF file through cairo's surfaces.
 //
-// The file appears complete or not at all: everything goes to a new file beside the
-// target (same name plus ".part-<process id>"), which is renamed over the target only
-// after the surface has been finished without error. A target that exists but is not
-// a regular file (a directory, a device, a pipe) is refused rather than replaced.
+// The file appears complete or not at all: cairo writes through its stream callback
+// into a foundation::AtomicFile, which is renamed over the target only after the
+// surface has been finished without error. A target that exists but is not a regular
+// file (a directory, a device, a pipe, or a link to one) is refused rather than
+// replaced.
 #pragma once
 
 #include <functional>

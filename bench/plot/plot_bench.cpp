@@ -8,9 +8,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "analysis/lmfit.h"
 #include "analysis/objective.h"
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
@@ -43,12 +45,16 @@ std::vector<plot::DataSetInput> loadsets() {
             in.params = datafiles::loadswpar(dir + "/FW_TaResults", gevc, sign);
             in.source = "the data set's parameter file";
             if (in.params) {
-                plot::Covariance c{};
+                auto fit = std::make_shared<analysis::FitResult>();
+                fit->params.assign(in.params->begin(), in.params->end());
+                fit->haserrors = true;
+                fit->covariance =
+                    Eigen::MatrixXd::Zero(datafiles::nmodelparams, datafiles::nmodelparams);
                 for (int k = 0; k < datafiles::nmodelparams; ++k) {
                     const double e = 0.01 * (*in.params)[std::size_t(k)];
-                    c[std::size_t(k * datafiles::nmodelparams + k)] = e * e;
+                    fit->covariance(k, k) = e * e;
                 }
-                in.covariance = c;
+                in.fit = fit;
                 in.quality = plot::Quality{250.0, 240, 0.3};
             }
             sets.push_back(std::move(in));

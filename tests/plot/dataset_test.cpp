@@ -1,15 +1,17 @@
 // What a data-set page holds before drawing: panels per angle bin in their order,
 // millibarn values, pulls, model curve and band, and what a log axis leaves out; and
-// the propagation of the parameter covariance that gives the band.
+// the parameter covariance of a fit propagated to the band.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
+#include "analysis/lmfit.h"
 #include "analysis/model.h"
+#include "analysis/swjacobian.h"
 #include "plot/dataset.h"
-#include "plot/propagate.h"
 
 namespace {
 
@@ -23,10 +25,21 @@ Bin bin(double pmin, double pmax, double thmin, double thmax, double w, double e
     return Bin{pmin, pmax, thmin, thmax, w, e, 5, 0};
 }
 
-plot::Covariance diagonal(double v0) {
-    plot::Covariance c{};
-    c[0] = v0;
-    return c;
+// A fit result at params with errors from the given covariance.
+std::shared_ptr<const analysis::FitResult> fitwith(const Eigen::MatrixXd& covariance) {
+    auto f = std::make_shared<analysis::FitResult>();
+    f->status = analysis::FitStatus::converged;
+    f->params.assign(params.begin(), params.end());
+    f->haserrors = true;
+    f->covariance = covariance;
+    return f;
+}
+
+// Only c_1 uncertain, with variance v0.
+std::shared_ptr<const analysis::FitResult> diagonal(double v0) {
+    Eigen::MatrixXd c = Eigen::MatrixXd::Zero(datafiles::nmodelparams, datafiles::nmodelparams);
+    c(0, 0) = v0;
+    return fitwith(c);
 }
 
 TEST(DataSetPage, PanelsPerAngleBinLargeAnglesFirstPointsByMomentum) {
@@ -68,7 +81,7 @@ TEST(DataSetPage, MillibarnValuesPullsCurveAndBand) {
     in.gevc = 5;
     in.bins = {bin(0.5, 1.0, 0.03, 0.06, 0.9, 0.09), bin(1.0, 1.5, 0.03, 0.06, 0.5, 0.05)};
     in.params = params;
-    in.covariance = diagonal(0.04);  // c_1 +- 0.2 barn: the model moves by 0.2 / c_1 of itself
+    in.fit = diagonal(0.04);  // c_1 +- 0.2 barn: the model moves by 0.2 / c_1 of itself
     const plot::DataSetPage page = plot::makedatasetpage(in, false);
     ASSERT_EQ(page.panels.size(), 1u);
     EXPECT_TRUE(page.band);
@@ -118,18 +131,47 @@ TEST(DataSetPage, LogAxisLeavesOutWhatItCannotShow) {
     EXPECT_TRUE(std::isnan(model.panels[0].points[1].pull));
 }
 
-TEST(Propagate, QuadraticFormOfTheGradient) {
-    plot::Covariance cov{};
-    cov[0] = 4.0;  // c_1 variance
-    cov[8] = 9.0;  // c_2 variance
-    cov[1] = 1.0;  // their covariance, both ways
-    cov[7] = 1.0;
-    cov[48] = 5.0;  // c_8, which the quantity does not depend on
-    // 1^2 4 + 2^2 9 + 2 (1 2 1) = 44
-    EXPECT_DOUBLE_EQ(plot::propagatedsigma({1.0, 2.0, 0, 0, 0, 0, 0}, cov), std::sqrt(44.0));
-    // Correlations beyond -1 are not a covariance: the form goes negative.
-    cov[1] = cov[7] = -7.0;
-    EXPECT_TRUE(std::isnan(plot::propagatedsigma({1.0, 1.0, 0, 0, 0, 0, 0}, cov)));
+// The band is the quadratic form of the model's gradient with the whole covariance,
+// cross terms included; where that form is not a variance there is no band.
+TEST(DataSetPage, BandFromTheWholeCovariance) {
+    plot::DataSetInput in;
+    in.gevc = 5;
+    in.bins = {bin(0.5, 1.0, 0.03, 0.06, 0.9, 0.09)};
+    in.params = params;
+    Eigen::MatrixXd cov = Eigen::MatrixXd::Zero(datafiles::nmodelparams, datafiles::nmodelparams);
+    cov(0, 0) = 4.0;  // c_1
+    cov(1, 1) = 9.0;  // c_2
+    cov(0, 1) = cov(1, 0) = 1.0;
+    in.fit = fitwith(cov);
+    const plot::DataSetPage page = plot::makedatasetpage(in, false);
+    ASSERT_TRUE(page.band);
+    for (const plot::CurvePoint& c : page.panels[0].curve) {
+        ModelParams g{};
+        analysis::swmodelgradient(c.p, 0.045, 5.0, params.data(), g.data());
+        const double variance = 4.0 * g[0] * g[0] + 9.0 * g[1] * g[1] + 2.0 * g[0] * g[1];
+        EXPECT_NEAR(c.sigma, 1000.0 * std::sqrt(variance), 1e-12 * (1.0 + c.sigma)) << c.p;
+    }
+    // A correlation beyond 1 (20 against sqrt(4 * 9) = 6) is not a covariance: the form
+    // goes negative where ln p is near -0.35.
+    cov(0, 1) = cov(1, 0) = 20.0;
+    in.fit = fitwith(cov);
+    bool nosigma = false;
+    for (const plot::CurvePoint& c : plot::makedatasetpage(in, false).panels[0].curve) {
+        ModelParams g{};
+        analysis::swmodelgradient(c.p, 0.045, 5.0, params.data(), g.data());
+        if (4.0 * g[0] * g[0] + 9.0 * g[1] * g[1] + 2.0 * cov(0, 1) * g[0] * g[1] < 0.0) {
+            EXPECT_TRUE(std::isnan(c.sigma)) << c.p;
+            nosigma = true;
+        }
+    }
+    EXPECT_TRUE(nosigma);
+    // A fit without errors draws no band.
+    auto noerrors = std::make_shared<analysis::FitResult>(*in.fit);
+    noerrors->haserrors = false;
+    in.fit = noerrors;
+    const plot::DataSetPage plain = plot::makedatasetpage(in, false);
+    EXPECT_FALSE(plain.band);
+    EXPECT_TRUE(std::isnan(plain.panels[0].curve[0].sigma));
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ class PlotFiles : public ::testing::Test {
     std::vector<std::string> leftovers() {
         std::vector<std::string> found;
         for (const auto& e : fs::recursive_directory_iterator(scratch))
-            if (e.path().filename().string().find(".part-") != std::string::npos)
+            if (e.path().filename().string().find(".new-") != std::string::npos)
                 found.push_back(e.path());
         return found;
     }
