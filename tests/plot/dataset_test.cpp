@@ -156,7 +156,8 @@ TEST(DataSetPage, BandFromTheWholeCovariance) {
     cov(0, 1) = cov(1, 0) = 20.0;
     in.fit = fitwith(cov);
     bool nosigma = false;
-    for (const plot::CurvePoint& c : plot::makedatasetpage(in, false).panels[0].curve) {
+    const plot::DataSetPage wrong = plot::makedatasetpage(in, false);
+    for (const plot::CurvePoint& c : wrong.panels[0].curve) {
         ModelParams g{};
         analysis::swmodelgradient(c.p, 0.045, 5.0, params.data(), g.data());
         if (4.0 * g[0] * g[0] + 9.0 * g[1] * g[1] + 2.0 * cov(0, 1) * g[0] * g[1] < 0.0) {
