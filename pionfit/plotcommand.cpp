@@ -177,9 +177,8 @@ int runplotcommand(const std::string& datadir, const PlotOptions& o) {
                                    " under " + folder + " to start the fit from");
         pages.push_back(datasetdrawer(setplot(d, o.momentum, sign, params, source, o.fit), o.log));
     }
-    const std::optional<std::string> error = plot::writepages(o.output, *format, width, height, pages);
-    plot::releasefontcaches();
-    if (error) return failwith(1, *error);
+    if (auto error = plot::writepages(o.output, *format, width, height, pages))
+        return failwith(1, *error);
     return 0;
 }
 

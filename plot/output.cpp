@@ -4,8 +4,6 @@
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
-#include <fontconfig/fontconfig.h>
-#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cctype>
@@ -102,12 +100,6 @@ std::optional<std::string> writepages(const std::string& path, Format format, do
         return "cannot write " + path + ": " + cairo_status_to_string(status);
     if (auto error = file.commit()) return "cannot write " + *error;
     return std::nullopt;
-}
-
-void releasefontcaches() {
-    pango_cairo_font_map_set_default(nullptr);
-    cairo_debug_reset_static_data();
-    FcFini();
 }
 
 }  // namespace plot

@@ -5,6 +5,14 @@
 // surface has been finished without error. A target that exists but is not a regular
 // file (a directory, a device, a pipe, or a link to one) is refused rather than
 // replaced.
+//
+// Nothing here tears down the font caches of Pango, cairo and fontconfig at the end:
+// Pango looks fonts up on helper threads that keep a reference to its font map for a
+// moment after the answer is handed over, so resetting cairo's or fontconfig's static
+// data while the program ends races with them (cairo then aborts in an assertion,
+// about once in a few hundred runs, after the file is complete). The caches live as
+// long as the process; for leak checking, tests/platform/lsan-thirdparty.supp names
+// fontconfig, whose patterns LeakSanitizer cannot follow.
 #pragma once
 
 #include <functional>
@@ -30,11 +38,5 @@ using PageDrawer = std::function<void(cairo_t* cr, double width, double height)>
 // or more. Returns an error message naming the path, or nothing on success.
 std::optional<std::string> writepages(const std::string& path, Format format, double width,
                                       double height, const std::vector<PageDrawer>& pages);
-
-// Frees the process-wide caches behind the text: Pango's font map, cairo's static data
-// and fontconfig's configuration. For the end of a program (or of a test) that draws
-// no more, so that a leak checker sees nothing left; drawing afterwards would load
-// everything again.
-void releasefontcaches();
 
 }  // namespace plot

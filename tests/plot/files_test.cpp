@@ -64,10 +64,7 @@ class PlotFiles : public ::testing::Test {
                       (quote(SAMPLEDATA_PATH) + " " + quote((base() / "sample").string())).c_str()),
                   0);
     }
-    static void TearDownTestSuite() {
-        fs::remove_all(base());
-        plot::releasefontcaches();
-    }
+    static void TearDownTestSuite() { fs::remove_all(base()); }
 
     void SetUp() override {
         scratch = base() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
