@@ -199,9 +199,9 @@ void drawdata(Canvas& c, const Rect& r, const Panel& p) {
 void drawpulls(Canvas& c, const Rect& r, const Panel& p, bool model) {
     cairo_t* cr = c.cr();
     const double s = c.scale();
-    Axis y = linearaxis(-5.0, 5.0);
-    y.lo = -5.0;
-    y.hi = 5.0;
+    Axis y = linearaxis(-pullrange, pullrange);
+    y.lo = -pullrange;
+    y.hi = pullrange;
     y.step = 1.0;
     cairo_save(cr);
     c.cliprect(r);
@@ -222,7 +222,8 @@ void drawpulls(Canvas& c, const Rect& r, const Panel& p, bool model) {
         if (!std::isfinite(q.pull) || !std::isfinite(q.pmin) || !std::isfinite(q.pmax)) continue;
         const double inset = 0.1 * (q.pmax - q.pmin);
         const double x0 = mapx(r, p.x, q.pmin + inset), x1 = mapx(r, p.x, q.pmax - inset);
-        const double y0 = mapy(r, y, 0.0), y1 = mapy(r, y, std::clamp(q.pull, -6.0, 6.0));
+        const double y0 = mapy(r, y, 0.0),
+                     y1 = mapy(r, y, std::clamp(q.pull, -1.2 * pullrange, 1.2 * pullrange));
         cairo_rectangle(cr, x0, std::min(y0, y1), std::max(x1 - x0, 0.5 * s), std::fabs(y1 - y0));
     }
     c.colour(colours::skyblue);

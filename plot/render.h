@@ -14,6 +14,10 @@
 
 namespace plot {
 
+// The pull strip under each panel spans -pullrange to +pullrange; bars of larger
+// pulls are cut at its edge.
+inline constexpr double pullrange = 5.0;
+
 // The page title's first line, e.g. "π⁺ from 8 GeV/c protons on tantalum", as markup.
 std::string datasettitle(int gevc, int sign);
 

@@ -25,6 +25,7 @@
 #include "plot/layout.h"
 #include "plot/output.h"
 #include "plot/render.h"
+#include "tests/plot/readback.h"
 
 namespace {
 
@@ -37,22 +38,12 @@ std::string slurp(const fs::path& p) {
     return s.str();
 }
 
-// Single quotes for the shell.
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// The system's Python, where Debian's imaging library is installed.
-constexpr const char* python = "/usr/bin/python3";
+using readback::have;
+using readback::python;
+using readback::quote;
 
 fs::path base() {
     return fs::temp_directory_path() / ("plotfiles-test-" + std::to_string(::getpid()));
-}
-
-bool have(const char* program) {
-    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 class PlotFiles : public ::testing::Test {
