@@ -11,16 +11,17 @@
 #include <optional>
 #include <vector>
 
-#include "datafiles/probmap.h"
-#include "datafiles/swpar.h"
-#include "datafiles/textio.h"
-#include "foundation/inputfile.h"
 #include "analysis/datanames.h"
 #include "analysis/datasetfit.h"
 #include "analysis/lmfit.h"
 #include "analysis/model.h"
 #include "analysis/objective.h"
 #include "analysis/yield.h"
+#include "datafiles/probmap.h"
+#include "datafiles/swpar.h"
+#include "datafiles/synthetic.h"
+#include "datafiles/textio.h"
+#include "foundation/inputfile.h"
 #include "pionfit/analysis.h"
 #include "plot/dataset.h"
 #include "plot/layout.h"
@@ -69,16 +70,10 @@ plot::DataSetInput setplot(const DataDir& d, int gevc, int sign,
     return in;
 }
 
-plot::PageDrawer datasetdrawer(plot::DataSetInput in, bool logy) {
-    auto shared = std::make_shared<const plot::DataSetInput>(std::move(in));
-    return [shared, logy](cairo_t* cr, double w, double h) {
-        plot::drawdatasetpage(cr, w, h, *shared, plot::makedatasetpage(*shared, logy), logy);
-    };
-}
-
 // The yields page of --all, from the report when the probability map is there. With
 // fitted sets, their fit yields and errors replace those of the parameter files.
-plot::PageDrawer yielddrawer(DataDir& d, const std::vector<plot::DataSetInput>& sets) {
+plot::Page yieldpage(DataDir& d, const std::vector<plot::DataSetInput>& sets, bool synthetic,
+                     const plot::FigureOptions& figure) {
     std::vector<plot::YieldEntry> yields;
     std::string note;
     if (d.hasprobmap) {
@@ -88,6 +83,11 @@ plot::PageDrawer yielddrawer(DataDir& d, const std::vector<plot::DataSetInput>& 
             e.sign = r.sign;
             e.data = r.yielddata;
             e.extended = r.yieldextended;
+            const analysis::DataYields errors =
+                analysis::datayielderrors(d.bins, r.gevc, r.sign, d.probmap, analysis::mapdz,
+                                          analysis::mapdt, analysis::targetlength);
+            e.dataerror = errors.plain;
+            e.extendederror = errors.extended;
             if (r.params) e.fit = r.yieldfit;
             for (const plot::DataSetInput& s : sets) {
                 if (s.gevc != r.gevc || s.sign != r.sign || !s.fit || !s.params) continue;
@@ -104,7 +104,7 @@ plot::PageDrawer yielddrawer(DataDir& d, const std::vector<plot::DataSetInput>& 
     } else {
         note = "no probability map (" + std::string(analysis::probmapfile) + ") in the data directory: no yields";
     }
-    return [yields, note](cairo_t* cr, double w, double h) { plot::drawyieldpage(cr, w, h, yields, note); };
+    return plot::yieldpage(yields, note, synthetic, figure);
 }
 
 }  // namespace
@@ -124,11 +124,7 @@ CLI::App* addplotcommand(CLI::App& app, PlotOptions& o) {
         ->excludes(params);
     plot->add_flag("--fit", o.fit, "fit the model first (least squares) and draw its ±1σ band");
     plot->add_flag("--log", o.log, "logarithmic cross-section axis");
-    const std::string sizes = " (pixels for PNG, points for SVG and PDF)";
-    plot->add_option("--width", o.width, "page width" + sizes)
-        ->check(CLI::Range(plot::minside, plot::maxside));
-    plot->add_option("--height", o.height, "page height" + sizes)
-        ->check(CLI::Range(plot::minside, plot::maxside));
+    plot::addfigureoptions(*plot, o.figure);
     plot->fallthrough();
     return plot;
 }
@@ -140,14 +136,26 @@ int runplotcommand(const std::string& datadir, const PlotOptions& o) {
         return failwith(2, "plot: --all writes several pages and needs a .pdf output");
     if (!o.all && (o.momentum == 0 || o.charge.empty()))
         return failwith(2, "plot: give --momentum and --charge, or --all");
-    const double width = o.width > 0.0 ? o.width : plot::defaultwidth;
-    const double height = o.height > 0.0 ? o.height : plot::defaultheight;
 
     DataDir d;
     if (auto error = loaddata(d, datadir, false)) return failwith(1, *error);
     const std::string folder = resultsfolder(datadir);
+    const bool synthetic = datafiles::issynthetic(datadir.empty() ? "." : datadir);
 
-    std::vector<plot::PageDrawer> pages;
+    std::vector<plot::Page> pages;
+    // A page of the set, and a word on standard error when its panels come out too
+    // small to read.
+    const auto setpage = [&](plot::DataSetInput in) {
+        in.synthetic = synthetic;
+        const plot::DataSetPage page = plot::makedatasetpage(in, o.log, o.figure);
+        if (plot::datasetlayout(in, page, o.figure, o.log).cramped)
+            std::fprintf(stderr,
+                         "pionfit: plot: the %zu panels of %s are too small to read on this page; "
+                         "choose fewer with --panels or --theta, or a larger --size\n",
+                         page.panels.size(), datasetlabel(in.gevc, in.sign).c_str());
+        pages.push_back(plot::datasetpage(in, page, o.figure, o.log));
+        return page;
+    };
     if (o.all) {
         // The yields need the probability map; without it the page says so.
         readprobmapif(d, &d.problems);
@@ -155,8 +163,8 @@ int runplotcommand(const std::string& datadir, const PlotOptions& o) {
         for (int gevc : datafiles::momenta)
             for (int sign = 0; sign < 2; ++sign)
                 sets.push_back(setplot(d, gevc, sign, datafiles::loadswpar(folder, gevc, sign), fileparams, o.fit));
-        pages.push_back(yielddrawer(d, sets));
-        for (plot::DataSetInput& s : sets) pages.push_back(datasetdrawer(std::move(s), o.log));
+        pages.push_back(yieldpage(d, sets, synthetic, o.figure));
+        for (plot::DataSetInput& s : sets) setpage(std::move(s));
     } else {
         const int sign = o.charge == "plus" ? 0 : 1;
         std::optional<datafiles::ModelParams> params;
@@ -168,16 +176,20 @@ int runplotcommand(const std::string& datadir, const PlotOptions& o) {
             datafiles::Problems failed;
             if (!datafiles::readwhole(f.file.get(), o.params, &failed)) return failwith(1, "cannot read " + failed.front());
             if (!params) return failwith(1, o.params + " is not a parameter file (seven numbers on line 5)");
-            source = o.params;
+            source = plot::sourcename(o.params);
         } else {
             params = datafiles::loadswpar(folder, o.momentum, sign);
         }
         if (o.fit && !params)
             return failwith(1, "no readable parameter file for " + datasetlabel(o.momentum, sign) +
                                    " under " + folder + " to start the fit from");
-        pages.push_back(datasetdrawer(setplot(d, o.momentum, sign, params, source, o.fit), o.log));
+        const plot::DataSetPage page = setpage(setplot(d, o.momentum, sign, params, source, o.fit));
+        if (page.panels.empty() && page.unselected > 0)
+            return failwith(1, "plot: none of the " + std::to_string(page.unselected) +
+                                   " angle bins of " + datasetlabel(o.momentum, sign) +
+                                   " is in the selection of --theta");
     }
-    if (auto error = plot::writepages(o.output, *format, width, height, pages))
+    if (auto error = plot::writepages(o.output, *format, pages, o.figure.dpi))
         return failwith(1, *error);
     return 0;
 }

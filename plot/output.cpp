@@ -37,15 +37,18 @@ std::string lower(std::string s) {
     return s;
 }
 
-// Draws the pages on a surface; the first cairo error met, or success.
-cairo_status_t drawall(cairo_surface_t* surface, double width, double height,
-                       const std::vector<PageDrawer>& pages, bool showpages) {
+// Draws the pages on a surface whose units are scale times points; the first cairo
+// error met, or success. PDF pages take each their own size.
+cairo_status_t drawall(cairo_surface_t* surface, Format format, double scale,
+                       const std::vector<Page>& pages) {
     Context cr(cairo_create(surface));
-    for (const PageDrawer& page : pages) {
+    for (const Page& page : pages) {
+        if (format == Format::pdf) cairo_pdf_surface_set_size(surface, page.width, page.height);
         cairo_save(cr.get());
-        page(cr.get(), width, height);
+        cairo_scale(cr.get(), scale, scale);
+        page.draw(cr.get(), page.width, page.height);
         cairo_restore(cr.get());
-        if (showpages) cairo_show_page(cr.get());
+        if (format != Format::png) cairo_show_page(cr.get());
         if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return cairo_status(cr.get());
     }
     return cairo_status(cr.get());
@@ -63,13 +66,17 @@ std::optional<Format> formatof(const std::string& path) {
     return std::nullopt;
 }
 
-std::optional<std::string> writepages(const std::string& path, Format format, double width,
-                                      double height, const std::vector<PageDrawer>& pages) {
+std::optional<std::string> writepages(const std::string& path, Format format,
+                                      const std::vector<Page>& pages, double dpi) {
     if (pages.empty() || (format != Format::pdf && pages.size() != 1))
         return "cannot write " + path + ": a PNG or SVG file holds exactly one page";
-    if (!std::isfinite(width) || !std::isfinite(height) || width < 1.0 || height < 1.0 ||
-        width > 32767.0 || height > 32767.0)
-        return "cannot write " + path + ": page size out of range";
+    const double scale = format == Format::png ? dpi / 72.0 : 1.0;
+    for (const Page& page : pages) {
+        const double w = page.width * scale, h = page.height * scale;
+        if (!std::isfinite(w) || !std::isfinite(h) || w < 1.0 || h < 1.0 || w > 32767.0 ||
+            h > 32767.0)
+            return "cannot write " + path + ": page size out of range";
+    }
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return "cannot write " + path + ": it exists and is not a regular file";
@@ -78,11 +85,12 @@ std::optional<std::string> writepages(const std::string& path, Format format, do
     if (file.error()) return "cannot write " + *file.error();
 
     cairo_status_t status = CAIRO_STATUS_SUCCESS;
+    const double width = pages.front().width, height = pages.front().height;
     if (format == Format::png) {
-        const int w = int(std::lround(width)), h = int(std::lround(height));
+        const int w = int(std::lround(width * scale)), h = int(std::lround(height * scale));
         Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
         status = cairo_surface_status(surface.get());
-        if (status == CAIRO_STATUS_SUCCESS) status = drawall(surface.get(), w, h, pages, false);
+        if (status == CAIRO_STATUS_SUCCESS) status = drawall(surface.get(), format, scale, pages);
         if (status == CAIRO_STATUS_SUCCESS)
             status = cairo_surface_write_to_png_stream(surface.get(), &writeto, &file);
     } else {
@@ -90,8 +98,7 @@ std::optional<std::string> writepages(const std::string& path, Format format, do
                             ? cairo_svg_surface_create_for_stream(&writeto, &file, width, height)
                             : cairo_pdf_surface_create_for_stream(&writeto, &file, width, height));
         status = cairo_surface_status(surface.get());
-        if (status == CAIRO_STATUS_SUCCESS)
-            status = drawall(surface.get(), width, height, pages, true);
+        if (status == CAIRO_STATUS_SUCCESS) status = drawall(surface.get(), format, 1.0, pages);
         cairo_surface_finish(surface.get());
         if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface.get());
     }

@@ -30,13 +30,20 @@ enum class Format { png, svg, pdf };
 // nothing for any other name.
 std::optional<Format> formatof(const std::string& path);
 
-// Draws one page on the context, whose user units span width x height.
+// Draws one page on the context, whose user units are points spanning width x height.
 using PageDrawer = std::function<void(cairo_t* cr, double width, double height)>;
 
-// Writes the pages to path in the given format: width x height pixels (PNG, rounded
-// to whole pixels) or points (SVG, PDF). PNG and SVG take exactly one page, PDF one
+// One page: its size in points (1/72 in) and what draws it.
+struct Page {
+    double width = 0.0, height = 0.0;
+    PageDrawer draw;
+};
+
+// Writes the pages to path in the given format. SVG and PDF pages have their size in
+// points (PDF pages may differ in size); a PNG page is rasterised at dpi pixels per
+// inch, each side rounded to whole pixels. PNG and SVG take exactly one page, PDF one
 // or more. Returns an error message naming the path, or nothing on success.
-std::optional<std::string> writepages(const std::string& path, Format format, double width,
-                                      double height, const std::vector<PageDrawer>& pages);
+std::optional<std::string> writepages(const std::string& path, Format format,
+                                      const std::vector<Page>& pages, double dpi = 72.0);
 
 }  // namespace plot

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "analysis/lmfit.h"
@@ -48,7 +50,9 @@ TEST(DataSetPage, PanelsPerAngleBinLargeAnglesFirstPointsByMomentum) {
     in.bins = {bin(1.0, 1.5, 0.06, 0.09, 0.5, 0.05),  bin(0.5, 1.0, 0.03, 0.06, 0.9, 0.09),
                bin(0.5, 1.0, 0.06, 0.09, 0.6, 0.06),  bin(0.15, 0.2, 0.55, 0.75, 0.2, 0.02),
                bin(0.1, 0.15, 0.35, 0.55, 0.3, 0.03), bin(0.1, 0.15, 0.55, 0.75, 0.25, 0.02)};
-    const plot::DataSetPage page = plot::makedatasetpage(in, false);
+    plot::FigureOptions o;
+    o.order = plot::PanelOrder::largeanglefirst;
+    const plot::DataSetPage page = plot::makedatasetpage(in, false, o);
     ASSERT_EQ(page.panels.size(), 4u);
     const double thmins[] = {0.35, 0.55, 0.03, 0.06};
     const std::size_t counts[] = {1, 2, 1, 2};
@@ -74,6 +78,80 @@ TEST(DataSetPage, PanelsPerAngleBinLargeAnglesFirstPointsByMomentum) {
             EXPECT_LE(p.y.lo, q.value - q.error);
             EXPECT_GE(p.y.hi, q.value + q.error);
         }
+}
+
+// The panel orders, and a selection by angle or by count taken in that order.
+TEST(DataSetPage, PanelOrderAndSelection) {
+    plot::DataSetInput in;
+    in.gevc = 5;
+    for (const auto& [thmin, thmax] : std::vector<std::pair<double, double>>{
+             {0.55, 0.75}, {0.06, 0.09}, {0.35, 0.55}, {0.03, 0.06}, {0.24, 0.27}})
+        in.bins.push_back(bin(0.5, 1.0, thmin, thmax, 0.5, 0.05));
+    const struct {
+        const char* name;
+        plot::PanelOrder order;
+        std::optional<std::pair<double, double>> theta;
+        int panels;
+        std::vector<double> thmins;
+    } cases[] = {
+        {"forward first (the default)",
+         plot::PanelOrder::forwardfirst,
+         {},
+         0,
+         {0.03, 0.06, 0.24, 0.35, 0.55}},
+        {"large angles first",
+         plot::PanelOrder::largeanglefirst,
+         {},
+         0,
+         {0.35, 0.55, 0.03, 0.06, 0.24}},
+        {"by angle", plot::PanelOrder::angle, {}, 0, {0.03, 0.06, 0.24, 0.35, 0.55}},
+        {"the first two", plot::PanelOrder::largeanglefirst, {}, 2, {0.35, 0.55}},
+        {"middles from 0.05 to 0.5 rad",
+         plot::PanelOrder::forwardfirst,
+         std::pair{0.05, 0.5},
+         0,
+         {0.06, 0.24, 0.35}},
+        {"both: the first of them",
+         plot::PanelOrder::forwardfirst,
+         std::pair{0.05, 0.5},
+         1,
+         {0.06}},
+        {"none", plot::PanelOrder::forwardfirst, std::pair{2.5, 3.0}, 0, {}},
+    };
+    for (const auto& c : cases) {
+        plot::FigureOptions o;
+        o.order = c.order;
+        o.theta = c.theta;
+        o.panels = c.panels;
+        const plot::DataSetPage page = plot::makedatasetpage(in, false, o);
+        std::vector<double> thmins;
+        for (const plot::Panel& p : page.panels) thmins.push_back(p.thmin);
+        EXPECT_EQ(thmins, c.thmins) << c.name;
+        EXPECT_EQ(page.unselected, int(in.bins.size() - c.thmins.size())) << c.name;
+        EXPECT_EQ(page.hiddenpanels, 0) << c.name;
+    }
+}
+
+// A forward panel's momentum axis ends at the beam momentum, where the model ends;
+// a large-angle panel's follows its bins.
+TEST(DataSetPage, ForwardMomentumAxisEndsAtTheBeam) {
+    plot::DataSetInput in;
+    in.gevc = 5;
+    in.params = params;
+    in.bins = {bin(0.5, 1.0, 0.03, 0.06, 0.9, 0.09), bin(3.0, 4.1, 0.03, 0.06, 0.1, 0.01),
+               bin(0.10, 0.15, 0.35, 0.55, 0.3, 0.03), bin(0.15, 0.72, 0.35, 0.55, 0.2, 0.02)};
+    const plot::DataSetPage page = plot::makedatasetpage(in, false);
+    ASSERT_EQ(page.panels.size(), 2u);
+    const plot::Panel &forward = page.panels[0], &las = page.panels[1];
+    ASSERT_FALSE(forward.las);
+    EXPECT_EQ(forward.x.hi, 5.0);
+    EXPECT_LE(forward.x.lo, 0.5);
+    EXPECT_LE(forward.x.ticks.back(), 5.0);
+    EXPECT_EQ(forward.curve.back().p, 5.0);
+    EXPECT_EQ(forward.curve.back().value, 0.0);  // nothing at the beam momentum
+    ASSERT_TRUE(las.las);
+    EXPECT_GE(las.x.hi, 0.72);
+    EXPECT_LT(las.x.hi, 1.0);
 }
 
 TEST(DataSetPage, MillibarnValuesPullsCurveAndBand) {

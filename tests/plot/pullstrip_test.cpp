@@ -1,7 +1,8 @@
 // Where the pull strip draws each pull, read back from the SVG file the library
 // writes: on a data set with known pulls of both signs, some beyond the strip's
 // range and one without an error, every bar starts at the zero line, points to its
-// pull's side, has its pull's height, and stops at the strip's edge.
+// pull's side, has its pull's height, and stops at the strip's edge, where an
+// arrowhead marks a pull beyond it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -68,25 +69,29 @@ TEST(PullStrip, EachBarOnItsSideWithItsHeightCutAtTheEdge) {
     if (!readback::have(readback::python)) GTEST_SKIP() << "no Python";
     const fs::path svg =
         fs::temp_directory_path() / ("pullstrip-test-" + std::to_string(::getpid()) + ".svg");
-    const double width = 900, height = 600;
+    plot::FigureOptions o;
+    o.size = {600.0, 400.0};
     const plot::DataSetInput in = fixture();
-    const plot::DataSetPage page = plot::makedatasetpage(in, false);
-    ASSERT_EQ(plot::writepages(svg.string(), plot::Format::svg, width, height,
-                               {[&](cairo_t* cr, double w, double h) {
-                                   plot::drawdatasetpage(cr, w, h, in, page, false);
-                               }}),
-              std::nullopt);
-    std::istringstream read(
-        readback::output(std::string(readback::python) + " " + readback::quote(SVGFILLS_PATH) +
-                         " " + readback::quote(svg.string()) + " 'fill:rgb(33.7%,70.6%,91.4%)'"));
+    const plot::DataSetPage page = plot::makedatasetpage(in, false, o);
+    ASSERT_EQ(
+        plot::writepages(svg.string(), plot::Format::svg, {plot::datasetpage(in, page, o, false)}),
+        std::nullopt);
+    const auto boxes = [&](const std::string& fill) {
+        std::istringstream read(
+            readback::output(std::string(readback::python) + " " + readback::quote(SVGPATHS_PATH) +
+                             " " + readback::quote(svg.string()) + " " + readback::quote(fill)));
+        std::vector<Box> found;
+        for (Box b; read >> b.x0 >> b.y0 >> b.x1 >> b.y1;) found.push_back(b);
+        return found;
+    };
+    const std::vector<Box> bars = boxes("fill:rgb(33.7%,70.6%,91.4%)");
+    const std::vector<Box> arrows = boxes("fill:rgb(25%,25%,25%)");
     fs::remove(svg);
-    std::vector<Box> bars;
-    for (Box b; read >> b.x0 >> b.y0 >> b.x1 >> b.y1;) bars.push_back(b);
 
-    const plot::PageLayout layout = plot::layoutpage(width, height, int(page.panels.size()));
+    const plot::PageLayout layout = plot::datasetlayout(in, page, o, false);
     ASSERT_EQ(page.panels.size(), 2u);
     const double tolerance = 0.01;  // cairo writes coordinates in 1/256 of a unit
-    std::size_t pulls = 0, instrips = 0;
+    std::size_t pulls = 0, instrips = 0, beyond = 0;
     for (std::size_t i = 0; i < page.panels.size(); ++i) {
         const plot::Panel& panel = page.panels[i];
         const plot::Rect& r = layout.panels[i].pulls;
@@ -119,6 +124,23 @@ TEST(PullStrip, EachBarOnItsSideWithItsHeightCutAtTheEdge) {
                 EXPECT_NEAR(b.y0, zero, tolerance) << where;
                 EXPECT_NEAR(b.y1, zero + reach, tolerance) << where;
             }
+            // Beyond the strip an arrowhead sits on the bar, its tip on the edge the pull
+            // goes past; within it there is none.
+            std::vector<Box> heads;
+            for (const Box& a : arrows)
+                if (instrip(a) && a.x0 >= b.x0 - tolerance && a.x1 <= b.x1 + tolerance)
+                    heads.push_back(a);
+            if (std::fabs(q.pull) <= plot::pullrange) {
+                EXPECT_TRUE(heads.empty()) << where;
+                continue;
+            }
+            ++beyond;
+            ASSERT_EQ(heads.size(), 1u) << where;
+            if (q.pull > 0)
+                EXPECT_NEAR(heads[0].y0, r.y, tolerance) << where;
+            else
+                EXPECT_NEAR(heads[0].y1, r.y + r.h, tolerance) << where;
+            EXPECT_LT(heads[0].y1 - heads[0].y0, 0.5 * r.h) << where;
         }
     }
     // The pulls computed are the ones the fixture was made with, and no bar is
@@ -139,6 +161,7 @@ TEST(PullStrip, EachBarOnItsSideWithItsHeightCutAtTheEdge) {
     EXPECT_EQ(k, designed.size());
     EXPECT_EQ(pulls, designed.size() - 1);
     EXPECT_EQ(instrips, pulls);
+    EXPECT_EQ(beyond, 3u);
 }
 
 }  // namespace

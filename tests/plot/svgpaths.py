@@ -1,14 +1,16 @@
 #!/usr/bin/python3
-"""Reads back what an SVG file fills in one colour, as the tests of the plot need it.
+"""Reads back what an SVG file draws in one colour, as the tests of the plot need it.
 
-    svgfills.py FILE.svg FILL
+    svgpaths.py FILE.svg STYLE
 
-FILL is the style text of the fill, e.g. "fill:rgb(33.7%,70.6%,91.4%)". For every
-path element whose style holds it, each subpath's bounding box is cut to the clip
-paths of the element and of the groups around it (each clip taken as its bounding
-box, which is exact for the rectangles the plot clips to) and printed as one line
-"x0 y0 x1 y1" in page units, x0 < x1 and y0 < y1; a subpath clipped away entirely
-prints nothing. Group and element transforms of the form matrix(...), translate(...)
+STYLE is a part of the style of the paths to read, e.g. "fill:rgb(33.7%,70.6%,91.4%)"
+for shapes filled in sky blue or "stroke:rgb(0%,44.7%,69.8%)" for lines stroked in
+blue. For every path element whose style holds it, each subpath's bounding box is
+cut to the clip paths of the element and of the groups around it (each clip taken as
+its bounding box, which is exact for the rectangles the plot clips to) and printed as
+one line "x0 y0 x1 y1" in page units, x0 <= x1 and y0 <= y1 (a straight line across
+or along has a box without width or height); a subpath clipped away entirely, or a
+lone point, prints nothing. Group and element transforms of the form matrix(...), translate(...)
 and scale(...) are applied.
 """
 import re
@@ -30,7 +32,7 @@ def parse_transform(text):
         elif name == "scale":
             t = [v[0], 0, 0, v[1] if len(v) > 1 else v[0], 0, 0]
         else:
-            sys.exit("svgfills.py: transform %s not handled" % name)
+            sys.exit("svgpaths.py: transform %s not handled" % name)
         m = compose(m, t)
     return m
 
@@ -60,7 +62,7 @@ def subpaths(d):
         if tok.isalpha():
             flush()
             if tok not in "MLCZ":
-                sys.exit("svgfills.py: path command %s not handled" % tok)
+                sys.exit("svgpaths.py: path command %s not handled" % tok)
             if tok == "M" and current:
                 paths.append(current)
                 current = []
@@ -86,9 +88,9 @@ def cut(a, b):
 
 def main():
     if len(sys.argv) != 3:
-        sys.exit("usage: svgfills.py FILE.svg FILL")
+        sys.exit("usage: svgpaths.py FILE.svg STYLE")
     root = ET.parse(sys.argv[1]).getroot()
-    fill = sys.argv[2].replace(" ", "")
+    style = sys.argv[2].replace(" ", "")
     clips = {}
     for c in root.iter(SVG + "clipPath"):
         points = []
@@ -109,10 +111,10 @@ def main():
         if ref:
             c = clips[ref.group(1)]
             clip = cut(clip, box([apply(matrix, c[0], c[1]), apply(matrix, c[2], c[3])]))
-        if element.tag == SVG + "path" and fill in element.get("style", "").replace(" ", ""):
+        if element.tag == SVG + "path" and style in element.get("style", "").replace(" ", ""):
             for s in subpaths(element.get("d", "")):
                 b = cut(box([apply(matrix, x, y) for x, y in s]), clip)
-                if b[0] < b[2] and b[1] < b[3]:
+                if b[0] <= b[2] and b[1] <= b[3]:
                     print("%.4f %.4f %.4f %.4f" % tuple(b))
         for child in element:
             walk(child, matrix, clip)
