@@ -11,17 +11,17 @@
 #include <optional>
 #include <vector>
 
+#include "datafiles/probmap.h"
+#include "datafiles/swpar.h"
+#include "datafiles/synthetic.h"
+#include "datafiles/textio.h"
+#include "foundation/inputfile.h"
 #include "analysis/datanames.h"
 #include "analysis/datasetfit.h"
 #include "analysis/lmfit.h"
 #include "analysis/model.h"
 #include "analysis/objective.h"
 #include "analysis/yield.h"
-#include "datafiles/probmap.h"
-#include "datafiles/swpar.h"
-#include "datafiles/synthetic.h"
-#include "datafiles/textio.h"
-#include "foundation/inputfile.h"
 #include "pionfit/analysis.h"
 #include "plot/dataset.h"
 #include "plot/layout.h"

@@ -240,7 +240,8 @@ TEST_F(Figures, BandContrastAtAnySize) {
                   std::nullopt);
         // Points 0.6 sigma above and below the curve, where that is 4 pixels or more
         // from it (the curve's own line is thinner).
-        const plot::Rect& r = plot::datasetlayout(in, page, o, false).panels[0].main;
+        const plot::PageLayout layout = plot::datasetlayout(in, page, o, false);
+        const plot::Rect& r = layout.panels[0].main;
         const plot::Panel& panel = page.panels[0];
         const double scale = o.dpi / 72.0;
         std::ostringstream points;
