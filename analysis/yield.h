@@ -47,6 +47,13 @@ struct DataYields {
 DataYields datayields(const datafiles::BinList& bins, int gevc, int sign,
                       const numerics::Matrix& probmap, double dz, double dt, double length);
 
+// The standard errors of both data yields from the bins' errors e, taken as
+// independent: a yield is a sum of each bin's w times the weight of the map cells
+// that take it, so its variance is the sum over bins of (weight e)^2. Cells whose
+// value is borrowed by the extension count for the bin they borrow from.
+DataYields datayielderrors(const datafiles::BinList& bins, int gevc, int sign,
+                           const numerics::Matrix& probmap, double dz, double dt, double length);
+
 // Remembers the data yields of the last data set asked for. get recomputes only when
 // the momentum, charge, cell sizes, length, or the contents of the bin list or the map
 // differ from the last call (contents are compared through a digest of every field,

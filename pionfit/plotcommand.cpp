@@ -19,6 +19,7 @@
 #include "analysis/yield.h"
 #include "datafiles/probmap.h"
 #include "datafiles/swpar.h"
+#include "datafiles/synthetic.h"
 #include "datafiles/textio.h"
 #include "foundation/inputfile.h"
 #include "pionfit/analysis.h"
@@ -39,25 +40,19 @@ int failwith(int status, const std::string& message) {
 
 const std::string fileparams = "the data set's parameter file";
 
-// What a page shows of one data set, and the fit that may have made its parameters.
-struct SetPlot {
-    plot::DataSetInput input;
-    std::optional<analysis::FitResult> fit;
-};
-
 // The bins of one data set with parameters from start; with fit set, fitted from
-// start by least squares, with the covariance of the result for the band.
-SetPlot setplot(const DataDir& d, int gevc, int sign, const std::optional<datafiles::ModelParams>& start,
-                const std::string& source, bool fit) {
-    SetPlot out;
-    plot::DataSetInput& in = out.input;
+// start by least squares, the fit with its errors kept for the band.
+plot::DataSetInput setplot(const DataDir& d, int gevc, int sign,
+                           const std::optional<datafiles::ModelParams>& start,
+                           const std::string& source, bool fit) {
+    plot::DataSetInput in;
     in.gevc = gevc;
     in.sign = sign;
     for (std::uint32_t i = 0; i < d.bins.count; ++i)
         if (analysis::binselected(d.bins[i], gevc, sign, 0)) in.bins.push_back(d.bins[i]);
     in.params = start;
     in.source = source;
-    if (!start) return out;
+    if (!start) return in;
     analysis::DataSetProblem problem(d.bins, gevc, sign);
     analysis::FitResult result;
     if (fit) {
@@ -67,33 +62,19 @@ SetPlot setplot(const DataDir& d, int gevc, int sign, const std::optional<datafi
             std::copy(result.params.begin(), result.params.end(), in.params->begin());
         in.source = std::string("least-squares fit (") + analysis::fitstatustext(result.status) + ", " +
                     std::to_string(result.iterations) + " steps) from " + source;
-        if (result.haserrors && result.covariance.rows() == datafiles::nmodelparams &&
-            result.covariance.cols() == datafiles::nmodelparams) {
-            plot::Covariance c{};
-            for (int i = 0; i < datafiles::nmodelparams; ++i)
-                for (int j = 0; j < datafiles::nmodelparams; ++j)
-                    c[std::size_t(i * datafiles::nmodelparams + j)] = result.covariance(i, j);
-            in.covariance = c;
-        }
-        out.fit = result;
+        in.fit = std::make_shared<const analysis::FitResult>(result);
     } else {
         result = analysis::assessfit(problem, *start, analysis::FitOptions{});
     }
     in.quality = plot::Quality{result.chisquare, result.ndf,
                                result.pvalue.value_or(std::numeric_limits<double>::quiet_NaN())};
-    return out;
-}
-
-plot::PageDrawer datasetdrawer(plot::DataSetInput in, bool logy) {
-    auto shared = std::make_shared<const plot::DataSetInput>(std::move(in));
-    return [shared, logy](cairo_t* cr, double w, double h) {
-        plot::drawdatasetpage(cr, w, h, *shared, plot::makedatasetpage(*shared, logy), logy);
-    };
+    return in;
 }
 
 // The yields page of --all, from the report when the probability map is there. With
 // fitted sets, their fit yields and errors replace those of the parameter files.
-plot::PageDrawer yielddrawer(DataDir& d, const std::vector<SetPlot>& sets) {
+plot::Page yieldpage(DataDir& d, const std::vector<plot::DataSetInput>& sets, bool synthetic,
+                     const plot::FigureOptions& figure) {
     std::vector<plot::YieldEntry> yields;
     std::string note;
     if (d.hasprobmap) {
@@ -103,10 +84,15 @@ plot::PageDrawer yielddrawer(DataDir& d, const std::vector<SetPlot>& sets) {
             e.sign = r.sign;
             e.data = r.yielddata;
             e.extended = r.yieldextended;
+            const analysis::DataYields errors =
+                analysis::datayielderrors(d.bins, r.gevc, r.sign, d.probmap, analysis::mapdz,
+                                          analysis::mapdt, analysis::targetlength);
+            e.dataerror = errors.plain;
+            e.extendederror = errors.extended;
             if (r.params) e.fit = r.yieldfit;
-            for (const SetPlot& s : sets) {
-                if (s.input.gevc != r.gevc || s.input.sign != r.sign || !s.fit || !s.input.params) continue;
-                const double* c = s.input.params->data();
+            for (const plot::DataSetInput& s : sets) {
+                if (s.gevc != r.gevc || s.sign != r.sign || !s.fit || !s.params) continue;
+                const double* c = s.params->data();
                 e.fit = analysis::fityield(analysis::swmodel, c, r.gevc, d.probmap, analysis::mapdz, analysis::mapdt,
                                            analysis::targetlength);
                 std::array<double, datafiles::nmodelparams> g{};
@@ -119,7 +105,7 @@ plot::PageDrawer yielddrawer(DataDir& d, const std::vector<SetPlot>& sets) {
     } else {
         note = "no probability map (" + std::string(analysis::probmapfile) + ") in the data directory: no yields";
     }
-    return [yields, note](cairo_t* cr, double w, double h) { plot::drawyieldpage(cr, w, h, yields, note); };
+    return plot::yieldpage(yields, note, synthetic, figure);
 }
 
 }  // namespace
@@ -139,11 +125,7 @@ CLI::App* addplotcommand(CLI::App& app, PlotOptions& o) {
         ->excludes(params);
     plot->add_flag("--fit", o.fit, "fit the model first (least squares) and draw its ±1σ band");
     plot->add_flag("--log", o.log, "logarithmic cross-section axis");
-    const std::string sizes = " (pixels for PNG, points for SVG and PDF)";
-    plot->add_option("--width", o.width, "page width" + sizes)
-        ->check(CLI::Range(plot::minside, plot::maxside));
-    plot->add_option("--height", o.height, "page height" + sizes)
-        ->check(CLI::Range(plot::minside, plot::maxside));
+    plot::addfigureoptions(*plot, o.figure);
     plot->fallthrough();
     return plot;
 }
@@ -155,23 +137,35 @@ int runplotcommand(const std::string& datadir, const PlotOptions& o) {
         return failwith(2, "plot: --all writes several pages and needs a .pdf output");
     if (!o.all && (o.momentum == 0 || o.charge.empty()))
         return failwith(2, "plot: give --momentum and --charge, or --all");
-    const double width = o.width > 0.0 ? o.width : plot::defaultwidth;
-    const double height = o.height > 0.0 ? o.height : plot::defaultheight;
 
     DataDir d;
     if (auto error = loaddata(d, datadir, false)) return failwith(1, *error);
     const std::string folder = resultsfolder(datadir);
+    const bool synthetic = datafiles::issynthetic(datadir.empty() ? "." : datadir);
 
-    std::vector<plot::PageDrawer> pages;
+    std::vector<plot::Page> pages;
+    // A page of the set, and a word on standard error when its panels come out too
+    // small to read.
+    const auto setpage = [&](plot::DataSetInput in) {
+        in.synthetic = synthetic;
+        const plot::DataSetPage page = plot::makedatasetpage(in, o.log, o.figure);
+        if (plot::datasetlayout(in, page, o.figure, o.log).cramped)
+            std::fprintf(stderr,
+                         "pionfit: plot: the %zu panels of %s are too small to read on this page; "
+                         "choose fewer with --panels or --theta, or a larger --size\n",
+                         page.panels.size(), datasetlabel(in.gevc, in.sign).c_str());
+        pages.push_back(plot::datasetpage(in, page, o.figure, o.log));
+        return page;
+    };
     if (o.all) {
         // The yields need the probability map; without it the page says so.
         readprobmapif(d, &d.problems);
-        std::vector<SetPlot> sets;
+        std::vector<plot::DataSetInput> sets;
         for (int gevc : datafiles::momenta)
             for (int sign = 0; sign < 2; ++sign)
                 sets.push_back(setplot(d, gevc, sign, datafiles::loadswpar(folder, gevc, sign), fileparams, o.fit));
-        pages.push_back(yielddrawer(d, sets));
-        for (SetPlot& s : sets) pages.push_back(datasetdrawer(std::move(s.input), o.log));
+        pages.push_back(yieldpage(d, sets, synthetic, o.figure));
+        for (plot::DataSetInput& s : sets) setpage(std::move(s));
     } else {
         const int sign = o.charge == "plus" ? 0 : 1;
         std::optional<datafiles::ModelParams> params;
@@ -183,19 +177,22 @@ int runplotcommand(const std::string& datadir, const PlotOptions& o) {
             datafiles::Problems failed;
             if (!datafiles::readwhole(f.file.get(), o.params, &failed)) return failwith(1, "cannot read " + failed.front());
             if (!params) return failwith(1, o.params + " is not a parameter file (seven numbers on line 5)");
-            source = o.params;
+            source = plot::sourcename(o.params);
         } else {
             params = datafiles::loadswpar(folder, o.momentum, sign);
         }
         if (o.fit && !params)
             return failwith(1, "no readable parameter file for " + datasetlabel(o.momentum, sign) +
                                    " under " + folder + " to start the fit from");
-        pages.push_back(datasetdrawer(setplot(d, o.momentum, sign, params, source, o.fit).input, o.log));
+        const plot::DataSetPage page = setpage(setplot(d, o.momentum, sign, params, source, o.fit));
+        if (page.panels.empty() && page.unselected > 0)
+            return failwith(1, "plot: none of the " + std::to_string(page.unselected) +
+                                   " angle bins of " + datasetlabel(o.momentum, sign) +
+                                   " is in the selection of --theta");
     }
     warn(d.problems);
-    const std::optional<std::string> error = plot::writepages(o.output, *format, width, height, pages);
-    plot::releasefontcaches();
-    if (error) return failwith(1, *error);
+    if (auto error = plot::writepages(o.output, *format, pages, o.figure.dpi))
+        return failwith(1, *error);
     return 0;
 }
 

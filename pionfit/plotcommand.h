@@ -3,13 +3,17 @@
 // first page of the pion yields.
 //
 //   pionfit [--data DIR] plot --momentum P --charge plus|minus --output FILE
-//           [--params FILE] [--fit] [--log] [--width W --height H]
-//   pionfit [--data DIR] plot --all --output FILE.pdf [--fit] [--log] [--width W --height H]
+//           [--params FILE] [--fit] [--log] [figure options]
+//   pionfit [--data DIR] plot --all --output FILE.pdf [--fit] [--log] [figure options]
+//
+// The figure options (size, text, panels, legend, ...) are plot::addfigureoptions'.
 #pragma once
 
 #include <string>
 
 #include <CLI/CLI.hpp>
+
+#include "plot/figure.h"
 
 namespace pionfit {
 
@@ -21,7 +25,7 @@ struct PlotOptions {
     bool all = false;
     bool fit = false;    // fit by least squares before drawing
     bool log = false;
-    double width = 0.0, height = 0.0;  // pixels (PNG) or points (SVG, PDF); 0: default
+    plot::FigureOptions figure;
 };
 
 // Adds the subcommand to app, storing what it parses in o (which must outlive app).

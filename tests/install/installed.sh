@@ -20,7 +20,8 @@ prefix=$dir/prefix
 cmake --install "$build" --prefix "$prefix" >"$dir/install.log" || { cat "$dir/install.log"; fail "cmake --install failed"; }
 for f in bin/pionview bin/pionfit share/pionview/font.dat share/man/man1/pionview.1 \
          share/man/man1/pionfit.1 share/doc/pionview/README.md \
-         share/pionview/sample/VeskTaLASdata.csv share/pionview/sample/pimuProbMap.dat; do
+         share/pionview/sample/VeskTaLASdata.csv share/pionview/sample/pimuProbMap.dat \
+         share/pionview/sample/SYNTHETIC-SAMPLE.txt; do
   [ -s "$prefix/$f" ] || fail "$f not installed"
 done
 [ ! -e "$prefix/share/pionview/sample/font.dat" ] || fail "the sample carries its own font"

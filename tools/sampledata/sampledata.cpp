@@ -5,6 +5,7 @@
 //                         covariance of the forward bins, in the fine binning, the
 //                         coarse binning or both (see sampleparams.h)
 //   pimuProbMap.dat       the 50 x 50 pion-to-muon probability map
+//   SYNTHETIC-SAMPLE.txt  the mark that says these data are not a measurement
 //
 // The values are the Sanford-Wang model averaged over each bin, with the true
 // parameters of sampleparams.h, plus Gaussian noise whose width is the error the
@@ -30,6 +31,7 @@
 #include "datafiles/las.h"
 #include "datafiles/paths.h"
 #include "datafiles/probmap.h"
+#include "datafiles/synthetic.h"
 #include "tools/sampledata/sampleparams.h"
 #include "analysis/model.h"
 
@@ -301,5 +303,6 @@ int main(int argc, char** argv) {
         }
     }
     writeprobmap(root + "/pimuProbMap.dat");
+    OutFile(root + "/" + datafiles::syntheticmarker).print("%s", datafiles::synthetictext);
     return 0;
 }
