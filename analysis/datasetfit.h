@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "datafiles/bin.h"
-#include "numerics/vecmat.h"
 #include "analysis/lmfit.h"
 #include "analysis/swgrid.h"
+#include "datafiles/bin.h"
+#include "numerics/vecmat.h"
 
 namespace analysis {
 

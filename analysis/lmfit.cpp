@@ -115,11 +115,16 @@ std::optional<Vector> gradient(ResidualProblem& problem, const Vector& x) {
 
 const char* fitstatustext(FitStatus status) {
     switch (status) {
-        case FitStatus::converged: return "converged";
-        case FitStatus::iterationlimit: return "iteration limit reached";
-        case FitStatus::singular: return "singular or non-positive curvature";
-        case FitStatus::nonfinite: return "chi-square not finite";
-        case FitStatus::stalled: return "no step lowers the chi-square";
+        case FitStatus::converged:
+            return "converged";
+        case FitStatus::iterationlimit:
+            return "iteration limit reached";
+        case FitStatus::singular:
+            return "singular or non-positive curvature";
+        case FitStatus::nonfinite:
+            return "chi-square not finite";
+        case FitStatus::stalled:
+            return "no step lowers the chi-square";
     }
     return "unknown";
 }
@@ -130,8 +135,8 @@ std::optional<double> chisquarepvalue(double chisquare, int ndf) {
     return boost::math::cdf(boost::math::complement(distribution, chisquare));
 }
 
-FitResult lmfit(ResidualProblem& problem, std::span<const double> start,
-                const FitOptions& options, const FitObserver& onstep) {
+FitResult lmfit(ResidualProblem& problem, std::span<const double> start, const FitOptions& options,
+                const FitObserver& onstep) {
     const int n = problem.parameters();
     FitResult result;
     result.nresiduals = problem.residuals();
@@ -179,8 +184,9 @@ FitResult lmfit(ResidualProblem& problem, std::span<const double> start,
             }
         }
         ++result.iterations;
-        if (onstep) onstep({result.iterations, moved ? 0 : 1, p.chisquare, p.invertible ? p.edm : nan,
-                            moved ? lambda : nan});
+        if (onstep)
+            onstep({result.iterations, moved ? 0 : 1, p.chisquare, p.invertible ? p.edm : nan,
+                    moved ? lambda : nan});
         if (!moved) {
             result.status = FitStatus::stalled;
             break;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <vector>
 
-
 namespace analysis {
 
 namespace {
@@ -18,8 +17,7 @@ struct AnglePart {
     double factor, shift, k6, k7, k8;  // k6 = -theta, times (p - shift) per point
 };
 
-MomentumPart momentumpart(double p, double oneminus, double beam, double logbeam,
-                          const double* c) {
+MomentumPart momentumpart(double p, double oneminus, double beam, double logbeam, const double* c) {
     MomentumPart m;
     m.front = std::pow(p, c[1]) * oneminus;
     if (m.front == 0.0) return m;  // every derivative is 0 here

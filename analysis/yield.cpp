@@ -224,7 +224,8 @@ void fityieldgradient(const double* c, int gevc, const numerics::Matrix& probmap
     for (int i = rows - 1; i >= 0; --i)
         for (int j = columns - 1; j >= 0; --j, ++k) {
             swmodelgradient(m.centres[k].p, m.centres[k].theta, beam, c, d);
-            for (int q = 0; q < 7; ++q) s[q] += probmap[i][j] * m.centres[k].factor * d[q] * dz * dt;
+            for (int q = 0; q < 7; ++q)
+                s[q] += probmap[i][j] * m.centres[k].factor * d[q] * dz * dt;
         }
     for (int q = 0; q < 7; ++q) out[q] = finishyield(s[q], gevc, length);
 }

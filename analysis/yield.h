@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
+#include "analysis/model.h"
 #include "datafiles/bin.h"
 #include "numerics/vecmat.h"
-#include "analysis/model.h"
 
 namespace analysis {
 

@@ -4,15 +4,15 @@
 #include <filesystem>
 #include <utility>
 
+#include "analysis/model.h"
+#include "analysis/objective.h"
+#include "analysis/yield.h"
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
 #include "datafiles/probmap.h"
 #include "datafiles/swpar.h"
 #include "foundation/inputfile.h"
 #include "numerics/minimiser.h"
-#include "analysis/model.h"
-#include "analysis/objective.h"
-#include "analysis/yield.h"
 
 namespace pionfit {
 
@@ -38,7 +38,8 @@ std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool wi
         datafiles::Problems warnings;
         d.las = datafiles::readlas(f.file.get(), d.bins, las, &warnings);
         datafiles::Problems failed;
-        if (!datafiles::readwhole(f.file.get(), las, &failed)) return "cannot read " + failed.front();
+        if (!datafiles::readwhole(f.file.get(), las, &failed))
+            return "cannot read " + failed.front();
         // A table without a single data line counts as a missing one.
         if (d.las.datalines == 0) return datafiles::nolasdata(las);
         d.problems.insert(d.problems.end(), warnings.begin(), warnings.end());
@@ -59,7 +60,8 @@ std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool wi
         datafiles::Problems warnings;
         d.probmap = datafiles::readprobmap(f.file.get(), map, &warnings);
         datafiles::Problems failed;
-        if (!datafiles::readwhole(f.file.get(), map, &failed)) return "cannot read " + failed.front();
+        if (!datafiles::readwhole(f.file.get(), map, &failed))
+            return "cannot read " + failed.front();
         d.problems.insert(d.problems.end(), warnings.begin(), warnings.end());
         d.hasprobmap = true;
     }
@@ -95,7 +97,8 @@ std::vector<DataSetReport> report(DataDir& d) {
             r.nforward = analysis::countselected(d.bins, gevc, sign, 2);
             r.ntotal = analysis::countselected(d.bins, gevc, sign, 0);
             const analysis::DataYields y =
-                analysis::datayields(d.bins, gevc, sign, d.probmap, analysis::mapdz, analysis::mapdt, analysis::targetlength);
+                analysis::datayields(d.bins, gevc, sign, d.probmap, analysis::mapdz,
+                                     analysis::mapdt, analysis::targetlength);
             r.yielddata = y.plain;
             r.yieldextended = y.extended;
             r.params = datafiles::loadswpar(resultsfolder(d.root), gevc, sign, &d.problems);
@@ -113,7 +116,9 @@ std::vector<DataSetReport> report(DataDir& d) {
                 ctx.selector = 0;
                 r.chitotal = analysis::chisquare(c, fit);
                 r.ntotal = ctx.nbins;
-                r.yieldfit = analysis::fityield(analysis::swmodel, c, gevc, d.probmap, analysis::mapdz, analysis::mapdt, analysis::targetlength);
+                r.yieldfit =
+                    analysis::fityield(analysis::swmodel, c, gevc, d.probmap, analysis::mapdz,
+                                       analysis::mapdt, analysis::targetlength);
             }
             out.push_back(r);
         }
@@ -170,7 +175,8 @@ std::optional<std::string> ParamFileWriter::commit(const std::array<std::string,
     }
     char numbers[7 * 32];
     std::snprintf(numbers, sizeof numbers, "%.17g %.17g %.17g %.17g %.17g %.17g %.17g\n",
-                  params[0] * 1000.0, params[1], params[2], params[3], params[4], params[5], params[6]);
+                  params[0] * 1000.0, params[1], params[2], params[3], params[4], params[5],
+                  params[6]);
     content += numbers;
     file_.write(content.data(), content.size());
     if (auto error = file_.commit()) return "cannot write " + *error;

@@ -12,7 +12,9 @@ namespace {
 
 constexpr int n = datafiles::nmodelparams;
 
-std::string paramname(int i) { return "c_" + std::to_string(datafiles::paramlabel(i)); }
+std::string paramname(int i) {
+    return "c_" + std::to_string(datafiles::paramlabel(i));
+}
 
 Json errorsjson(const analysis::FitResult& r) {
     if (!r.haserrors) return nullptr;
@@ -46,36 +48,44 @@ void addresults(Json& o, const SetFit& s) {
     o["correlated"] = s.correlated;
 }
 
-std::string withsign(double x, const char* fmt) { return std::isfinite(x) ? format(fmt, x) : "-"; }
+std::string withsign(double x, const char* fmt) {
+    return std::isfinite(x) ? format(fmt, x) : "-";
+}
 
 }  // namespace
 
 std::string newtonheadertext(const SetFit& s, const std::string& source, const FitRequest& q) {
     const int most = q.iterations.value_or(100);
-    std::string out = format("newton fit of %s, at most %d iteration%s to edm below %g of the "
-                             "chi-square, from %s%s\n",
-                             datasetlabel(s.gevc, s.sign).c_str(), most, most == 1 ? "" : "s",
-                             q.tolerance, source.c_str(),
-                             s.correlated ? ", correlated forward errors" : "");
-    out += format("start: total chi-square %.10g over %d bins\n", s.startchisquare, s.result.nresiduals);
+    std::string out = format(
+        "newton fit of %s, at most %d iteration%s to edm below %g of the "
+        "chi-square, from %s%s\n",
+        datasetlabel(s.gevc, s.sign).c_str(), most, most == 1 ? "" : "s", q.tolerance,
+        source.c_str(), s.correlated ? ", correlated forward errors" : "");
+    out += format("start: total chi-square %.10g over %d bins\n", s.startchisquare,
+                  s.result.nresiduals);
     out += format("%9s %6s %24s %24s\n", "iteration", "result", "chisquare", "edm");
     return out;
 }
 
 std::string newtonsteptext(const analysis::FitIteration& step) {
-    return format("%9d %6d %24.17g %24.17g\n", step.iteration, step.result, step.chisquare, step.edm);
+    return format("%9d %6d %24.17g %24.17g\n", step.iteration, step.result, step.chisquare,
+                  step.edm);
 }
 
 std::string setfootertext(const SetFit& s) {
     const analysis::FitResult& r = s.result;
     std::string out;
     if (s.newton)
-        out += format("%s after %d iteration%s: chi-square %.10g over %d bins, edm %.3g\n",
-                      r.converged() ? "converged" : (std::string("NOT CONVERGED (") +
-                                                     analysis::fitstatustext(r.status) + ")").c_str(),
-                      r.iterations, r.iterations == 1 ? "" : "s", r.chisquare, r.nresiduals, r.edm);
+        out +=
+            format("%s after %d iteration%s: chi-square %.10g over %d bins, edm %.3g\n",
+                   r.converged()
+                       ? "converged"
+                       : (std::string("NOT CONVERGED (") + analysis::fitstatustext(r.status) + ")")
+                             .c_str(),
+                   r.iterations, r.iterations == 1 ? "" : "s", r.chisquare, r.nresiduals, r.edm);
     else
-        out += format("chi-square %.10g over %d bins, edm %.3g\n", r.chisquare, r.nresiduals, r.edm);
+        out +=
+            format("chi-square %.10g over %d bins, edm %.3g\n", r.chisquare, r.nresiduals, r.edm);
     out += format("ndf %d, chi-square/ndf %s, p-value %s\n", r.ndf,
                   withsign(r.ndf > 0 ? r.chisquare / r.ndf : NAN, "%.5g").c_str(),
                   r.pvalue ? format("%.4g", *r.pvalue).c_str() : "-");
@@ -130,7 +140,8 @@ std::string setjson(const SetFit& s) {
 std::string alltableheader() {
     std::string out = format("%-13s", "data set");
     for (int i = 0; i < n; ++i) out += format(" %12s %-9s", paramname(i).c_str(), "error");
-    out += format(" %17s %10s %12s %-9s %s\n", "chi2/ndf", "p-value", "fit yield", "error", "status");
+    out +=
+        format(" %17s %10s %12s %-9s %s\n", "chi2/ndf", "p-value", "fit yield", "error", "status");
     return out;
 }
 
@@ -140,8 +151,7 @@ std::string alltableline(const SetFit& s) {
     for (int i = 0; i < n; ++i)
         out += format(" %12.6g %-9s", r.params[std::size_t(i)],
                       r.haserrors ? format("%.3g", r.errors[std::size_t(i)]).c_str() : "-");
-    out += format(" %17s %10s %12s %-9s %s\n",
-                  format("%.2f/%d", r.chisquare, r.ndf).c_str(),
+    out += format(" %17s %10s %12s %-9s %s\n", format("%.2f/%d", r.chisquare, r.ndf).c_str(),
                   r.pvalue ? format("%.4g", *r.pvalue).c_str() : "-",
                   s.yield ? format("%.6g", *s.yield).c_str() : "-",
                   s.yielderror ? format("%.3g", *s.yielderror).c_str() : "-",
@@ -167,7 +177,8 @@ std::array<std::string, 4> setfileheader(const SetFit& s, const std::string& dat
         format("damped Gauss-Newton fit, %s after %d iterations on the LAS and forward bins%s: "
                "total chi-square %.10g over %d bins, edm %.3g",
                r.converged() ? "converged" : analysis::fitstatustext(r.status), r.iterations,
-               s.correlated ? " (correlated forward errors)" : "", r.chisquare, r.nresiduals, r.edm),
+               s.correlated ? " (correlated forward errors)" : "", r.chisquare, r.nresiduals,
+               r.edm),
         "c_1 [mb/(GeV/c sr)]  c_2  c_3  c_4  c_6  c_7  c_8",
     };
 }

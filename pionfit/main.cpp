@@ -28,9 +28,9 @@
 #include "pionfit/console.h"
 #include "pionfit/newtonfit.h"
 #include "pionfit/output.h"
+#include "pionfit/plotcommand.h"
 #include "pionfit/progress.h"
 #include "pvversion.h"
-#include "pionfit/plotcommand.h"
 
 namespace {
 
@@ -65,7 +65,8 @@ int runfitcommand(Options& o) {
     // Command lines that cannot be understood end with status 2, as the parser's do.
     if (!q.all && (o.momentum == 0 || o.charge.empty()))
         return fail("fit needs --momentum and --charge, or --all") + 1;
-    if (!q.newton && !o.iterations) return fail("--iterations is required with --method steepest") + 1;
+    if (!q.newton && !o.iterations)
+        return fail("--iterations is required with --method steepest") + 1;
     if (extendedfit(q)) {
         q.data = o.data;
         q.json = o.json;
@@ -142,11 +143,11 @@ int main(int argc, char** argv) {
     CLI::App* fit = app.add_subcommand("fit", "fit the model to one data set or to all");
     fit->add_option("--momentum", o.momentum, "beam momentum, GeV/c")
         ->check(CLI::IsMember({3, 5, 8, 12}));
-    fit->add_option("--charge", o.charge, "pion charge")
-        ->check(CLI::IsMember({"plus", "minus"}));
+    fit->add_option("--charge", o.charge, "pion charge")->check(CLI::IsMember({"plus", "minus"}));
     fit->add_flag("--all", o.request.all, "fit every data set that has a parameter file");
-    fit->add_option("--method", o.method,
-                    "steepest: the viewer's fit (default); newton: damped Gauss-Newton to the minimum")
+    fit->add_option(
+           "--method", o.method,
+           "steepest: the viewer's fit (default); newton: damped Gauss-Newton to the minimum")
         ->check(CLI::IsMember({"steepest", "newton"}));
     fit->add_option("--iterations", o.iterations,
                     "steepest: number of iterations (required); newton: at most (default 100)")

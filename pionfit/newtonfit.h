@@ -17,18 +17,18 @@ namespace pionfit {
 
 // What the fit subcommand was asked to do.
 struct FitRequest {
-    std::string data = ".";        // the data directory
+    std::string data = ".";  // the data directory
     bool json = false;
-    int momentum = 0, sign = 0;    // the data set, unless all
-    bool all = false;              // every data set with a parameter file
-    bool newton = false;           // the Gauss-Newton fit instead of steepest descent
-    std::optional<int> iterations; // steepest: the number to run; newton: the limit (100)
-    double tolerance = 1e-7;       // newton: edm below this fraction of the chi-square
-    bool errors = false;           // uncertainties after a steepest fit (always with newton)
-    bool force = false;            // write the parameters of a fit that did not converge
-    bool correlated = false;       // forward errors from the covariance file (newton)
-    std::string write;             // one data set: parameter file to write
-    std::string writeparams;       // a folder to write the parameter files into, data layout
+    int momentum = 0, sign = 0;     // the data set, unless all
+    bool all = false;               // every data set with a parameter file
+    bool newton = false;            // the Gauss-Newton fit instead of steepest descent
+    std::optional<int> iterations;  // steepest: the number to run; newton: the limit (100)
+    double tolerance = 1e-7;        // newton: edm below this fraction of the chi-square
+    bool errors = false;            // uncertainties after a steepest fit (always with newton)
+    bool force = false;             // write the parameters of a fit that did not converge
+    bool correlated = false;        // forward errors from the covariance file (newton)
+    std::string write;              // one data set: parameter file to write
+    std::string writeparams;        // a folder to write the parameter files into, data layout
 };
 
 // True when the request needs this module rather than the plain viewer's fit.

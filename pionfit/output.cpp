@@ -128,7 +128,8 @@ std::array<std::string, 4> fitfileheader(const FitRun& run, const std::string& d
                                          const std::string& source) {
     const double chisquare = run.steps.empty() ? run.startchisquare : run.steps.back().chisquare;
     return {
-        "Sanford-Wang parameters of " + datasetlabel(run.gevc, run.sign) + " fitted by pionfit " + pv::version,
+        "Sanford-Wang parameters of " + datasetlabel(run.gevc, run.sign) + " fitted by pionfit " +
+            pv::version,
         "data directory " + datadir + ", started from " + source,
         format("%d steepest-descent iterations on the LAS and forward bins: total chi-square %.10g "
                "over %d bins",

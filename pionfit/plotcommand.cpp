@@ -1,8 +1,8 @@
 #include "pionfit/plotcommand.h"
 
-#include <cerrno>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -60,8 +60,8 @@ plot::DataSetInput setplot(const DataDir& d, int gevc, int sign,
         analysis::fiterrors(problem, result);
         if (result.params.size() == std::size_t(datafiles::nmodelparams))
             std::copy(result.params.begin(), result.params.end(), in.params->begin());
-        in.source = std::string("least-squares fit (") + analysis::fitstatustext(result.status) + ", " +
-                    std::to_string(result.iterations) + " steps) from " + source;
+        in.source = std::string("least-squares fit (") + analysis::fitstatustext(result.status) +
+                    ", " + std::to_string(result.iterations) + " steps) from " + source;
         in.fit = std::make_shared<const analysis::FitResult>(result);
     } else {
         result = analysis::assessfit(problem, *start, analysis::FitOptions{});
@@ -93,8 +93,8 @@ plot::Page yieldpage(DataDir& d, const std::vector<plot::DataSetInput>& sets, bo
             for (const plot::DataSetInput& s : sets) {
                 if (s.gevc != r.gevc || s.sign != r.sign || !s.fit || !s.params) continue;
                 const double* c = s.params->data();
-                e.fit = analysis::fityield(analysis::swmodel, c, r.gevc, d.probmap, analysis::mapdz, analysis::mapdt,
-                                           analysis::targetlength);
+                e.fit = analysis::fityield(analysis::swmodel, c, r.gevc, d.probmap, analysis::mapdz,
+                                           analysis::mapdt, analysis::targetlength);
                 std::array<double, datafiles::nmodelparams> g{};
                 analysis::fityieldgradient(c, r.gevc, d.probmap, analysis::mapdz, analysis::mapdt,
                                            analysis::targetlength, g.data());
@@ -103,7 +103,8 @@ plot::Page yieldpage(DataDir& d, const std::vector<plot::DataSetInput>& sets, bo
             yields.push_back(e);
         }
     } else {
-        note = "no probability map (" + std::string(analysis::probmapfile) + ") in the data directory: no yields";
+        note = "no probability map (" + std::string(analysis::probmapfile) +
+               ") in the data directory: no yields";
     }
     return plot::yieldpage(yields, note, synthetic, figure);
 }
@@ -114,12 +115,13 @@ CLI::App* addplotcommand(CLI::App& app, PlotOptions& o) {
     CLI::App* plot = app.add_subcommand("plot", "draw the data and the model as PNG, SVG or PDF");
     CLI::Option* momentum = plot->add_option("--momentum", o.momentum, "beam momentum, GeV/c")
                                 ->check(CLI::IsMember({3, 5, 8, 12}));
-    CLI::Option* charge =
-        plot->add_option("--charge", o.charge, "pion charge")->check(CLI::IsMember({"plus", "minus"}));
+    CLI::Option* charge = plot->add_option("--charge", o.charge, "pion charge")
+                              ->check(CLI::IsMember({"plus", "minus"}));
     plot->add_option("--output", o.output, "picture to write: .png, .svg or .pdf")->required();
-    CLI::Option* params =
-        plot->add_option("--params", o.params, "parameter file to draw instead of the data set's own");
-    plot->add_flag("--all", o.all, "every data set, one page each, after a page of yields (PDF only)")
+    CLI::Option* params = plot->add_option("--params", o.params,
+                                           "parameter file to draw instead of the data set's own");
+    plot->add_flag("--all", o.all,
+                   "every data set, one page each, after a page of yields (PDF only)")
         ->excludes(momentum)
         ->excludes(charge)
         ->excludes(params);
@@ -163,7 +165,8 @@ int runplotcommand(const std::string& datadir, const PlotOptions& o) {
         std::vector<plot::DataSetInput> sets;
         for (int gevc : datafiles::momenta)
             for (int sign = 0; sign < 2; ++sign)
-                sets.push_back(setplot(d, gevc, sign, datafiles::loadswpar(folder, gevc, sign), fileparams, o.fit));
+                sets.push_back(setplot(d, gevc, sign, datafiles::loadswpar(folder, gevc, sign),
+                                       fileparams, o.fit));
         pages.push_back(yieldpage(d, sets, synthetic, o.figure));
         for (plot::DataSetInput& s : sets) setpage(std::move(s));
     } else {
@@ -175,8 +178,10 @@ int runplotcommand(const std::string& datadir, const PlotOptions& o) {
             if (!f.file) return failwith(1, "cannot open " + f.problem);
             params = datafiles::readswpar(f.file.get());
             datafiles::Problems failed;
-            if (!datafiles::readwhole(f.file.get(), o.params, &failed)) return failwith(1, "cannot read " + failed.front());
-            if (!params) return failwith(1, o.params + " is not a parameter file (seven numbers on line 5)");
+            if (!datafiles::readwhole(f.file.get(), o.params, &failed))
+                return failwith(1, "cannot read " + failed.front());
+            if (!params)
+                return failwith(1, o.params + " is not a parameter file (seven numbers on line 5)");
             source = plot::sourcename(o.params);
         } else {
             params = datafiles::loadswpar(folder, o.momentum, sign);

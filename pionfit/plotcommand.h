@@ -23,7 +23,7 @@ struct PlotOptions {
     std::string output;
     std::string params;  // parameter file to use instead of the data set's own
     bool all = false;
-    bool fit = false;    // fit by least squares before drawing
+    bool fit = false;  // fit by least squares before drawing
     bool log = false;
     plot::FigureOptions figure;
 };

@@ -39,7 +39,8 @@ double processseconds() {
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-void printbins(const datafiles::BinList& bins, int gevc, int sign, const datafiles::ModelParams& c) {
+void printbins(const datafiles::BinList& bins, int gevc, int sign,
+               const datafiles::ModelParams& c) {
     std::printf("set %d %d", gevc, sign);
     for (double x : c) std::printf(" %.17g", x);
     std::printf("\n");

@@ -52,8 +52,9 @@ TEST(LmFit, QuadraticWithKnownCovariance) {
         J.topRows(3) = L;
     });
     std::vector<analysis::FitIteration> seen;
-    analysis::FitResult f = analysis::lmfit(p, std::vector<double>{10.0, 10.0, 10.0}, {},
-                                            [&](const analysis::FitIteration& s) { seen.push_back(s); });
+    analysis::FitResult f =
+        analysis::lmfit(p, std::vector<double>{10.0, 10.0, 10.0}, {},
+                        [&](const analysis::FitIteration& s) { seen.push_back(s); });
     ASSERT_TRUE(f.converged()) << analysis::fitstatustext(f.status);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(f.params[std::size_t(i)], a[i], 1e-12);
     EXPECT_NEAR(f.chisquare, 5.0, 1e-12);

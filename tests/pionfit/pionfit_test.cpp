@@ -14,7 +14,8 @@ using namespace pionfittest;
 std::string leftbeside(const fs::path& folder, const std::string& prefix) {
     std::string names;
     for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().rfind(prefix, 0) == 0) names += entry.path().filename().string() + " ";
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            names += entry.path().filename().string() + " ";
     return names;
 }
 
@@ -77,9 +78,9 @@ TEST_F(PionFit, ReportJsonShapeAndValues) {
                 EXPECT_EQ(s["chisquare"][parts[selector]].get<double>(),
                           analysis::chisquare(params->data(), fit));
             }
-            EXPECT_EQ(
-                s["yield"]["fit"].get<double>(),
-                analysis::fityield(analysis::swmodel, params->data(), gevc, map, 0.02, 0.008, 20.0));
+            EXPECT_EQ(s["yield"]["fit"].get<double>(),
+                      analysis::fityield(analysis::swmodel, params->data(), gevc, map, 0.02, 0.008,
+                                         20.0));
         }
 }
 
@@ -146,7 +147,8 @@ TEST_F(PionFit, FitLowersTheChiSquareAndWritesAParameterFile) {
     // Its header says what was fitted.
     EXPECT_NE(slurp(written).find("8 GeV/c pi-"), std::string::npos);
     // and by which version of the program.
-    EXPECT_NE(slurp(written).find(std::string("fitted by pionfit ") + pv::version), std::string::npos);
+    EXPECT_NE(slurp(written).find(std::string("fitted by pionfit ") + pv::version),
+              std::string::npos);
 }
 
 TEST_F(PionFit, FitTextShowsEachStep) {
@@ -248,15 +250,23 @@ enum class Stand { fifo, zerodevice, folder, huge, failsread };
 void standin(const fs::path& path, Stand kind) {
     fs::remove(path);
     switch (kind) {
-        case Stand::fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
-        case Stand::zerodevice: fs::create_symlink("/dev/zero", path); break;
-        case Stand::folder: fs::create_directory(path); break;
+        case Stand::fifo:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            break;
+        case Stand::zerodevice:
+            fs::create_symlink("/dev/zero", path);
+            break;
+        case Stand::folder:
+            fs::create_directory(path);
+            break;
         case Stand::huge:  // sparse: takes no room on the disk
             std::ofstream(path).close();
             fs::resize_file(path, 65 * 1024 * 1024);
             break;
         // Opens as an ordinary, empty file; its first read fails with EIO.
-        case Stand::failsread: fs::create_symlink("/proc/self/mem", path); break;
+        case Stand::failsread:
+            fs::create_symlink("/proc/self/mem", path);
+            break;
     }
 }
 
@@ -342,7 +352,8 @@ TEST_F(PionFit, FullDiskKeepsTheEarlierParameterFile) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, previous);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot write " + written.string() + ": File too large"), std::string::npos)
+    EXPECT_NE(r.err.find("cannot write " + written.string() + ": File too large"),
+              std::string::npos)
         << r.err;
     EXPECT_EQ(slurp(written), "earlier\n");
     EXPECT_EQ(leftbeside(scratch, "fitted.dat."), "");

@@ -22,13 +22,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analysis/objective.h"
+#include "analysis/yield.h"
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
 #include "datafiles/paths.h"
 #include "datafiles/probmap.h"
 #include "datafiles/swpar.h"
-#include "analysis/objective.h"
-#include "analysis/yield.h"
 
 extern char** environ;
 
@@ -53,7 +53,7 @@ inline std::string slurp(const fs::path& p) {
 // the scratch directory. Its standard input is a pipe that stays open and silent: a
 // program that read it would hang and be stopped after 60 s.
 inline Outcome runprogram(const char* program, const std::vector<std::string>& args,
-                   const fs::path& scratch) {
+                          const fs::path& scratch) {
     Outcome r;
     const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
     int in[2];
