@@ -3,9 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include <Eigen/Dense>
+
 #include "analysis/swjacobian.h"
 
 namespace analysis {
+
+struct DataSetProblem::Cholesky {
+    Eigen::LLT<Eigen::MatrixXd> llt;
+};
+
+DataSetProblem::~DataSetProblem() = default;
+DataSetProblem::DataSetProblem(DataSetProblem&&) noexcept = default;
+DataSetProblem& DataSetProblem::operator=(DataSetProblem&&) noexcept = default;
 
 DataSetProblem::DataSetProblem(const datafiles::BinList& bins, int gevc, int sign) {
     std::vector<const datafiles::Bin*> selected;
@@ -47,7 +57,7 @@ std::optional<std::string> DataSetProblem::correlate(const numerics::Matrix& v,
     Eigen::LLT<Eigen::MatrixXd> llt(m);
     if (llt.info() != Eigen::Success || (llt.matrixLLT().diagonal().array() <= 0.0).any())
         return "the covariance matrix is not positive definite";
-    cholesky_ = std::move(llt);
+    cholesky_ = std::make_unique<Cholesky>(Cholesky{std::move(llt)});
     diagonal_ = std::move(diagonal);
     forward_ = std::move(forward);
     correlated_ = true;
@@ -71,14 +81,14 @@ double DataSetProblem::chisquare(const double* c) {
     Eigen::VectorXd d(Eigen::Index(forward_.size()));
     for (std::size_t i = 0; i < forward_.size(); ++i)
         d[Eigen::Index(i)] = w_[forward_[i]] - averages_[forward_[i]];
-    return sum + cholesky_.matrixL().solve(d).squaredNorm();
+    return sum + cholesky_->llt.matrixL().solve(d).squaredNorm();
 }
 
-void DataSetProblem::jacobian(const double* c, Eigen::VectorXd& r, Eigen::MatrixXd& J) {
+void DataSetProblem::jacobian(const double* c, double* rbuffer, double* Jbuffer) {
     swgridjacobian(grid_, c, averages_.data(), derivatives_.data());
     const Eigen::Index m = Eigen::Index(w_.size());
-    r.resize(m);
-    J.resize(m, 7);
+    Eigen::Map<Eigen::VectorXd> r(rbuffer, m);
+    Eigen::Map<Eigen::MatrixXd> J(Jbuffer, m, 7);
     Eigen::Index row = 0;
     for (std::size_t k : diagonal_) {
         r[row] = (w_[k] - averages_[k]) / e_[k];
@@ -94,8 +104,8 @@ void DataSetProblem::jacobian(const double* c, Eigen::VectorXd& r, Eigen::Matrix
         d[i] = w_[k] - averages_[k];
         for (int j = 0; j < 7; ++j) D(i, j) = -derivatives_[7 * k + std::size_t(j)];
     }
-    r.tail(nf) = cholesky_.matrixL().solve(d);
-    J.bottomRows(nf) = cholesky_.matrixL().solve(D);
+    r.tail(nf) = cholesky_->llt.matrixL().solve(d);
+    J.bottomRows(nf) = cholesky_->llt.matrixL().solve(D);
 }
 
 }  // namespace analysis

@@ -13,22 +13,26 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "datafiles/bin.h"
-#include "numerics/vecmat.h"
-#include "analysis/lmfit.h"
 #include "analysis/swgrid.h"
+#include "datafiles/bin.h"
+#include "numerics/lmfit.h"
+#include "numerics/vecmat.h"
 
 namespace analysis {
 
-class DataSetProblem : public ResidualProblem {
+class DataSetProblem : public numerics::ResidualProblem {
   public:
     // The bins of beam momentum gevc (GeV/c) and charge sign (0 pi+, 1 pi-) of the list,
     // copied; the list need not outlive the problem.
     DataSetProblem(const datafiles::BinList& bins, int gevc, int sign);
+    ~DataSetProblem() override;
+    DataSetProblem(DataSetProblem&&) noexcept;
+    DataSetProblem& operator=(DataSetProblem&&) noexcept;
 
     // Uses the covariance v (barn^2 per (GeV/c sr)^2, rows and columns in the order of
     // the set's forward bins) for the set's bins at list index firstforward and beyond.
@@ -41,7 +45,7 @@ class DataSetProblem : public ResidualProblem {
     int parameters() const override { return 7; }
     int residuals() const override { return int(w_.size()); }
     double chisquare(const double* c) override;
-    void jacobian(const double* c, Eigen::VectorXd& r, Eigen::MatrixXd& J) override;
+    void jacobian(const double* c, double* r, double* J) override;
 
   private:
     std::vector<std::uint32_t> index_;  // list index of each bin, list end first
@@ -52,7 +56,8 @@ class DataSetProblem : public ResidualProblem {
     bool correlated_ = false;
     std::vector<std::size_t> diagonal_;  // positions (in the order above) with own errors
     std::vector<std::size_t> forward_;   // positions of the correlated bins, file order
-    Eigen::LLT<Eigen::MatrixXd> cholesky_;
+    struct Cholesky;                     // the factor of the covariance matrix
+    std::unique_ptr<Cholesky> cholesky_;
 };
 
 }  // namespace analysis

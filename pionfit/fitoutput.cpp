@@ -14,19 +14,19 @@ constexpr int n = datafiles::nmodelparams;
 
 std::string paramname(int i) { return "c_" + std::to_string(datafiles::paramlabel(i)); }
 
-Json errorsjson(const analysis::FitResult& r) {
+Json errorsjson(const numerics::FitResult& r) {
     if (!r.haserrors) return nullptr;
     Json a = Json::array();
     for (double e : r.errors) a.push_back(number(e));
     return a;
 }
 
-Json correlationjson(const analysis::FitResult& r) {
+Json correlationjson(const numerics::FitResult& r) {
     if (!r.haserrors) return nullptr;
     Json m = Json::array();
     for (int i = 0; i < r.correlation.rows(); ++i) {
         Json row = Json::array();
-        for (int j = 0; j < r.correlation.cols(); ++j) row.push_back(number(r.correlation(i, j)));
+        for (int j = 0; j < r.correlation.columns(); ++j) row.push_back(number(r.correlation[i][j]));
         m.push_back(std::move(row));
     }
     return m;
@@ -34,7 +34,7 @@ Json correlationjson(const analysis::FitResult& r) {
 
 // The fields every fit gains: goodness of fit, errors and the fit yield.
 void addresults(Json& o, const SetFit& s) {
-    const analysis::FitResult& r = s.result;
+    const numerics::FitResult& r = s.result;
     o["edm"] = number(r.edm);
     o["chisquare"] = number(r.chisquare);
     o["bins"] = r.nresiduals;
@@ -62,17 +62,17 @@ std::string newtonheadertext(const SetFit& s, const std::string& source, const F
     return out;
 }
 
-std::string newtonsteptext(const analysis::FitIteration& step) {
+std::string newtonsteptext(const numerics::FitIteration& step) {
     return format("%9d %6d %24.17g %24.17g\n", step.iteration, step.result, step.chisquare, step.edm);
 }
 
 std::string setfootertext(const SetFit& s) {
-    const analysis::FitResult& r = s.result;
+    const numerics::FitResult& r = s.result;
     std::string out;
     if (s.newton)
         out += format("%s after %d iteration%s: chi-square %.10g over %d bins, edm %.3g\n",
                       r.converged() ? "converged" : (std::string("NOT CONVERGED (") +
-                                                     analysis::fitstatustext(r.status) + ")").c_str(),
+                                                     numerics::fitstatustext(r.status) + ")").c_str(),
                       r.iterations, r.iterations == 1 ? "" : "s", r.chisquare, r.nresiduals, r.edm);
     else
         out += format("chi-square %.10g over %d bins, edm %.3g\n", r.chisquare, r.nresiduals, r.edm);
@@ -89,7 +89,7 @@ std::string setfootertext(const SetFit& s) {
         out += "\n";
         for (int i = 0; i < n; ++i) {
             out += format("%-5s", paramname(i).c_str());
-            for (int j = 0; j < n; ++j) out += format(" %7.3f", r.correlation(i, j));
+            for (int j = 0; j < n; ++j) out += format(" %7.3f", r.correlation[i][j]);
             out += "\n";
         }
     } else {
@@ -109,7 +109,7 @@ std::string setjson(const SetFit& s) {
         return o.dump();
     }
     Json steps = Json::array();
-    for (const analysis::FitIteration& it : s.steps)
+    for (const numerics::FitIteration& it : s.steps)
         steps.push_back(Json{{"iteration", it.iteration},
                              {"result", it.result},
                              {"chisquare", number(it.chisquare)},
@@ -122,7 +122,7 @@ std::string setjson(const SetFit& s) {
     o["params"] = paramsjson(s.params());
     o["method"] = "newton";
     o["converged"] = s.result.converged();
-    o["status"] = analysis::fitstatustext(s.result.status);
+    o["status"] = numerics::fitstatustext(s.result.status);
     addresults(o, s);
     return o.dump();
 }
@@ -135,7 +135,7 @@ std::string alltableheader() {
 }
 
 std::string alltableline(const SetFit& s) {
-    const analysis::FitResult& r = s.result;
+    const numerics::FitResult& r = s.result;
     std::string out = format("%-13s", datasetlabel(s.gevc, s.sign).c_str());
     for (int i = 0; i < n; ++i)
         out += format(" %12.6g %-9s", r.params[std::size_t(i)],
@@ -145,7 +145,7 @@ std::string alltableline(const SetFit& s) {
                   r.pvalue ? format("%.4g", *r.pvalue).c_str() : "-",
                   s.yield ? format("%.6g", *s.yield).c_str() : "-",
                   s.yielderror ? format("%.3g", *s.yielderror).c_str() : "-",
-                  s.newton ? analysis::fitstatustext(r.status) : "steepest descent");
+                  s.newton ? numerics::fitstatustext(r.status) : "steepest descent");
     return out;
 }
 
@@ -160,13 +160,13 @@ std::string alljson(const std::vector<SetFit>& fits) {
 std::array<std::string, 4> setfileheader(const SetFit& s, const std::string& datadir,
                                          const std::string& source) {
     if (s.steepest) return fitfileheader(*s.steepest, datadir, source);
-    const analysis::FitResult& r = s.result;
+    const numerics::FitResult& r = s.result;
     return {
         "Sanford-Wang parameters of " + datasetlabel(s.gevc, s.sign) + " fitted by pionfit",
         "data directory " + datadir + ", started from " + source,
         format("damped Gauss-Newton fit, %s after %d iterations on the LAS and forward bins%s: "
                "total chi-square %.10g over %d bins, edm %.3g",
-               r.converged() ? "converged" : analysis::fitstatustext(r.status), r.iterations,
+               r.converged() ? "converged" : numerics::fitstatustext(r.status), r.iterations,
                s.correlated ? " (correlated forward errors)" : "", r.chisquare, r.nresiduals, r.edm),
         "c_1 [mb/(GeV/c sr)]  c_2  c_3  c_4  c_6  c_7  c_8",
     };

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "analysis/lmfit.h"
+#include "numerics/lmfit.h"
 #include "pionfit/newtonfit.h"
 
 namespace pionfit {
 
 // Text of one data set's Gauss-Newton fit: before the first step, one line per step.
 std::string newtonheadertext(const SetFit& s, const std::string& source, const FitRequest& q);
-std::string newtonsteptext(const analysis::FitIteration& step);
+std::string newtonsteptext(const numerics::FitIteration& step);
 // After the fit (either method): outcome, goodness of fit, parameters with errors, the
 // correlation matrix and the fit yield.
 std::string setfootertext(const SetFit& s);

@@ -22,7 +22,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "analysis/vexp.h"
+#include "numerics/vexp.h"
 #include "datafiles/swpar.h"
 #include "pionfit/analysis.h"
 #include "pionfit/console.h"
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;
     }
-    analysis::vexpsetup([](const char* line) { std::fprintf(stderr, "pionfit: %s\n", line); });
+    numerics::vexpsetup([](const char* line) { std::fprintf(stderr, "pionfit: %s\n", line); });
     if (rep->parsed()) return runreport(o);
     if (plot->parsed()) return runplotcommand(o.data, plotoptions);
     return runfitcommand(o);

@@ -87,7 +87,7 @@ std::optional<std::string> correlate(analysis::DataSetProblem& problem, const Da
     return std::nullopt;
 }
 
-using StepPrinter = std::function<void(const analysis::FitIteration&)>;
+using StepPrinter = std::function<void(const numerics::FitIteration&)>;
 
 // Fits one data set as asked. onstart and onstep (may be empty) see the run as it goes.
 std::optional<std::string> fitset(const FitRequest& q, const DataDir& d, int gevc, int sign,
@@ -104,22 +104,22 @@ std::optional<std::string> fitset(const FitRequest& q, const DataDir& d, int gev
         s.correlated = true;
     }
     s.startchisquare = problem.chisquare(start.data());
-    analysis::FitOptions options;
+    numerics::FitOptions options;
     options.tolerance = q.tolerance;
     if (q.newton) {
         options.iterations = q.iterations.value_or(100);
         s.result.nresiduals = problem.residuals();
         if (onstart) onstart(s);
-        s.result = analysis::lmfit(problem, start, options, [&](const analysis::FitIteration& it) {
+        s.result = numerics::lmfit(problem, start, options, [&](const numerics::FitIteration& it) {
             s.steps.push_back(it);
             if (onstep) onstep(it);
         });
     } else {
         s.steepest = runfit(d, gevc, sign, start, q.iterations.value_or(0), {}, {});
-        s.result = analysis::assessfit(problem, s.steepest->params, options);
+        s.result = numerics::assessfit(problem, s.steepest->params, options);
         s.result.iterations = s.steepest->iterations;
     }
-    analysis::fiterrors(problem, s.result);
+    numerics::fiterrors(problem, s.result);
     if (d.hasprobmap) {
         const datafiles::ModelParams c = s.params();
         s.yield = analysis::fityield(analysis::swmodel, c.data(), gevc, d.probmap, analysis::mapdz,
@@ -127,7 +127,7 @@ std::optional<std::string> fitset(const FitRequest& q, const DataDir& d, int gev
         double gradient[datafiles::nmodelparams];
         analysis::fityieldgradient(c.data(), gevc, d.probmap, analysis::mapdz, analysis::mapdt,
                                    analysis::targetlength, gradient);
-        s.yielderror = analysis::propagatederror(gradient, s.result);
+        s.yielderror = numerics::propagatederror(gradient, s.result);
     }
     return std::nullopt;
 }
@@ -188,7 +188,7 @@ int runone(const FitRequest& q, const DataDir& d) {
     StepPrinter onstep;
     if (!q.json) {
         onstart = [&](const SetFit& f) { written = emit(newtonheadertext(f, startsource(q), q)); };
-        onstep = [&](const analysis::FitIteration& it) { written = written && emit(newtonsteptext(it)); };
+        onstep = [&](const numerics::FitIteration& it) { written = written && emit(newtonsteptext(it)); };
     }
     if (auto error = fitset(q, d, q.momentum, q.sign, *start, s, onstart, onstep)) return fail(*error);
     if (!q.json && s.steepest) {
@@ -203,7 +203,7 @@ int runone(const FitRequest& q, const DataDir& d) {
     if (!written) return fail("cannot write to standard output");
     if (s.failed())
         return fail("the fit of " + datasetlabel(s.gevc, s.sign) + " did not converge (" +
-                    analysis::fitstatustext(s.result.status) + ")" +
+                    numerics::fitstatustext(s.result.status) + ")" +
                     (q.force || (q.write.empty() && q.writeparams.empty()) ? "" : "; no parameter file written (--force writes it)"));
     return 0;
 }
@@ -240,7 +240,7 @@ int runall(const FitRequest& q, const DataDir& d) {
         if (!s.result.warning.empty())
             std::fprintf(stderr, "pionfit: warning: %s: no errors: %s\n", datasetlabel(s.gevc, s.sign).c_str(),
                          s.result.warning.c_str());
-        if (s.failed()) failures.push_back(datasetlabel(s.gevc, s.sign) + " (" + analysis::fitstatustext(s.result.status) + ")");
+        if (s.failed()) failures.push_back(datasetlabel(s.gevc, s.sign) + " (" + numerics::fitstatustext(s.result.status) + ")");
         if (p.writer && !writeparams(q, s, *p.writer)) return 1;
         fits.push_back(std::move(s));
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/lmfit.h"
+#include "numerics/lmfit.h"
 #include "datafiles/modelparams.h"
 #include "datafiles/paths.h"
 #include "pionfit/analysis.h"
@@ -45,9 +45,9 @@ struct SetFit {
     bool correlated = false;
     datafiles::ModelParams start{};
     double startchisquare = 0.0;
-    std::vector<analysis::FitIteration> steps;  // newton
+    std::vector<numerics::FitIteration> steps;  // newton
     std::optional<FitRun> steepest;             // the viewer's fit, when that ran
-    analysis::FitResult result;                 // at the end; errors filled
+    numerics::FitResult result;                 // at the end; errors filled
     std::optional<double> yield, yielderror;    // fit yield, when the map is there
     datafiles::ModelParams params() const;
     // A newton fit that stopped short of the minimum.

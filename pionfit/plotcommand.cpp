@@ -17,7 +17,7 @@
 #include "foundation/inputfile.h"
 #include "analysis/datanames.h"
 #include "analysis/datasetfit.h"
-#include "analysis/lmfit.h"
+#include "numerics/lmfit.h"
 #include "analysis/model.h"
 #include "analysis/objective.h"
 #include "analysis/yield.h"
@@ -41,7 +41,7 @@ const std::string fileparams = "the data set's parameter file";
 // What a page shows of one data set, and the fit that may have made its parameters.
 struct SetPlot {
     plot::DataSetInput input;
-    std::optional<analysis::FitResult> fit;
+    std::optional<numerics::FitResult> fit;
 };
 
 // The bins of one data set with parameters from start; with fit set, fitted from
@@ -58,25 +58,25 @@ SetPlot setplot(const DataDir& d, int gevc, int sign, const std::optional<datafi
     in.source = source;
     if (!start) return out;
     analysis::DataSetProblem problem(d.bins, gevc, sign);
-    analysis::FitResult result;
+    numerics::FitResult result;
     if (fit) {
-        result = analysis::lmfit(problem, *start, analysis::FitOptions{}, {});
-        analysis::fiterrors(problem, result);
+        result = numerics::lmfit(problem, *start, numerics::FitOptions{}, {});
+        numerics::fiterrors(problem, result);
         if (result.params.size() == std::size_t(datafiles::nmodelparams))
             std::copy(result.params.begin(), result.params.end(), in.params->begin());
-        in.source = std::string("least-squares fit (") + analysis::fitstatustext(result.status) + ", " +
+        in.source = std::string("least-squares fit (") + numerics::fitstatustext(result.status) + ", " +
                     std::to_string(result.iterations) + " steps) from " + source;
         if (result.haserrors && result.covariance.rows() == datafiles::nmodelparams &&
-            result.covariance.cols() == datafiles::nmodelparams) {
+            result.covariance.columns() == datafiles::nmodelparams) {
             plot::Covariance c{};
             for (int i = 0; i < datafiles::nmodelparams; ++i)
                 for (int j = 0; j < datafiles::nmodelparams; ++j)
-                    c[std::size_t(i * datafiles::nmodelparams + j)] = result.covariance(i, j);
+                    c[std::size_t(i * datafiles::nmodelparams + j)] = result.covariance[i][j];
             in.covariance = c;
         }
         out.fit = result;
     } else {
-        result = analysis::assessfit(problem, *start, analysis::FitOptions{});
+        result = numerics::assessfit(problem, *start, numerics::FitOptions{});
     }
     in.quality = plot::Quality{result.chisquare, result.ndf,
                                result.pvalue.value_or(std::numeric_limits<double>::quiet_NaN())};
@@ -111,7 +111,7 @@ plot::PageDrawer yielddrawer(DataDir& d, const std::vector<SetPlot>& sets) {
                 std::array<double, datafiles::nmodelparams> g{};
                 analysis::fityieldgradient(c, r.gevc, d.probmap, analysis::mapdz, analysis::mapdt,
                                            analysis::targetlength, g.data());
-                e.fiterror = analysis::propagatederror(g, *s.fit);
+                e.fiterror = numerics::propagatederror(g, *s.fit);
             }
             yields.push_back(e);
         }

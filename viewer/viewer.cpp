@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "analysis/vexp.h"
+#include "numerics/vexp.h"
 #include "datafiles/covariance.h"
 #include "datafiles/las.h"
 #include "datafiles/probmap.h"
@@ -201,7 +201,7 @@ int viewermain(std::int32_t width, std::int32_t height) {
     }
     // Chooses the exponential routine of the model now, so that a note about the
     // slower fallback goes to the program's log.
-    analysis::vexpsetup(display::logline);
+    numerics::vexpsetup(display::logline);
     catchstopsignals();
     openviewer(*v, width, height);
     while (runframe(*v)) {

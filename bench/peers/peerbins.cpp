@@ -24,8 +24,8 @@
 
 #include "analysis/datanames.h"
 #include "analysis/datasetfit.h"
-#include "analysis/lmfit.h"
-#include "analysis/vexp.h"
+#include "numerics/lmfit.h"
+#include "numerics/vexp.h"
 #include "datafiles/bin.h"
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
@@ -52,19 +52,19 @@ void printbins(const datafiles::BinList& bins, int gevc, int sign, const datafil
 void timefit(const datafiles::BinList& bins, int gevc, int sign, const datafiles::ModelParams& c,
              int repeat) {
     double wall = 1e300, cpu = 1e300;
-    analysis::FitResult result;
+    numerics::FitResult result;
     for (int run = 0; run < repeat; ++run) {
         const auto t0 = std::chrono::steady_clock::now();
         const double c0 = processseconds();
         analysis::DataSetProblem problem(bins, gevc, sign);
-        result = analysis::lmfit(problem, c, analysis::FitOptions{}, {});
-        analysis::fiterrors(problem, result);
+        result = numerics::lmfit(problem, c, numerics::FitOptions{}, {});
+        numerics::fiterrors(problem, result);
         const double c1 = processseconds();
         const auto t1 = std::chrono::steady_clock::now();
         wall = std::min(wall, std::chrono::duration<double>(t1 - t0).count());
         cpu = std::min(cpu, c1 - c0);
     }
-    std::string status = analysis::fitstatustext(result.status);
+    std::string status = numerics::fitstatustext(result.status);
     std::replace(status.begin(), status.end(), ' ', '_');
     std::printf("fit %d %d %.9g %.9g %s %d %.17g", gevc, sign, wall, cpu, status.c_str(),
                 result.iterations, result.chisquare);
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (repeat > 0)
-        analysis::vexpsetup([](const char* line) { std::fprintf(stderr, "peerbins: %s\n", line); });
+        numerics::vexpsetup([](const char* line) { std::fprintf(stderr, "peerbins: %s\n", line); });
     for (int gevc : datafiles::momenta)
         for (int sign = 0; sign < 2; ++sign) {
             const auto c = datafiles::loadswpar(results, gevc, sign);

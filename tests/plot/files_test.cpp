@@ -19,7 +19,7 @@
 #include "datafiles/paths.h"
 #include "datafiles/swpar.h"
 #include "analysis/datasetfit.h"
-#include "analysis/lmfit.h"
+#include "numerics/lmfit.h"
 #include "analysis/objective.h"
 #include "plot/dataset.h"
 #include "plot/layout.h"
@@ -201,7 +201,7 @@ TEST_F(PlotFiles, FitDrawsItsBandInEveryPanelAndItsChiSquareInTheTitle) {
     const auto start = datafiles::loadswpar(data + "/FW_TaResults", 8, 0);
     ASSERT_TRUE(start);
     analysis::DataSetProblem problem(bins, 8, 0);
-    const analysis::FitResult fit = analysis::lmfit(problem, *start, analysis::FitOptions{}, {});
+    const numerics::FitResult fit = numerics::lmfit(problem, *start, numerics::FitOptions{}, {});
     ASSERT_TRUE(fit.converged());
     char expected[64];
     std::snprintf(expected, sizeof expected, "= %.1f/%d", fit.chisquare, fit.ndf);
