@@ -23,8 +23,10 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "datafiles/bin.h"
+#include "datafiles/paths.h"
 #include "datafiles/textio.h"
 
 namespace datafiles {
@@ -36,6 +38,9 @@ struct ForwardStatus {
     // file of the first data set for which neither file could be opened. The
     // caller decides how to show it.
     std::string message;
+    // The binning of the file read for each data set, in the order read (that of
+    // alldatasets in datasetid.h), one per data set read.
+    std::vector<Binning> binnings;
 };
 
 // Turns one line into a bin of the given beam momentum (GeV/c) and charge. False,

@@ -24,8 +24,8 @@ using EMatrix = Eigen::MatrixXd;
 // by orders of magnitude.
 struct Scaled {
     bool positive = false;  // positive definite and not close to singular
-    EVector s;               // 1 / sqrt(diagonal)
-    EMatrix S;               // diag(s) A diag(s)
+    EVector s;              // 1 / sqrt(diagonal)
+    EMatrix S;              // diag(s) A diag(s)
     Eigen::LLT<EMatrix> llt;
 
     explicit Scaled(const EMatrix& a) {
@@ -123,11 +123,16 @@ std::optional<EVector> gradient(ResidualProblem& problem, const EVector& x) {
 
 const char* fitstatustext(FitStatus status) {
     switch (status) {
-        case FitStatus::converged: return "converged";
-        case FitStatus::iterationlimit: return "iteration limit reached";
-        case FitStatus::singular: return "singular or non-positive curvature";
-        case FitStatus::nonfinite: return "chi-square not finite";
-        case FitStatus::stalled: return "no step lowers the chi-square";
+        case FitStatus::converged:
+            return "converged";
+        case FitStatus::iterationlimit:
+            return "iteration limit reached";
+        case FitStatus::singular:
+            return "singular or non-positive curvature";
+        case FitStatus::nonfinite:
+            return "chi-square not finite";
+        case FitStatus::stalled:
+            return "no step lowers the chi-square";
     }
     return "unknown";
 }
@@ -138,8 +143,8 @@ std::optional<double> chisquarepvalue(double chisquare, int ndf) {
     return boost::math::cdf(boost::math::complement(distribution, chisquare));
 }
 
-FitResult lmfit(ResidualProblem& problem, std::span<const double> start,
-                const FitOptions& options, const FitObserver& onstep) {
+FitResult lmfit(ResidualProblem& problem, std::span<const double> start, const FitOptions& options,
+                const FitObserver& onstep) {
     const int n = problem.parameters();
     FitResult result;
     result.nresiduals = problem.residuals();
@@ -187,8 +192,9 @@ FitResult lmfit(ResidualProblem& problem, std::span<const double> start,
             }
         }
         ++result.iterations;
-        if (onstep) onstep({result.iterations, moved ? 0 : 1, p.chisquare, p.invertible ? p.edm : nan,
-                            moved ? lambda : nan});
+        if (onstep)
+            onstep({result.iterations, moved ? 0 : 1, p.chisquare, p.invertible ? p.edm : nan,
+                    moved ? lambda : nan});
         if (!moved) {
             result.status = FitStatus::stalled;
             break;
@@ -261,10 +267,9 @@ void fiterrors(ResidualProblem& problem, FitResult& result) {
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             result.covariance[i][j] = covariance(i, j);
-            result.correlation[i][j] =
-                i == j ? 1.0
-                       : covariance(i, j) /
-                             (result.errors[std::size_t(i)] * result.errors[std::size_t(j)]);
+            result.correlation[i][j] = i == j ? 1.0
+                                              : covariance(i, j) / (result.errors[std::size_t(i)] *
+                                                                    result.errors[std::size_t(j)]);
         }
     result.haserrors = true;
 }

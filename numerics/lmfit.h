@@ -71,11 +71,11 @@ struct FitIteration {
 struct FitResult {
     FitStatus status = FitStatus::iterationlimit;
     bool converged() const { return status == FitStatus::converged; }
-    int iterations = 0;         // accepted steps
-    double chisquare = 0.0;     // at params
-    double edm = 0.0;           // at params; not a number when it cannot be formed
-    int nresiduals = 0;         // m
-    int ndf = 0;                // m - n
+    int iterations = 0;            // accepted steps
+    double chisquare = 0.0;        // at params
+    double edm = 0.0;              // at params; not a number when it cannot be formed
+    int nresiduals = 0;            // m
+    int ndf = 0;                   // m - n
     std::optional<double> pvalue;  // P(chi-square of ndf degrees >= chisquare); none if ndf < 1
     std::vector<double> params;    // the result, or the last finite parameters of a failure
 
@@ -92,8 +92,8 @@ using FitObserver = std::function<void(const FitIteration&)>;
 
 // Fits from start (n values). onstep (may be empty) sees each accepted step. Never
 // throws; a failure keeps the last parameters with a finite chi-square.
-FitResult lmfit(ResidualProblem& problem, std::span<const double> start,
-                const FitOptions& options, const FitObserver& onstep);
+FitResult lmfit(ResidualProblem& problem, std::span<const double> start, const FitOptions& options,
+                const FitObserver& onstep);
 
 // A result record for the given parameters without fitting: chi-square, edm, ndf and
 // p-value (status converged when edm is below the tolerance, else iterationlimit).

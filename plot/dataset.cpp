@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "analysis/model.h"
+#include "analysis/objective.h"
 #include "analysis/swjacobian.h"
 
 namespace plot {
@@ -81,7 +82,7 @@ DataSetPage makedatasetpage(const DataSetInput& in, bool logy) {
             Panel p;
             p.thmin = b.thmin;
             p.thmax = b.thmax;
-            p.las = b.thmin > 0.3;
+            p.las = b.thmin > analysis::lasforwardcut;
             page.panels.push_back(p);
             groups.emplace_back();
             it = page.panels.end() - 1;

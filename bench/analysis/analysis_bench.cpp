@@ -308,7 +308,7 @@ BENCHMARK(BM_frameanalysis)->Unit(benchmark::kMillisecond)->UseRealTime();
 // iteration from the parameter file (with the evaluations before and after it), and a
 // whole fit to convergence with its errors.
 void BM_jacobian(benchmark::State& state) {
-    analysis::DataSetProblem problem(data().bins, data().gevc, data().sign);
+    analysis::DataSetProblem problem(data().bins, {data().gevc, data().sign});
     const auto c = start();
     std::vector<double> r(std::size_t(problem.residuals())),
         J(std::size_t(problem.residuals() * problem.parameters()));
@@ -321,7 +321,7 @@ void BM_jacobian(benchmark::State& state) {
 BENCHMARK(BM_jacobian)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_newtoniteration(benchmark::State& state) {
-    analysis::DataSetProblem problem(data().bins, data().gevc, data().sign);
+    analysis::DataSetProblem problem(data().bins, {data().gevc, data().sign});
     numerics::FitOptions one;
     one.iterations = 1;
     for (auto _ : state) benchmark::DoNotOptimize(numerics::lmfit(problem, start(), one, {}));
@@ -329,7 +329,7 @@ void BM_newtoniteration(benchmark::State& state) {
 BENCHMARK(BM_newtoniteration)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_newtonfit(benchmark::State& state) {
-    analysis::DataSetProblem problem(data().bins, data().gevc, data().sign);
+    analysis::DataSetProblem problem(data().bins, {data().gevc, data().sign});
     int iterations = 0;
     for (auto _ : state) {
         numerics::FitResult f = numerics::lmfit(problem, start(), {}, {});

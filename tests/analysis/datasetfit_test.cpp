@@ -47,7 +47,7 @@ TEST(DataSetFit, ChiSquareIsTheViewersTotal) {
     for (auto [gevc, sign] : {std::pair{3, 0}, std::pair{12, 1}}) {
         ctx.gevc = gevc;
         ctx.sign = std::int8_t(sign);
-        analysis::DataSetProblem p(bins, gevc, sign);
+        analysis::DataSetProblem p(bins, {gevc, sign});
         EXPECT_EQ(p.residuals(), 246);
         auto c = synthetic::truth;
         c[2] *= 1.1;
@@ -71,7 +71,7 @@ TEST(DataSetFit, RecoversNoiseFreeParameters) {
             b.w = analysis::binaverage(b, analysis::swmodel, truths[t].data(), b.gevc);
             b.e = 0.05 * b.w + 1e-6;
         }
-        analysis::DataSetProblem p(bins, momenta[t], 0);
+        analysis::DataSetProblem p(bins, {momenta[t], 0});
         std::vector<double> start(truths[t].begin(), truths[t].end());
         for (std::size_t i = 0; i < 7; ++i) start[i] *= i % 2 ? 0.9 : 1.12;
         const numerics::FitResult f = numerics::lmfit(p, start, {}, {});
@@ -104,7 +104,7 @@ MatrixXd referencecovariance(numerics::ResidualProblem& p, const std::vector<dou
 
 TEST(DataSetFit, ErrorsMatchANumericalReference) {
     const BinList bins = syntheticlist();
-    analysis::DataSetProblem p(bins, 8, 1);
+    analysis::DataSetProblem p(bins, {8, 1});
     auto start = synthetic::truth;
     start[0] *= 1.2;
     const numerics::FitResult fitted =
@@ -156,14 +156,14 @@ TEST(DataSetFit, CorrelatedForwardErrors) {
     c[1] *= 1.05;
 
     // Uncorrelated errors written as a covariance give the same chi-square.
-    analysis::DataSetProblem plain(bins, gevc, sign), diagonal(bins, gevc, sign);
+    analysis::DataSetProblem plain(bins, {gevc, sign}), diagonal(bins, {gevc, sign});
     ASSERT_FALSE(diagonal.correlate(tomatrix(arcovariance(e, 0.0)), nlas));
     EXPECT_TRUE(diagonal.correlated());
     EXPECT_NEAR(diagonal.chisquare(c.data()), plain.chisquare(c.data()), 1e-11 * plain.chisquare(c.data()));
 
     // With correlations: the LAS part as before plus d^T V^-1 d.
     const MatrixXd v = arcovariance(e, 0.4);
-    analysis::DataSetProblem correlated(bins, gevc, sign);
+    analysis::DataSetProblem correlated(bins, {gevc, sign});
     ASSERT_FALSE(correlated.correlate(tomatrix(v), nlas));
     double las = 0.0;
     VectorXd d(120);
@@ -217,7 +217,7 @@ TEST(DataSetFit, CovarianceThatCannotBeUsed) {
     };
     auto c = synthetic::truth;
     for (const auto& t : cases) {
-        analysis::DataSetProblem p(bins, 3, 0), plain(bins, 3, 0);
+        analysis::DataSetProblem p(bins, {3, 0}), plain(bins, {3, 0});
         const std::optional<std::string> error = p.correlate(tomatrix(t.v), nlas);
         ASSERT_TRUE(error);
         EXPECT_NE(error->find(t.message), std::string::npos) << *error;

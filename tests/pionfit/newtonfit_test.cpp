@@ -5,6 +5,7 @@
 
 #include "analysis/datasetfit.h"
 #include "datafiles/covariance.h"
+#include "pvversion.h"
 #include "tests/pionfit/pionfitfixture.h"
 
 namespace {
@@ -55,7 +56,7 @@ TEST_F(PionFit, NewtonReachesTheMinimumOfEverySet) {
         // A minimum: a tenth of an error either way along any parameter raises the
         // chi-square by about 0.01 x (its own curvature share), never lowers it.
         const int gevc = f["momentum"], sign = f["charge"] == "plus" ? 0 : 1;
-        analysis::DataSetProblem problem(bins, gevc, sign);
+        analysis::DataSetProblem problem(bins, {gevc, sign});
         std::vector<double> c = f["params"].get<std::vector<double>>();
         for (std::size_t i = 0; i < 7; ++i) {
             const double e = f["errors"][i].get<double>();
@@ -222,6 +223,9 @@ TEST_F(PionFit, WriteParamsMakesADataLayout) {
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_NE(slurp(input), before);
     EXPECT_NE(slurp(input).find("converged"), std::string::npos);
+    // Its header names the program and its version, as after a steepest fit.
+    EXPECT_NE(slurp(input).find(std::string("fitted by pionfit ") + pv::version + "\n"),
+              std::string::npos);
 }
 
 TEST_F(PionFit, CorrelatedForwardErrors) {

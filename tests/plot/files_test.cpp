@@ -200,7 +200,7 @@ TEST_F(PlotFiles, FitDrawsItsBandInEveryPanelAndItsChiSquareInTheTitle) {
     ASSERT_TRUE(datafiles::loadforward(data + "/FW_TaResults", bins).complete);
     const auto start = datafiles::loadswpar(data + "/FW_TaResults", 8, 0);
     ASSERT_TRUE(start);
-    analysis::DataSetProblem problem(bins, 8, 0);
+    analysis::DataSetProblem problem(bins, {8, 0});
     const numerics::FitResult fit = numerics::lmfit(problem, *start, numerics::FitOptions{}, {});
     ASSERT_TRUE(fit.converged());
     char expected[64];

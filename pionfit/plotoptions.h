@@ -1,6 +1,6 @@
-// The "plot" command of pionfit: pictures of the data and the model of one data set
-// (PNG, SVG or PDF by the output's extension), or of all sets as one PDF with a
-// first page of the pion yields.
+// The request of the plot command and its options on the command line: pictures of
+// the data and the model of one data set (PNG, SVG or PDF by the output's
+// extension), or of all sets as one PDF with a first page of the pion yields.
 //
 //   pionfit [--data DIR] plot --momentum P --charge plus|minus --output FILE
 //           [--params FILE] [--fit] [--log] [--width W --height H]
@@ -11,24 +11,24 @@
 
 #include <CLI/CLI.hpp>
 
+#include "datafiles/datasetid.h"
+
 namespace pionfit {
 
-struct PlotOptions {
+struct PlotRequest {
     int momentum = 0;    // GeV/c; 0 when not given
     std::string charge;  // "plus" or "minus"; empty when not given
     std::string output;
     std::string params;  // parameter file to use instead of the data set's own
     bool all = false;
-    bool fit = false;    // fit by least squares before drawing
+    bool fit = false;  // fit by least squares before drawing
     bool log = false;
     double width = 0.0, height = 0.0;  // pixels (PNG) or points (SVG, PDF); 0: default
+
+    datafiles::DataSetId set() const { return {momentum, charge == "plus" ? 0 : 1}; }
 };
 
-// Adds the subcommand to app, storing what it parses in o (which must outlive app).
-CLI::App* addplotcommand(CLI::App& app, PlotOptions& o);
-
-// Runs the command on the data directory; returns the exit status (messages on
-// standard error: 1 for a failure, 2 for options that do not fit together).
-int runplotcommand(const std::string& datadir, const PlotOptions& o);
+// Adds the plot subcommand to app, its options filling q (which must outlive app).
+CLI::App* addplotoptions(CLI::App& app, PlotRequest& q);
 
 }  // namespace pionfit
