@@ -151,10 +151,9 @@ int runplot(const Common& common, const PlotRequest& o) {
         pages.push_back(
             datasetdrawer(setplot(d, set, params, source, o.fit, nullptr).input, o.log));
     }
-    const std::optional<std::string> error =
-        plot::writepages(o.output, *format, width, height, pages);
-    plot::releasefontcaches();
-    if (error) fail(*error);
+    // The font caches stay to the end of the process: releasing them at exit races
+    // with Pango's lookup threads, which may still hold the font map.
+    if (auto error = plot::writepages(o.output, *format, width, height, pages)) fail(*error);
     return 0;
 }
 

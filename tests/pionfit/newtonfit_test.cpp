@@ -184,6 +184,38 @@ TEST_F(PionFit, FailedFitsWriteNothingUnlessForced) {
     }
 }
 
+// A parameter file holding a number beyond the range of a double: the steepest fit
+// ends with a message and status 1 and writes no parameter file, forced or not; with
+// --all the other data sets are still fitted and written.
+TEST_F(PionFit, SteepestFitNeverWritesANonFiniteParameter) {
+    writeparams(data, 3, 0, "1e999 0.9 3.6 1.4 4 0.08 9");
+    const fs::path out = scratch / "out.dat";
+    for (bool force : {false, true}) {
+        SCOPED_TRACE(force ? "forced" : "not forced");
+        std::vector<std::string> args = {"fit", "--data", data.string(), "--momentum", "3",
+                                         "--charge", "plus", "--iterations", "2", "--json",
+                                         "--write", out.string()};
+        if (force) args.push_back("--force");
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err,
+                  "pionfit: the fit of 3 GeV/c pi+ ended with a chi-square or parameter that is "
+                  "not a finite number; no parameter file written\n");
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_TRUE(Json::parse(r.out)["params"][0].is_null());
+    }
+    const fs::path layout = scratch / "layout";
+    const Outcome all = run({"fit", "--data", data.string(), "--all", "--iterations", "1",
+                             "--write-params", layout.string(), "--force"});
+    EXPECT_EQ(all.status, 1);
+    EXPECT_NE(all.err.find("ended without a finite result: 3 GeV/c pi+ (a chi-square or parameter "
+                           "that is not a finite number)\n"),
+              std::string::npos)
+        << all.err;
+    EXPECT_FALSE(datafiles::loadswpar(results(layout).string(), 3, 0));
+    EXPECT_TRUE(datafiles::loadswpar(results(layout).string(), 3, 1));
+}
+
 TEST_F(PionFit, WriteParamsMakesADataLayout) {
     const fs::path out = scratch / "fitted";
     removeparams(5, 1);
