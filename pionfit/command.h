@@ -15,9 +15,11 @@
 
 namespace pionfit {
 
-// Options that every command takes, given before or after the command's name.
+// Options that every command takes, given before or after the command's name, and
+// the program's whole command line (for a command that hands it to another program).
 struct Common {
     std::string data = ".";  // the data directory
+    char** argv = nullptr;   // as main received it, null-terminated
 };
 
 struct Command {
@@ -33,9 +35,14 @@ inline CLI::App* addsubcommand(CLI::App& app, const std::string& name,
     return sub;
 }
 
-// The commands, each defined in the file of its name.
+using CommandAdder = Command (*)(CLI::App& app, const Common& common);
+
+// The commands, each defined in the file of its name. pionfit runs report and fit
+// itself and hands the drawing commands to pionfit-plot (handover.cpp), which runs
+// them with the same command line (plotmain.cpp).
 Command addreport(CLI::App& app, const Common& common);  // report.cpp
 Command addfit(CLI::App& app, const Common& common);     // fit.cpp
-Command addplot(CLI::App& app, const Common& common);    // plot.cpp
+Command addplot(CLI::App& app, const Common& common);    // plot.cpp, in pionfit-plot
+Command handplot(CLI::App& app, const Common& common);   // handover.cpp, in pionfit
 
 }  // namespace pionfit

@@ -1,7 +1,7 @@
 #include "pionfit/plotoptions.h"
 
 #include "pionfit/command.h"
-#include "plot/layout.h"
+#include "plot/pagesize.h"
 
 namespace pionfit {
 

@@ -12,7 +12,9 @@ namespace {
 
 using namespace pionfittest;
 
-const fs::path results(const fs::path& root) { return root / "FW_TaResults"; }
+const fs::path results(const fs::path& root) {
+    return root / "FW_TaResults";
+}
 
 // The fit's chi-square and yield recomputed here from the parameters it printed.
 void expectconsistent(const Json& f, const datafiles::BinList& bins, const numerics::Matrix& map) {
@@ -34,7 +36,8 @@ void expectconsistent(const Json& f, const datafiles::BinList& bins, const numer
 }
 
 TEST_F(PionFit, NewtonReachesTheMinimumOfEverySet) {
-    const Outcome r = run({"fit", "--all", "--method", "newton", "--json", "--data", data.string()});
+    const Outcome r =
+        run({"fit", "--all", "--method", "newton", "--json", "--data", data.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const Json j = Json::parse(r.out);
@@ -43,10 +46,10 @@ TEST_F(PionFit, NewtonReachesTheMinimumOfEverySet) {
     const numerics::Matrix map = datafiles::loadprobmap((data / "pimuProbMap.dat").string());
     for (const Json& f : j["fits"]) {
         SCOPED_TRACE(f["momentum"].dump() + f["charge"].dump());
-        EXPECT_EQ(keys(f), (std::vector<std::string>{"momentum", "charge", "iterations", "steps",
-                                                     "params", "method", "converged", "status",
-                                                     "edm", "chisquare", "bins", "ndf", "pvalue",
-                                                     "errors", "correlation", "yield", "correlated"}));
+        EXPECT_EQ(keys(f), (std::vector<std::string>{
+                               "momentum", "charge", "iterations", "steps", "params", "method",
+                               "converged", "status", "edm", "chisquare", "bins", "ndf", "pvalue",
+                               "errors", "correlation", "yield", "correlated"}));
         EXPECT_EQ(f["method"], "newton");
         EXPECT_TRUE(f["converged"].get<bool>());
         const double chisquare = f["chisquare"];
@@ -80,8 +83,8 @@ TEST_F(PionFit, MapThatFailsWhenReadGivesNoFitYield) {
     const fs::path map = data / "pimuProbMap.dat";
     fs::remove(map);
     fs::create_symlink("/proc/self/mem", map);
-    const Outcome r = run({"fit", "--method", "newton", "--json", "--data", data.string(), "--momentum", "3",
-                           "--charge", "plus"});
+    const Outcome r = run({"fit", "--method", "newton", "--json", "--data", data.string(),
+                           "--momentum", "3", "--charge", "plus"});
     ASSERT_EQ(r.status, 0) << r.err;
     const Json f = Json::parse(r.out);
     EXPECT_TRUE(f["converged"].get<bool>());
@@ -89,8 +92,8 @@ TEST_F(PionFit, MapThatFailsWhenReadGivesNoFitYield) {
 }
 
 TEST_F(PionFit, DefaultMethodIsTheViewersFitAndErrorsOnlyAddFields) {
-    const std::vector<std::string> base = {"fit", "--data", data.string(), "--momentum", "5",
-                                           "--charge", "minus", "--iterations", "3"};
+    const std::vector<std::string> base = {"fit",      "--data", data.string(),  "--momentum", "5",
+                                           "--charge", "minus",  "--iterations", "3"};
     const Outcome plain = run(base);
     std::vector<std::string> steepest = base;
     steepest.insert(steepest.end(), {"--method", "steepest"});
@@ -111,8 +114,8 @@ TEST_F(PionFit, DefaultMethodIsTheViewersFitAndErrorsOnlyAddFields) {
 }
 
 TEST_F(PionFit, NewtonTextShowsEachIteration) {
-    const Outcome r = run({"fit", "--data", data.string(), "--method", "newton", "--momentum",
-                           "12", "--charge", "minus"});
+    const Outcome r = run({"fit", "--data", data.string(), "--method", "newton", "--momentum", "12",
+                           "--charge", "minus"});
     ASSERT_EQ(r.status, 0) << r.err;
     int lines = 0;
     double lastchi = 1e300;
@@ -133,9 +136,10 @@ TEST_F(PionFit, NewtonTextShowsEachIteration) {
 
 // Replaces the parameter file of a data set (fine binning) by the given parameters.
 void writeparams(const fs::path& data, int gevc, int sign, const std::string& line) {
-    std::ofstream(datafiles::swparpath(results(data).string(), gevc, sign,
-                                       datafiles::Binning::fine))
-        << "h\nh\nh\nh\n" << line << "\n";
+    std::ofstream(
+        datafiles::swparpath(results(data).string(), gevc, sign, datafiles::Binning::fine))
+        << "h\nh\nh\nh\n"
+        << line << "\n";
 }
 
 TEST_F(PionFit, FailedFitsWriteNothingUnlessForced) {
@@ -146,7 +150,8 @@ TEST_F(PionFit, FailedFitsWriteNothingUnlessForced) {
         std::vector<std::string> extra;
         const char* message;
     } cases[] = {
-        {"iteration limit", {"--momentum", "3", "--charge", "plus", "--iterations", "1"},
+        {"iteration limit",
+         {"--momentum", "3", "--charge", "plus", "--iterations", "1"},
          "iteration limit"},
         // With c_6 = 0 the angular parameters c_7 and c_8 have no effect.
         {"singular", {"--momentum", "5", "--charge", "plus"}, "singular"},
@@ -166,8 +171,8 @@ TEST_F(PionFit, FailedFitsWriteNothingUnlessForced) {
     for (const Case& c : cases) {
         for (bool force : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (force ? " forced" : ""));
-            std::vector<std::string> args = {"fit", "--data", d, "--method", "newton", "--json",
-                                             "--write", out.string()};
+            std::vector<std::string> args = {"fit",    "--data", d,         "--method",
+                                             "newton", "--json", "--write", out.string()};
             args.insert(args.end(), c.extra.begin(), c.extra.end());
             if (force) args.push_back("--force");
             fs::remove(out);
@@ -192,9 +197,9 @@ TEST_F(PionFit, SteepestFitNeverWritesANonFiniteParameter) {
     const fs::path out = scratch / "out.dat";
     for (bool force : {false, true}) {
         SCOPED_TRACE(force ? "forced" : "not forced");
-        std::vector<std::string> args = {"fit", "--data", data.string(), "--momentum", "3",
-                                         "--charge", "plus", "--iterations", "2", "--json",
-                                         "--write", out.string()};
+        std::vector<std::string> args = {"fit", "--data",   data.string(), "--momentum",
+                                         "3",   "--charge", "plus",        "--iterations",
+                                         "2",   "--json",   "--write",     out.string()};
         if (force) args.push_back("--force");
         const Outcome r = run(args);
         EXPECT_EQ(r.status, 1);
@@ -262,8 +267,8 @@ TEST_F(PionFit, WriteParamsMakesADataLayout) {
 
 TEST_F(PionFit, CorrelatedForwardErrors) {
     const std::string d = data.string();
-    const std::vector<std::string> args = {"fit", "--data", d, "--method", "newton", "--json",
-                                           "--momentum", "3", "--charge", "minus"};
+    const std::vector<std::string> args = {"fit",    "--data",     d,   "--method", "newton",
+                                           "--json", "--momentum", "3", "--charge", "minus"};
     const Outcome plain = run(args);
     std::vector<std::string> correlated = args;
     correlated.push_back("--correlated");
@@ -275,16 +280,17 @@ TEST_F(PionFit, CorrelatedForwardErrors) {
     EXPECT_NE(a["chisquare"], b["chisquare"]);
 
     // Files that cannot be used: each a clear error that names the file.
-    const std::string cov = datafiles::covpath(results(data).string(), 3, 1, datafiles::Binning::fine);
+    const std::string cov =
+        datafiles::covpath(results(data).string(), 3, 1, datafiles::Binning::fine);
     const int n = 120;
     auto matrix = [&](double offdiagonal01, double offdiagonal10, int size) {
         std::string text = "1 " + std::to_string(size) + " " + std::to_string(size) + "\n";
         for (int i = 0; i < size; ++i)
             for (int j = 0; j < size; ++j)
-                text += (i == j                ? "1e-4"
-                         : i == 0 && j == 1    ? std::to_string(offdiagonal01)
-                         : i == 1 && j == 0    ? std::to_string(offdiagonal10)
-                                               : std::string("0")) +
+                text += (i == j             ? "1e-4"
+                         : i == 0 && j == 1 ? std::to_string(offdiagonal01)
+                         : i == 1 && j == 0 ? std::to_string(offdiagonal10)
+                                            : std::string("0")) +
                         (j + 1 == size ? "\n" : " ");
         return text;
     };

@@ -81,8 +81,7 @@ std::vector<CommandCase> commands() {
     };
 }
 
-// The stand-ins for a file, with the reason given for each.
-enum class Stand { fifo, zerodevice, folder, huge, failsread };
+// The stand-ins for a file (pionfitfixture.h), with the reason given for each.
 struct Kind {
     Stand stand;
     const char* reason;
@@ -94,29 +93,6 @@ const Kind kinds[] = {
     {Stand::huge, "too large (68157440 bytes, at most"},
     {Stand::failsread, "Input/output error"},
 };
-
-void standin(const fs::path& path, Stand kind) {
-    switch (kind) {
-        case Stand::fifo:
-            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-            break;
-        case Stand::zerodevice:
-            fs::create_symlink("/dev/zero", path);
-            break;
-        case Stand::folder:
-            fs::create_directory(path);
-            break;
-        case Stand::huge:  // sparse: takes no room on the disk
-            std::ofstream(path).close();
-            fs::resize_file(path, 65 * 1024 * 1024);
-            break;
-        // Opens as an ordinary, empty file; its first read fails with EIO (tests run
-        // as root, whom a file of mode 000 does not stop).
-        case Stand::failsread:
-            fs::create_symlink("/proc/self/mem", path);
-            break;
-    }
-}
 
 // A written picture without what changes from run to run (the PDF's dates).
 std::string picture(const fs::path& path) {
