@@ -29,7 +29,9 @@ enum class Region : int { both = 0, las = 1, forward = 2 };
 
 // The selector value of a region, and the region of a selector (any value other
 // than 1 or 2 takes both parts, as chisquare does).
-inline constexpr int selectorof(Region region) { return int(region); }
+inline constexpr int selectorof(Region region) {
+    return int(region);
+}
 inline constexpr Region regionof(int selector) {
     return selector == 1 ? Region::las : selector == 2 ? Region::forward : Region::both;
 }

@@ -88,8 +88,7 @@ DataYields datayields(const datafiles::BinList& bins, int gevc, int sign,
 
 DataYields datayields(const datafiles::BinList& bins, datafiles::DataSetId set,
                       const numerics::Matrix& probmap, const YieldGeometry& geometry) {
-    return datayields(bins, set.gevc, set.sign, probmap, geometry.dz, geometry.dt,
-                      geometry.length);
+    return datayields(bins, set.gevc, set.sign, probmap, geometry.dz, geometry.dt, geometry.length);
 }
 
 double datayield(const datafiles::BinList& bins, int gevc, int sign,
@@ -191,7 +190,8 @@ void fityieldgradient(const double* c, int gevc, const numerics::Matrix& probmap
     for (int i = rows - 1; i >= 0; --i)
         for (int j = columns - 1; j >= 0; --j, ++k) {
             swmodelgradient(m.centres[k].p, m.centres[k].theta, beam, c, d);
-            for (int q = 0; q < 7; ++q) s[q] += probmap[i][j] * m.centres[k].factor * d[q] * dz * dt;
+            for (int q = 0; q < 7; ++q)
+                s[q] += probmap[i][j] * m.centres[k].factor * d[q] * dz * dt;
         }
     for (int q = 0; q < 7; ++q) out[q] = finishyield(s[q], gevc, length);
 }

@@ -14,7 +14,8 @@ std::optional<numerics::Matrix> parsecov(std::string_view text) {
     int rows = 0;
     int columns = 0;
     std::string_view rest = text;
-    if (!scanint(rest, unused) || !scanint(rest, rows) || !scanint(rest, columns)) return std::nullopt;
+    if (!scanint(rest, unused) || !scanint(rest, rows) || !scanint(rest, columns))
+        return std::nullopt;
     if (rows <= 0 || columns <= 0) return std::nullopt;
     if (std::int64_t(rows) * std::int64_t(columns) > std::int64_t(text.size())) return std::nullopt;
     numerics::Matrix m(rows, columns);
@@ -28,7 +29,8 @@ std::optional<numerics::Matrix> loadcov(const std::string& folder, int gevc, int
                                         Problems* problems) {
     std::optional<std::vector<std::uint8_t>> bytes;
     for (Binning binning : {Binning::fine, Binning::coarse}) {
-        foundation::InputBytes in = foundation::readinput(covpath(folder, gevc, sign, binning), textfilelimit);
+        foundation::InputBytes in =
+            foundation::readinput(covpath(folder, gevc, sign, binning), textfilelimit);
         if (in.bytes) {
             bytes = std::move(in.bytes);
             break;

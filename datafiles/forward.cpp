@@ -46,7 +46,8 @@ ForwardStatus loadforward(const std::string& folder, BinList& bins, Problems* pr
         };
         if (!read(Binning::fine) && !read(Binning::coarse)) {
             status.complete = false;
-            status.message = "Even " + forwardpath(folder, set, Binning::coarse) + " doesn't exist\n";
+            status.message =
+                "Even " + forwardpath(folder, set, Binning::coarse) + " doesn't exist\n";
             return status;
         }
     }

@@ -11,6 +11,8 @@ inline constexpr int nmodelparams = 7;
 using ModelParams = std::array<double, nmodelparams>;
 
 // The label number shown for parameter i: 1, 2, 3, 4, 6, 7, 8.
-inline constexpr int paramlabel(int i) { return i < 4 ? i + 1 : i + 2; }
+inline constexpr int paramlabel(int i) {
+    return i < 4 ? i + 1 : i + 2;
+}
 
 }  // namespace datafiles

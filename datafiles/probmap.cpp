@@ -28,7 +28,8 @@ numerics::Matrix loadprobmap(const std::string& path, Problems* problems) {
     FilePtr file = openread(path, problems);
     if (!file) return numerics::Matrix(probmaprows, probmapcolumns);
     numerics::Matrix map = readprobmap(file.get());
-    if (!readwhole(file.get(), path, problems)) return numerics::Matrix(probmaprows, probmapcolumns);
+    if (!readwhole(file.get(), path, problems))
+        return numerics::Matrix(probmaprows, probmapcolumns);
     return map;
 }
 

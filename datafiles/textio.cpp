@@ -11,7 +11,9 @@ namespace {
 bool isspacebyte(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-bool isdigitbyte(char c) { return c >= '0' && c <= '9'; }
+bool isdigitbyte(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::size_t skipspace(std::string_view text, std::size_t i) {
     while (i < text.size() && isspacebyte(text[i])) ++i;
@@ -69,7 +71,9 @@ FieldList splitfields(std::string_view separator, std::string_view text) {
     return fields;
 }
 
-int fieldcount(const FieldList& fields) { return static_cast<int>(fields.size()); }
+int fieldcount(const FieldList& fields) {
+    return static_cast<int>(fields.size());
+}
 
 bool scandouble(std::string_view& rest, double& value) {
     std::size_t start = skipspace(rest, 0);

@@ -11,7 +11,9 @@ namespace display {
 
 namespace {
 
-constexpr std::uint32_t dd(std::uint32_t number) { return 0x88760000u + number; }
+constexpr std::uint32_t dd(std::uint32_t number) {
+    return 0x88760000u + number;
+}
 
 constexpr const char* monthnames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

@@ -57,7 +57,7 @@ class ShareChoice {
   private:
     bool sharingpays() const;
     double alone_ = -1.0, shared_ = -1.0;  // below 0: not measured yet
-    std::uint32_t untilretry_ = retry;      // calls until the other way is timed
+    std::uint32_t untilretry_ = retry;     // calls until the other way is timed
     std::uint32_t interval_ = retry;
     bool retrying_ = false;  // the last share() chose the slower way to time it
 };

@@ -32,7 +32,8 @@ std::string escapemarkup(const std::string& text) {
     return out;
 }
 
-Canvas::Canvas(cairo_t* cr, double scale) : cr_(cr), scale_(scale), layout_(pango_cairo_create_layout(cr)) {
+Canvas::Canvas(cairo_t* cr, double scale)
+    : cr_(cr), scale_(scale), layout_(pango_cairo_create_layout(cr)) {
     // Unhinted metrics: the same layout on every surface, at every size.
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
@@ -68,16 +69,21 @@ void Canvas::text(double x, double y, const std::string& markup, double size, do
     cairo_save(cr_);
     cairo_translate(cr_, x, y);
     cairo_rotate(cr_, -angle);
-    cairo_move_to(cr_, -ax * w - double(logical.x) / PANGO_SCALE, -ay * h - double(logical.y) / PANGO_SCALE);
+    cairo_move_to(cr_, -ax * w - double(logical.x) / PANGO_SCALE,
+                  -ay * h - double(logical.y) / PANGO_SCALE);
     colour(c);
     pango_cairo_update_layout(cr_, layout_.get());
     pango_cairo_show_layout(cr_, layout_.get());
     cairo_restore(cr_);
 }
 
-void Canvas::colour(Colour c, double alpha) { cairo_set_source_rgba(cr_, c.r, c.g, c.b, alpha); }
+void Canvas::colour(Colour c, double alpha) {
+    cairo_set_source_rgba(cr_, c.r, c.g, c.b, alpha);
+}
 
-void Canvas::rect(const Rect& r) { cairo_rectangle(cr_, r.x, r.y, r.w, r.h); }
+void Canvas::rect(const Rect& r) {
+    cairo_rectangle(cr_, r.x, r.y, r.w, r.h);
+}
 
 void Canvas::cliprect(const Rect& r) {
     rect(r);

@@ -66,7 +66,7 @@ class Canvas {
     double textwidth(const std::string& markup, double size, bool bold = false);
 
     void colour(Colour c, double alpha = 1.0);
-    void rect(const Rect& r);  // adds the rectangle to the path
+    void rect(const Rect& r);      // adds the rectangle to the path
     void cliprect(const Rect& r);  // pushes a clip; undo with cairo_restore after cairo_save
 
   private:

@@ -91,8 +91,9 @@ DataSetPage makedatasetpage(const DataSetInput& in, bool logy) {
     }
     for (std::size_t g = 0; g < groups.size(); ++g) {
         Panel& panel = page.panels[g];
-        std::stable_sort(groups[g].begin(), groups[g].end(),
-                         [](const datafiles::Bin* a, const datafiles::Bin* b) { return a->pmin < b->pmin; });
+        std::stable_sort(
+            groups[g].begin(), groups[g].end(),
+            [](const datafiles::Bin* a, const datafiles::Bin* b) { return a->pmin < b->pmin; });
         Span prange;
         for (const datafiles::Bin* b : groups[g]) {
             PanelPoint pt;
@@ -100,14 +101,16 @@ DataSetPage makedatasetpage(const DataSetInput& in, bool logy) {
             pt.pmax = b->pmax;
             pt.value = millibarnperbarn * b->w;
             pt.error = millibarnperbarn * b->e;
-            pt.drawn = std::isfinite(pt.value) && std::isfinite(pt.error) && std::isfinite(pt.pmin) &&
-                       std::isfinite(pt.pmax) && (!logy || pt.value > 0.0);
+            pt.drawn = std::isfinite(pt.value) && std::isfinite(pt.error) &&
+                       std::isfinite(pt.pmin) && std::isfinite(pt.pmax) &&
+                       (!logy || pt.value > 0.0);
             if (!pt.drawn) ++page.leftout;
             pt.average = nan;
             pt.pull = nan;
             pt.averagedrawn = false;
             if (in.params) {
-                const double average = analysis::binaverage(*b, analysis::swmodel, in.params->data(), in.gevc);
+                const double average =
+                    analysis::binaverage(*b, analysis::swmodel, in.params->data(), in.gevc);
                 pt.average = millibarnperbarn * average;
                 pt.averagedrawn = std::isfinite(pt.average) && (!logy || pt.average > 0.0);
                 if (!pt.averagedrawn) ++page.leftout;

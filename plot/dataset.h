@@ -29,13 +29,13 @@ struct Quality {
 
 // Everything one data-set page needs; the caller owns and fills it.
 struct DataSetInput {
-    int gevc = 0;  // beam momentum, GeV/c
-    int sign = 0;  // 0 pi+, 1 pi-
-    std::vector<datafiles::Bin> bins;                // the set's bins, in list order
-    std::optional<datafiles::ModelParams> params;    // none: data only
-    std::optional<Covariance> covariance;            // of params; gives the band
-    std::string source;                              // where params come from, for the title
-    std::optional<Quality> quality;                  // of params against bins
+    int gevc = 0;                                  // beam momentum, GeV/c
+    int sign = 0;                                  // 0 pi+, 1 pi-
+    std::vector<datafiles::Bin> bins;              // the set's bins, in list order
+    std::optional<datafiles::ModelParams> params;  // none: data only
+    std::optional<Covariance> covariance;          // of params; gives the band
+    std::string source;                            // where params come from, for the title
+    std::optional<Quality> quality;                // of params against bins
 };
 
 // One bin as drawn, cross-sections in mb/(GeV/c sr).

@@ -32,7 +32,8 @@ PageLayout layoutpage(double width, double height, int n) {
     }
     const int rows = (n + columns - 1) / columns;
     const double cw = l.grid.w / columns, ch = l.grid.h / rows;
-    const double padleft = 46 * s, padright = 10 * s, padtop = 20 * s, padbottom = 22 * s, gap = 3 * s;
+    const double padleft = 46 * s, padright = 10 * s, padtop = 20 * s, padbottom = 22 * s,
+                 gap = 3 * s;
     for (int i = 0; i < n; ++i) {
         PanelRects p;
         p.cell = {l.grid.x + cw * (i % columns), l.grid.y + ch * (i / columns), cw, ch};

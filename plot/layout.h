@@ -20,7 +20,7 @@ struct PageLayout {
     double width = 0.0, height = 0.0;
     double scale = 1.0;  // font and line scale relative to the default page
     double titley = 0.0, subtitley = 0.0, legendy = 0.0;  // text base rows
-    Rect grid;                                           // all panels
+    Rect grid;                                            // all panels
     std::vector<PanelRects> panels;
 };
 

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cairo-pdf.h>
+#include <cairo-svg.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
-#include <cairo-svg.h>
 
 #include <algorithm>
 #include <cctype>
@@ -96,8 +96,8 @@ std::string lower(std::string s) {
 }
 
 // Draws the pages on a surface; the first cairo error met, or success.
-cairo_status_t drawall(cairo_surface_t* surface, double width, double height, const std::vector<PageDrawer>& pages,
-                       bool showpages) {
+cairo_status_t drawall(cairo_surface_t* surface, double width, double height,
+                       const std::vector<PageDrawer>& pages, bool showpages) {
     Context cr(cairo_create(surface));
     for (const PageDrawer& page : pages) {
         cairo_save(cr.get());
@@ -121,12 +121,12 @@ std::optional<Format> formatof(const std::string& path) {
     return std::nullopt;
 }
 
-std::optional<std::string> writepages(const std::string& path, Format format, double width, double height,
-                                      const std::vector<PageDrawer>& pages) {
+std::optional<std::string> writepages(const std::string& path, Format format, double width,
+                                      double height, const std::vector<PageDrawer>& pages) {
     if (pages.empty() || (format != Format::pdf && pages.size() != 1))
         return "cannot write " + path + ": a PNG or SVG file holds exactly one page";
-    if (!std::isfinite(width) || !std::isfinite(height) || width < 1.0 || height < 1.0 || width > 32767.0 ||
-        height > 32767.0)
+    if (!std::isfinite(width) || !std::isfinite(height) || width < 1.0 || height < 1.0 ||
+        width > 32767.0 || height > 32767.0)
         return "cannot write " + path + ": page size out of range";
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
@@ -144,17 +144,20 @@ std::optional<std::string> writepages(const std::string& path, Format format, do
         if (status == CAIRO_STATUS_SUCCESS)
             status = cairo_surface_write_to_png_stream(surface.get(), &PartFile::write, &part);
     } else {
-        Surface surface(format == Format::svg
-                            ? cairo_svg_surface_create_for_stream(&PartFile::write, &part, width, height)
-                            : cairo_pdf_surface_create_for_stream(&PartFile::write, &part, width, height));
+        Surface surface(
+            format == Format::svg
+                ? cairo_svg_surface_create_for_stream(&PartFile::write, &part, width, height)
+                : cairo_pdf_surface_create_for_stream(&PartFile::write, &part, width, height));
         status = cairo_surface_status(surface.get());
-        if (status == CAIRO_STATUS_SUCCESS) status = drawall(surface.get(), width, height, pages, true);
+        if (status == CAIRO_STATUS_SUCCESS)
+            status = drawall(surface.get(), width, height, pages, true);
         cairo_surface_finish(surface.get());
         if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface.get());
     }
     if (status == CAIRO_STATUS_WRITE_ERROR && part.error() != 0)
         return "cannot write " + path + ": " + std::strerror(part.error());
-    if (status != CAIRO_STATUS_SUCCESS) return "cannot write " + path + ": " + cairo_status_to_string(status);
+    if (status != CAIRO_STATUS_SUCCESS)
+        return "cannot write " + path + ": " + cairo_status_to_string(status);
     if (!part.commit()) return "cannot write " + path + ": " + std::strerror(part.error());
     return std::nullopt;
 }

@@ -27,8 +27,8 @@ using PageDrawer = std::function<void(cairo_t* cr, double width, double height)>
 // Writes the pages to path in the given format: width x height pixels (PNG, rounded
 // to whole pixels) or points (SVG, PDF). PNG and SVG take exactly one page, PDF one
 // or more. Returns an error message naming the path, or nothing on success.
-std::optional<std::string> writepages(const std::string& path, Format format, double width, double height,
-                                      const std::vector<PageDrawer>& pages);
+std::optional<std::string> writepages(const std::string& path, Format format, double width,
+                                      double height, const std::vector<PageDrawer>& pages);
 
 // Frees the process-wide caches behind the text: Pango's font map, cairo's static data
 // and fontconfig's configuration. For the end of a program (or of a test) that draws

@@ -30,7 +30,9 @@ std::string probability(double p) {
     return fixed(p / std::pow(10.0, k), 1) + "×10<sup>−" + std::to_string(-k) + "</sup>";
 }
 
-const char* pionmarkup(int sign) { return sign == 0 ? "π<sup>+</sup>" : "π<sup>−</sup>"; }
+const char* pionmarkup(int sign) {
+    return sign == 0 ? "π<sup>+</sup>" : "π<sup>−</sup>";
+}
 
 // Panel-independent line widths and marker sizes, in page units at scale 1.
 constexpr double framewidth = 0.9, datawidth = 1.1, modelwidth = 1.6, markerradius = 2.3;
@@ -51,7 +53,8 @@ void drawframe(Canvas& c, const Rect& r, const Axis& x, const Axis& y, bool xlab
         const double px = mapx(r, x, v);
         cairo_move_to(cr, px, r.y + r.h);
         cairo_line_to(cr, px, r.y + r.h - tick);
-        if (xlabels) c.text(px, r.y + r.h + 2 * s, ticklabel(x, v), fontsize, 0.5, 0.0, colours::frame);
+        if (xlabels)
+            c.text(px, r.y + r.h + 2 * s, ticklabel(x, v), fontsize, 0.5, 0.0, colours::frame);
     }
     for (double v : yticks) {
         const double py = mapy(r, y, v);
@@ -83,7 +86,9 @@ void gridlines(Canvas& c, const Rect& r, const Axis& y) {
 }
 
 // A point on a log axis that stands for "below the axis": far under its lower end.
-double floorvalue(const Axis& y, double v) { return y.log && !(v > 0.0) ? y.lo * 1e-3 : v; }
+double floorvalue(const Axis& y, double v) {
+    return y.log && !(v > 0.0) ? y.lo * 1e-3 : v;
+}
 
 void drawband(Canvas& c, const Rect& r, const Panel& p) {
     cairo_t* cr = c.cr();
@@ -95,12 +100,17 @@ void drawband(Canvas& c, const Rect& r, const Panel& p) {
             continue;
         }
         std::size_t j = i;
-        while (j < p.curve.size() && std::isfinite(p.curve[j].sigma) && std::isfinite(p.curve[j].value)) ++j;
+        while (j < p.curve.size() && std::isfinite(p.curve[j].sigma) &&
+               std::isfinite(p.curve[j].value))
+            ++j;
         for (std::size_t k = i; k < j; ++k) {
             const CurvePoint& q = p.curve[k];
-            const double px = mapx(r, p.x, q.p), py = mapy(r, p.y, floorvalue(p.y, q.value + q.sigma));
-            if (k == i) cairo_move_to(cr, px, py);
-            else cairo_line_to(cr, px, py);
+            const double px = mapx(r, p.x, q.p),
+                         py = mapy(r, p.y, floorvalue(p.y, q.value + q.sigma));
+            if (k == i)
+                cairo_move_to(cr, px, py);
+            else
+                cairo_line_to(cr, px, py);
         }
         for (std::size_t k = j; k-- > i;) {
             const CurvePoint& q = p.curve[k];
@@ -123,8 +133,10 @@ void drawcurve(Canvas& c, const Rect& r, const Panel& p) {
             continue;
         }
         const double px = mapx(r, p.x, q.p), py = mapy(r, p.y, q.value);
-        if (drawing) cairo_line_to(cr, px, py);
-        else cairo_move_to(cr, px, py);
+        if (drawing)
+            cairo_line_to(cr, px, py);
+        else
+            cairo_move_to(cr, px, py);
         drawing = true;
     }
     cairo_set_line_width(cr, modelwidth * c.scale());
@@ -142,8 +154,10 @@ void drawsteps(Canvas& c, const Rect& r, const Panel& p) {
             continue;
         }
         const double y = mapy(r, p.y, q.average);
-        if (last && last->pmax == q.pmin) cairo_line_to(cr, mapx(r, p.x, q.pmin), y);
-        else cairo_move_to(cr, mapx(r, p.x, q.pmin), y);
+        if (last && last->pmax == q.pmin)
+            cairo_line_to(cr, mapx(r, p.x, q.pmin), y);
+        else
+            cairo_move_to(cr, mapx(r, p.x, q.pmin), y);
         cairo_line_to(cr, mapx(r, p.x, q.pmax), y);
         last = &q;
     }
@@ -175,8 +189,9 @@ void drawdata(Canvas& c, const Rect& r, const Panel& p) {
     for (const PanelPoint& q : p.points) {
         if (!q.drawn) continue;
         const double centre = 0.5 * (q.pmin + q.pmax);
-        datapoint(c, mapx(r, p.x, q.pmin), mapx(r, p.x, q.pmax), mapx(r, p.x, centre), mapy(r, p.y, q.value),
-                  mapy(r, p.y, floorvalue(p.y, q.value - q.error)), mapy(r, p.y, q.value + q.error));
+        datapoint(c, mapx(r, p.x, q.pmin), mapx(r, p.x, q.pmax), mapx(r, p.x, centre),
+                  mapy(r, p.y, q.value), mapy(r, p.y, floorvalue(p.y, q.value - q.error)),
+                  mapy(r, p.y, q.value + q.error));
     }
 }
 
@@ -258,7 +273,8 @@ void drawlegend(Canvas& c, double x, double y, bool model, bool band) {
         c.colour(colours::blue);
         cairo_stroke(cr);
     });
-    const std::string curve = band ? "model at mid angle, band ±1σ from the parameter covariance" : "model at mid angle";
+    const std::string curve =
+        band ? "model at mid angle, band ±1σ from the parameter covariance" : "model at mid angle";
     x = legenditem(c, x, y, curve, [&](const Rect& b) {
         if (band) {
             c.rect(b);
@@ -285,7 +301,8 @@ std::string qualitytext(const Quality& q) {
     return t;
 }
 
-void sharedlabels(Canvas& c, const PageLayout& l, const std::string& ylabel, const std::string& xlabel) {
+void sharedlabels(Canvas& c, const PageLayout& l, const std::string& ylabel,
+                  const std::string& xlabel) {
     const double s = l.scale;
     c.text(12 * s, l.grid.y + l.grid.h / 2, ylabel, 12, 0.5, 0.5, colours::black, false, M_PI / 2);
     c.text(l.grid.x + l.grid.w / 2, l.height - 6 * s, xlabel, 12, 0.5, 1.0, colours::black);
@@ -294,11 +311,12 @@ void sharedlabels(Canvas& c, const PageLayout& l, const std::string& ylabel, con
 }  // namespace
 
 std::string datasettitle(int gevc, int sign) {
-    return std::string(pionmarkup(sign)) + " from " + std::to_string(gevc) + " GeV/c protons on tantalum";
+    return std::string(pionmarkup(sign)) + " from " + std::to_string(gevc) +
+           " GeV/c protons on tantalum";
 }
 
-void drawdatasetpage(cairo_t* cr, double width, double height, const DataSetInput& in, const DataSetPage& page,
-                     bool logy) {
+void drawdatasetpage(cairo_t* cr, double width, double height, const DataSetInput& in,
+                     const DataSetPage& page, bool logy) {
     whitepage(cr);
     const PageLayout l = layoutpage(width, height, int(page.panels.size()));
     Canvas c(cr, l.scale);
@@ -320,15 +338,18 @@ void drawdatasetpage(cairo_t* cr, double width, double height, const DataSetInpu
     }
     const bool model = in.params.has_value();
     drawlegend(c, l.grid.x, l.legendy + 8 * s, model, page.band);
-    for (std::size_t i = 0; i < page.panels.size(); ++i) drawpanel(c, l.panels[i], page.panels[i], model);
+    for (std::size_t i = 0; i < page.panels.size(); ++i)
+        drawpanel(c, l.panels[i], page.panels[i], model);
     sharedlabels(c, l, "d²σ/d<i>p</i> dΩ  (mb/(GeV/c sr))", "<i>p</i>  (GeV/c)");
 
     std::string note;
     if (page.leftout > 0)
         note = std::to_string(page.leftout) + (page.leftout == 1 ? " value" : " values") +
-               (logy ? " not positive or not finite, left out of the log axis" : " not finite, left out");
+               (logy ? " not positive or not finite, left out of the log axis"
+                     : " not finite, left out");
     if (page.hiddenpanels > 0)
-        note += (note.empty() ? "" : "; ") + std::to_string(page.hiddenpanels) + " further angle bins not shown";
+        note += (note.empty() ? "" : "; ") + std::to_string(page.hiddenpanels) +
+                " further angle bins not shown";
     if (!note.empty()) c.text(l.grid.x, height - 6 * s, note, 11, 0.0, 1.0, colours::note);
 }
 
@@ -338,9 +359,11 @@ void drawyieldpage(cairo_t* cr, double width, double height, const std::vector<Y
     PageLayout l = layoutpage(width, height, 1);
     Canvas c(cr, l.scale);
     const double s = l.scale;
-    c.text(width / 2, l.titley, "Useful pion yield of a 20 cm tantalum target", 17, 0.5, 0.0, colours::black, true);
+    c.text(width / 2, l.titley, "Useful pion yield of a 20 cm tantalum target", 17, 0.5, 0.0,
+           colours::black, true);
     c.text(width / 2, l.subtitley,
-           note.empty() ? "from the data, the data extended over the whole map, and the model with each set's parameters"
+           note.empty() ? "from the data, the data extended over the whole map, and the model with "
+                          "each set's parameters"
                         : escapemarkup(note),
            12.5, 0.5, 0.0, note.empty() ? colours::black : colours::note);
 
@@ -386,9 +409,12 @@ void drawyieldpage(cairo_t* cr, double width, double height, const std::vector<Y
                     drawing = false;
                     continue;
                 }
-                const double px = mapx(r, x, e.gevc + (sign == 0 ? -0.12 : 0.12) + 0.06 * (kind - 1));
-                if (drawing) cairo_line_to(cr, px, mapy(r, y, v));
-                else cairo_move_to(cr, px, mapy(r, y, v));
+                const double px =
+                    mapx(r, x, e.gevc + (sign == 0 ? -0.12 : 0.12) + 0.06 * (kind - 1));
+                if (drawing)
+                    cairo_line_to(cr, px, mapy(r, y, v));
+                else
+                    cairo_move_to(cr, px, mapy(r, y, v));
                 drawing = true;
             }
         }
@@ -401,8 +427,10 @@ void drawyieldpage(cairo_t* cr, double width, double height, const std::vector<Y
         const double shift = e.sign == 0 ? -0.12 : 0.12;
         const auto at = [&](double offset) { return mapx(r, x, e.gevc + shift + offset); };
         const auto place = [&](double v, double offset, Shape shape) {
-            if (std::isfinite(v)) marker(at(offset), mapy(r, y, v), shape, col);
-            else ++hidden;
+            if (std::isfinite(v))
+                marker(at(offset), mapy(r, y, v), shape, col);
+            else
+                ++hidden;
         };
         place(e.data, -0.06, circle);
         place(e.extended, 0.0, square);
@@ -419,9 +447,10 @@ void drawyieldpage(cairo_t* cr, double width, double height, const std::vector<Y
     }
     cairo_restore(cr);
     drawframe(c, r, x, y, true, y.ticks, 12);
-    c.text(20 * s, r.y + r.h / 2, "yield (π per proton and GeV of beam kinetic energy)", 12, 0.5, 0.0,
-           colours::black, false, M_PI / 2);
-    c.text(r.x + r.w / 2, r.y + r.h + 24 * s, "beam momentum (GeV/c)", 13, 0.5, 0.0, colours::black);
+    c.text(20 * s, r.y + r.h / 2, "yield (π per proton and GeV of beam kinetic energy)", 12, 0.5,
+           0.0, colours::black, false, M_PI / 2);
+    c.text(r.x + r.w / 2, r.y + r.h + 24 * s, "beam momentum (GeV/c)", 13, 0.5, 0.0,
+           colours::black);
 
     double lx = l.grid.x;
     const double ly = l.legendy + 8 * s;
@@ -434,14 +463,16 @@ void drawyieldpage(cairo_t* cr, double width, double height, const std::vector<Y
     const struct {
         Shape shape;
         const char* label;
-    } kinds[] = {{circle, "data"}, {square, "data, extended"}, {triangle, "model (fit yield) ±1σ where known"}};
+    } kinds[] = {{circle, "data"},
+                 {square, "data, extended"},
+                 {triangle, "model (fit yield) ±1σ where known"}};
     for (const auto& k : kinds)
         lx = legenditem(c, lx, ly, k.label, [&](const Rect& b) {
             marker(b.x + b.w / 2, b.y + b.h / 2, k.shape, colours::frame);
         });
     if (hidden > 0)
-        c.text(l.grid.x, height - 6 * s, std::to_string(hidden) + " yields not finite, left out", 11, 0.0, 1.0,
-               colours::note);
+        c.text(l.grid.x, height - 6 * s, std::to_string(hidden) + " yields not finite, left out",
+               11, 0.0, 1.0, colours::note);
 }
 
 }  // namespace plot

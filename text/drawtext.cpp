@@ -18,7 +18,9 @@ using display::screenwidth;
 
 constexpr std::size_t controllength = 6;
 
-std::uint8_t byteat(std::string_view t, std::size_t i) { return static_cast<std::uint8_t>(t[i]); }
+std::uint8_t byteat(std::string_view t, std::size_t i) {
+    return static_cast<std::uint8_t>(t[i]);
+}
 
 std::uint32_t value32(std::string_view t, std::size_t i) {
     return std::uint32_t(byteat(t, i)) | std::uint32_t(byteat(t, i + 1)) << 8 |
@@ -35,7 +37,9 @@ int basewidth(const FontStyle& style, const Font& fallback, int code) {
     return base.glyphs[code].width();
 }
 
-bool whitespace(std::uint8_t c) { return c == ' ' || (c >= 9 && c <= 13); }
+bool whitespace(std::uint8_t c) {
+    return c == ' ' || (c >= 9 && c <= 13);
+}
 
 // Hands the visible pixels of a glyph crossing the screen edge to the pixel writer.
 void drawclipped(int x, int y, const Glyph& g, std::int32_t colour) {
@@ -114,7 +118,8 @@ void drawtext(int x, int y, int wrapedge, std::string_view text, std::int32_t co
         }
         if (code >= glyphslots) continue;
 
-        int nextx = int(advance(basewidth(working, *currentfont, code), working) + double(x) + double(spacing));
+        int nextx = int(advance(basewidth(working, *currentfont, code), working) + double(x) +
+                        double(spacing));
         if (wrapedge != 0 && code == ' ') {
             std::size_t end = i;
             while (end < n && text[end] != 0 && !whitespace(byteat(text, end))) ++end;
@@ -145,7 +150,8 @@ int textwidth(std::string_view text) {
     while (i < text.size() && text[i] != 0 && text[i] != 10) {
         const std::uint8_t k = byteat(text, i);
         if (k >= 8) {
-            sum = int(advance(basewidth(style, *currentfont, k), style) + double(sum) + double(spacing));
+            sum = int(advance(basewidth(style, *currentfont, k), style) + double(sum) +
+                      double(spacing));
             ++i;
         } else {
             i += 1 + std::size_t(k);

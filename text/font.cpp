@@ -50,7 +50,9 @@ Glyph makeglyph(int width, int height, std::uint8_t value) {
     return g;
 }
 
-Glyph defaultglyph() { return makeglyph(1, 1, 1); }
+Glyph defaultglyph() {
+    return makeglyph(1, 1, 1);
+}
 
 void textsetup() {
     blend::buildmixtables();
@@ -89,7 +91,8 @@ Font* buildfont(std::span<const std::uint8_t> bytes, std::string_view name) {
         if (p + 2 <= bytes.size()) {
             const std::size_t size = 2 + std::size_t(bytes[p]) * bytes[p + 1];
             if (size <= bytes.size() - p) {
-                g.bytes.assign(bytes.begin() + std::ptrdiff_t(p), bytes.begin() + std::ptrdiff_t(p + size));
+                g.bytes.assign(bytes.begin() + std::ptrdiff_t(p),
+                               bytes.begin() + std::ptrdiff_t(p + size));
                 p += size;
                 continue;
             }
@@ -110,7 +113,8 @@ Font* buildfont(std::span<const std::uint8_t> bytes, std::string_view name) {
 Font* blankfont(std::string_view name) {
     textsetup();
     for (std::int64_t i = std::int64_t(fontlist.count) - 1; i >= 0; --i)
-        if (i < std::int64_t(fontlist.count) && sameletters(fonttable[i]->name, name)) freefont(fonttable[i]);
+        if (i < std::int64_t(fontlist.count) && sameletters(fonttable[i]->name, name))
+            freefont(fonttable[i]);
     Font* font = newfont(name);
     foundation::arrayadd(fontlist, font);
     for (Glyph& g : font->glyphs) g = defaultglyph();

@@ -47,13 +47,13 @@ struct Font;
 
 // How a font was derived from its base. Compared byte for byte (no padding).
 struct FontStyle {
-    Font* base;         // font the glyphs come from; a loaded font is its own base
-    float width;        // horizontal scale factor, 1 = as the base
-    float height;       // vertical scale factor
-    float skew;         // shear in pixels per row, 0 = upright
-    float boldness;     // stroke widening in units of the base's maxwidth, 0 = none
-    std::int32_t done;  // glyphs whose restyling is finished, 0..512 (512 = complete)
-    std::int32_t stage; // next restyling step of the glyph in progress, 0..3
+    Font* base;          // font the glyphs come from; a loaded font is its own base
+    float width;         // horizontal scale factor, 1 = as the base
+    float height;        // vertical scale factor
+    float skew;          // shear in pixels per row, 0 = upright
+    float boldness;      // stroke widening in units of the base's maxwidth, 0 = none
+    std::int32_t done;   // glyphs whose restyling is finished, 0..512 (512 = complete)
+    std::int32_t stage;  // next restyling step of the glyph in progress, 0..3
 };
 static_assert(sizeof(FontStyle) == sizeof(Font*) + 4 * sizeof(float) + 2 * sizeof(std::int32_t),
               "FontStyle is compared byte for byte and must have no padding");
@@ -76,10 +76,10 @@ struct Font {
 inline foundation::GrowArray<Font*> fontlist;
 inline Font** fonttable = nullptr;
 
-inline Font* currentfont = nullptr;        // the font drawtext uses; none at start
+inline Font* currentfont = nullptr;             // the font drawtext uses; none at start
 inline FontStyle currentstyle = templatestyle;  // style last selected or requested
-inline std::uint8_t lineheight = 0;        // maxheight of the current font, pixels
-inline std::uint8_t currentrefwidth = 0;   // refwidth of the current font
+inline std::uint8_t lineheight = 0;             // maxheight of the current font, pixels
+inline std::uint8_t currentrefwidth = 0;        // refwidth of the current font
 
 // Reads the font file (see buildfont) as the named font: 1 when the file was read.
 // A missing, unreadable or empty file makes a blank font of that name instead

@@ -82,15 +82,17 @@ void drawoverlays(ViewerState& v, bool fitkey) {
         if (fitkey) numerics::minimiserstep(v.fit);
         drawline(0, 12 * lh,
                  format("Yield from fit = %lg",
-                        analysis::fityield(analysis::swmodel, c, P, v.probmap, analysis::mapdz, analysis::mapdt, analysis::targetlength)),
+                        analysis::fityield(analysis::swmodel, c, P, v.probmap, analysis::mapdz,
+                                           analysis::mapdt, analysis::targetlength)),
                  white, false);
     }
 
-    const analysis::DataYields& y =
-        v.datayieldcache.get(v.bins, P, v.sign, v.probmap, analysis::mapdz, analysis::mapdt, analysis::targetlength);
-    drawline(0, 10 * lh,
-             format("Useful pi/p.GeV = %lg\nConservative theta extension = %lg", y.plain, y.extended),
-             white);
+    const analysis::DataYields& y = v.datayieldcache.get(
+        v.bins, P, v.sign, v.probmap, analysis::mapdz, analysis::mapdt, analysis::targetlength);
+    drawline(
+        0, 10 * lh,
+        format("Useful pi/p.GeV = %lg\nConservative theta extension = %lg", y.plain, y.extended),
+        white);
 }
 
 }  // namespace viewer

@@ -1,13 +1,12 @@
 #include "viewer/viewer.h"
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "numerics/vexp.h"
 #include "datafiles/covariance.h"
 #include "datafiles/las.h"
 #include "datafiles/probmap.h"
@@ -20,11 +19,12 @@
 #include "display/startup.h"
 #include "foundation/places.h"
 #include "foundation/util.h"
+#include "numerics/vexp.h"
 #include "platform/vkeys.h"
+#include "pvversion.h"
 #include "text/font.h"
 #include "viewer/layers.h"
 #include "viewer/overlays.h"
-#include "pvversion.h"
 
 namespace viewer {
 
@@ -34,7 +34,9 @@ constexpr int grey = 7;
 constexpr std::uint8_t vk_f = 'F', vk_d = 'D', vk_i = 'I', vk_l = 'L', vk_q = 'Q', vk_r = 'R',
                        vk_s = 'S';
 
-bool held(std::uint8_t vk) { return (display::keys[vk] & platform::keydown) != 0; }
+bool held(std::uint8_t vk) {
+    return (display::keys[vk] & platform::keydown) != 0;
+}
 bool pressed(std::uint8_t vk) {
     return held(vk) && (display::oldkeys[vk] & platform::keydown) == 0;
 }
@@ -59,7 +61,9 @@ void tell(const datafiles::Problems& problems) {
 // Set by SIGTERM and SIGINT: the loop ends after the frame as it does for Q.
 volatile std::sig_atomic_t stoprequested = 0;
 
-void requeststop(int) { stoprequested = 1; }
+void requeststop(int) {
+    stoprequested = 1;
+}
 
 // A second signal of the same kind, while the first is still being handled,
 // ends the program at once in the ordinary way.
@@ -78,7 +82,8 @@ datafiles::ForwardStatus loaddata(ViewerState& v) {
     foundation::arrayinit(v.bins);
     datafiles::Problems problems;
     datafiles::loadlas(analysis::lasfile, v.bins, &problems);
-    datafiles::ForwardStatus status = datafiles::loadforward(analysis::resultsfolder, v.bins, &problems);
+    datafiles::ForwardStatus status =
+        datafiles::loadforward(analysis::resultsfolder, v.bins, &problems);
     if (status.complete) v.probmap = datafiles::loadprobmap(analysis::probmapfile, &problems);
     tell(problems);
     return status;
@@ -90,11 +95,13 @@ std::string findfont() {
     if (fs::exists(fontfile, ec)) return fontfile;
     const std::string program = foundation::programfolder();
     const fs::path installed =
-        program.empty() ? fs::path{} : (fs::path(program) / pv::sharefrombin / fontfile).lexically_normal();
+        program.empty() ? fs::path{}
+                        : (fs::path(program) / pv::sharefrombin / fontfile).lexically_normal();
     if (!installed.empty() && fs::exists(installed, ec)) return installed.string();
     const fs::path here = fs::current_path(ec) / fontfile;
-    std::fprintf(stderr, "pionview: no %s in the data folder (%s) nor installed (%s); text stays blank\n",
-                 fontfile, here.c_str(), installed.empty() ? "program folder unknown" : installed.c_str());
+    std::fprintf(
+        stderr, "pionview: no %s in the data folder (%s) nor installed (%s); text stays blank\n",
+        fontfile, here.c_str(), installed.empty() ? "program folder unknown" : installed.c_str());
     return fontfile;
 }
 
@@ -127,7 +134,8 @@ void openviewer(ViewerState& v, std::int32_t width, std::int32_t height) {
     v.fit.x = nullptr;
 
     if (display::screenwidth == 0)
-        display::fatalerror("GRAPHICS() macro not called at LOOP start, or no resolution specified");
+        display::fatalerror(
+            "GRAPHICS() macro not called at LOOP start, or no resolution specified");
     display::dealwithmessages();
 }
 
@@ -156,7 +164,8 @@ bool runframe(ViewerState& v) {
     const double hi = maxvalue(v.bins, P, v.sign, invariant);
 
     if (pressed(vk_f)) v.showmodel = !v.showmodel;
-    if (v.params && v.showmodel) v.modelmapcache.draw(analysis::swmodel, v.params->data(), P, X, Y, s, hi);
+    if (v.params && v.showmodel)
+        v.modelmapcache.draw(analysis::swmodel, v.params->data(), P, X, Y, s, hi);
     if (pressed(vk_d)) v.showdata = !v.showdata;
     if (v.showdata) drawbins(v.bins, P, v.sign, X, Y, s, hi, v.phi, invariant);
     drawprobmap(v.probmap, analysis::mapdz, analysis::mapdt, X, Y, s);

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "numerics/vecmat.h"
-#include "tests/analysis/support.h"
-#include "tests/analysis/synthetic.h"
 #include "analysis/datasetfit.h"
 #include "analysis/objective.h"
-#include "numerics/vexp.h"
-#include "foundation/workshare.h"
 #include "analysis/yield.h"
+#include "foundation/workshare.h"
+#include "numerics/vecmat.h"
+#include "numerics/vexp.h"
+#include "tests/analysis/support.h"
+#include "tests/analysis/synthetic.h"
 #ifdef PV_SAMPLE_DIR
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
@@ -240,7 +240,7 @@ BENCHMARK(BM_fitsequence)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_datayields(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(analysis::datayields(data().bins, data().gevc, data().sign,
-                                                    data().probmap, 0.02, 0.008, 20.0));
+                                                      data().probmap, 0.02, 0.008, 20.0));
 }
 BENCHMARK(BM_datayields)->Unit(benchmark::kMicrosecond);
 
@@ -291,7 +291,7 @@ void framebench(benchmark::State& state, bool share) {
         benchmark::DoNotOptimize(
             cache.get(data().bins, data().gevc, data().sign, data().probmap, 0.02, 0.008, 20.0));
         benchmark::DoNotOptimize(analysis::fityield(analysis::swmodel, f.params.data(), data().gevc,
-                                                  data().probmap, 0.02, 0.008, 20.0));
+                                                    data().probmap, 0.02, 0.008, 20.0));
     }
     foundation::workshareenable(true);
 }

@@ -25,12 +25,12 @@
 #include "analysis/datanames.h"
 #include "analysis/datasetfit.h"
 #include "analysis/fit.h"
-#include "numerics/lmfit.h"
-#include "numerics/vexp.h"
 #include "datafiles/bin.h"
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
 #include "datafiles/swpar.h"
+#include "numerics/lmfit.h"
+#include "numerics/vexp.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/objective.h"
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
 #include "datafiles/swpar.h"
-#include "analysis/objective.h"
 #include "plot/dataset.h"
 #include "plot/layout.h"
 #include "plot/output.h"
@@ -74,13 +74,15 @@ const plot::DataSetInput& mostpanels() {
     return *best;
 }
 
-cairo_status_t discard(void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_SUCCESS; }
+cairo_status_t discard(void*, const unsigned char*, unsigned int) {
+    return CAIRO_STATUS_SUCCESS;
+}
 
 void drawpage(cairo_surface_t* surface) {
     const plot::DataSetInput& in = mostpanels();
     cairo_t* cr = cairo_create(surface);
-    plot::drawdatasetpage(cr, plot::defaultwidth, plot::defaultheight, in, plot::makedatasetpage(in, false),
-                          false);
+    plot::drawdatasetpage(cr, plot::defaultwidth, plot::defaultheight, in,
+                          plot::makedatasetpage(in, false), false);
     cairo_show_page(cr);
     cairo_destroy(cr);
     cairo_surface_finish(surface);
@@ -89,13 +91,15 @@ void drawpage(cairo_surface_t* surface) {
 
 void BM_PagePdf(benchmark::State& state) {
     for (auto _ : state)
-        drawpage(cairo_pdf_surface_create_for_stream(discard, nullptr, plot::defaultwidth, plot::defaultheight));
+        drawpage(cairo_pdf_surface_create_for_stream(discard, nullptr, plot::defaultwidth,
+                                                     plot::defaultheight));
 }
 BENCHMARK(BM_PagePdf)->Unit(benchmark::kMillisecond);
 
 void BM_PageSvg(benchmark::State& state) {
     for (auto _ : state)
-        drawpage(cairo_svg_surface_create_for_stream(discard, nullptr, plot::defaultwidth, plot::defaultheight));
+        drawpage(cairo_svg_surface_create_for_stream(discard, nullptr, plot::defaultwidth,
+                                                     plot::defaultheight));
 }
 BENCHMARK(BM_PageSvg)->Unit(benchmark::kMillisecond);
 
@@ -113,17 +117,21 @@ BENCHMARK(BM_PagePng)->Unit(benchmark::kMillisecond);
 
 // Yields page and eight data-set pages into one PDF file, as --all writes it.
 void BM_AllPagesPdfFile(benchmark::State& state) {
-    const std::string path = (std::filesystem::temp_directory_path() / "plot_bench_all.pdf").string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "plot_bench_all.pdf").string();
     std::vector<plot::YieldEntry> yields;
-    for (const plot::DataSetInput& in : sets()) yields.push_back({in.gevc, in.sign, 0.01, 0.012, 0.011, 0.0003});
+    for (const plot::DataSetInput& in : sets())
+        yields.push_back({in.gevc, in.sign, 0.01, 0.012, 0.011, 0.0003});
     for (auto _ : state) {
         std::vector<plot::PageDrawer> pages;
-        pages.push_back([&](cairo_t* cr, double w, double h) { plot::drawyieldpage(cr, w, h, yields, ""); });
+        pages.push_back(
+            [&](cairo_t* cr, double w, double h) { plot::drawyieldpage(cr, w, h, yields, ""); });
         for (const plot::DataSetInput& in : sets())
             pages.push_back([&in](cairo_t* cr, double w, double h) {
                 plot::drawdatasetpage(cr, w, h, in, plot::makedatasetpage(in, false), false);
             });
-        if (plot::writepages(path, plot::Format::pdf, plot::defaultwidth, plot::defaultheight, pages))
+        if (plot::writepages(path, plot::Format::pdf, plot::defaultwidth, plot::defaultheight,
+                             pages))
             state.SkipWithError("cannot write the PDF");
     }
     std::filesystem::remove(path);

@@ -15,7 +15,8 @@ ConnectionLost losthandler = nullptr;
 int brokenconnection(Display* display) {
     char text[300];
     const char* name = display ? XDisplayString(display) : nullptr;
-    std::snprintf(text, sizeof text, "Lost the connection to the X server %s; the viewer cannot go on",
+    std::snprintf(text, sizeof text,
+                  "Lost the connection to the X server %s; the viewer cannot go on",
                   name && name[0] ? name : "(unknown)");
     std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);

@@ -96,8 +96,9 @@ MatrixXd referencecovariance(numerics::ResidualProblem& p, const std::vector<dou
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const double hi = 0.02 * scale[std::size_t(i)], hj = 0.02 * scale[std::size_t(j)];
-            H(i, j) = (at(i, hi, j, hj) - at(i, hi, j, -hj) - at(i, -hi, j, hj) + at(i, -hi, j, -hj)) /
-                      (4 * hi * hj);
+            H(i, j) =
+                (at(i, hi, j, hj) - at(i, hi, j, -hj) - at(i, -hi, j, hj) + at(i, -hi, j, -hj)) /
+                (4 * hi * hj);
         }
     return 2.0 * H.fullPivLu().inverse();
 }
@@ -159,7 +160,8 @@ TEST(DataSetFit, CorrelatedForwardErrors) {
     analysis::DataSetProblem plain(bins, {gevc, sign}), diagonal(bins, {gevc, sign});
     ASSERT_FALSE(diagonal.correlate(tomatrix(arcovariance(e, 0.0)), nlas));
     EXPECT_TRUE(diagonal.correlated());
-    EXPECT_NEAR(diagonal.chisquare(c.data()), plain.chisquare(c.data()), 1e-11 * plain.chisquare(c.data()));
+    EXPECT_NEAR(diagonal.chisquare(c.data()), plain.chisquare(c.data()),
+                1e-11 * plain.chisquare(c.data()));
 
     // With correlations: the LAS part as before plus d^T V^-1 d.
     const MatrixXd v = arcovariance(e, 0.4);

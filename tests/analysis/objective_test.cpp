@@ -18,9 +18,9 @@
 namespace {
 
 using namespace support;
+using analysis::FitContext;
 using datafiles::Bin;
 using datafiles::BinList;
-using analysis::FitContext;
 
 void clearcounters() {
     analysis::histlas.fill(0);

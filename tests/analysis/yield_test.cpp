@@ -129,7 +129,8 @@ TEST(Yield, LaterBinWinsAndExtension) {
         const analysis::DataYields y =
             analysis::datayields(list, 12, 1, cell.map, cell.dz, cell.dt, 20.0);
         EXPECT_NEAR(y.plain, c.plain * unit, 1e-12 * unit) << c.name;
-        EXPECT_EQ(y.plain, analysis::datayield(list, 12, 1, cell.map, cell.dz, cell.dt, 20.0, false))
+        EXPECT_EQ(y.plain,
+                  analysis::datayield(list, 12, 1, cell.map, cell.dz, cell.dt, 20.0, false))
             << c.name;
         EXPECT_EQ(y.extended,
                   analysis::datayield(list, 12, 1, cell.map, cell.dz, cell.dt, 20.0, true))

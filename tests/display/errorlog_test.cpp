@@ -106,10 +106,11 @@ TEST_F(ErrorLog, FatalCheckLogsReleasesShowsTheNoticeAndFails) {
 
 TEST_F(ErrorLog, FatalerrorEndsWithAFailureStatus) {
     h->settime(march5);
-    EXPECT_EXIT(dp::fatalerror("GRAPHICS() macro not called at LOOP start, or no resolution specified"),
-                testing::ExitedWithCode(1),
-                "\\[Oh sod it\\]: GRAPHICS\\(\\) macro not called at LOOP start, or no resolution "
-                "specified \\(display released");
+    EXPECT_EXIT(
+        dp::fatalerror("GRAPHICS() macro not called at LOOP start, or no resolution specified"),
+        testing::ExitedWithCode(1),
+        "\\[Oh sod it\\]: GRAPHICS\\(\\) macro not called at LOOP start, or no resolution "
+        "specified \\(display released");
     EXPECT_EQ(log(),
               "2008-Mar-05 14:03:22 GRAPHICS() macro not called at LOOP start, or no resolution "
               "specified\n");

@@ -58,8 +58,9 @@ TEST(LmFit, QuadraticWithKnownCovariance) {
         J.topRows(3) = L;
     });
     std::vector<numerics::FitIteration> seen;
-    numerics::FitResult f = numerics::lmfit(p, std::vector<double>{10.0, 10.0, 10.0}, {},
-                                            [&](const numerics::FitIteration& s) { seen.push_back(s); });
+    numerics::FitResult f =
+        numerics::lmfit(p, std::vector<double>{10.0, 10.0, 10.0}, {},
+                        [&](const numerics::FitIteration& s) { seen.push_back(s); });
     ASSERT_TRUE(f.converged()) << numerics::fitstatustext(f.status);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(f.params[std::size_t(i)], a[i], 1e-12);
     EXPECT_NEAR(f.chisquare, 5.0, 1e-12);

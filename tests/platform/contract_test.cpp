@@ -27,10 +27,12 @@ struct Factory {
     void (*tap)(pf::Backend& b, char letter);
 };
 
-void PrintTo(const Factory& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const Factory& f, std::ostream* os) {
+    *os << f.name;
+}
 
 class Contract : public testing::TestWithParam<Factory> {
-protected:
+  protected:
     void SetUp() override {
         b = GetParam().make();
         ASSERT_TRUE(b->registerclass("ruzivavo"));
@@ -70,9 +72,10 @@ TEST_P(Contract, ModesHaveASizeAndEnumerationCanStop) {
         EXPECT_GT(m.height, 0);
     }
     int seen = 0;
-    EXPECT_EQ(b->enumdisplaymodes([](const pf::DisplayMode&, void* n) { return ++*static_cast<int*>(n) < 1; },
-                                  &seen),
-              pf::ok);
+    EXPECT_EQ(
+        b->enumdisplaymodes(
+            [](const pf::DisplayMode&, void* n) { return ++*static_cast<int*>(n) < 1; }, &seen),
+        pf::ok);
     EXPECT_EQ(seen, 1);
     EXPECT_FALSE(b->isiconic(window));
 }
@@ -123,7 +126,8 @@ TEST_P(Contract, EightBitBankKeepsItsPixelsAcrossUnlockBlitAndLock) {
     ASSERT_EQ(b->lock(bank, l), pf::ok);
     EXPECT_EQ(l.bytesperpixel, 1);
     EXPECT_GE(l.pitch, w);
-    for (std::int32_t y = 0; y < h; ++y) l.pixels[static_cast<std::size_t>(y) * l.pitch + (y % w)] = 1;
+    for (std::int32_t y = 0; y < h; ++y)
+        l.pixels[static_cast<std::size_t>(y) * l.pitch + (y % w)] = 1;
     l.pixels[static_cast<std::size_t>(h - 1) * l.pitch + w - 1] = 2;
     EXPECT_NE(b->blit(primary, bank, w, h), pf::ok);  // still locked
     ASSERT_EQ(b->unlock(bank), pf::ok);
@@ -174,7 +178,8 @@ TEST_P(Contract, QuitRequestArrivesThroughTheQueue) {
     b->postquitmessage();
     pf::Message m{};
     bool quit = false;
-    for (int i = 0; i < 10000 && !quit && b->peekmessage(m); ++i) quit = m.kind == pf::MessageKind::quit;
+    for (int i = 0; i < 10000 && !quit && b->peekmessage(m); ++i)
+        quit = m.kind == pf::MessageKind::quit;
     EXPECT_TRUE(quit);
 }
 
@@ -202,14 +207,18 @@ TEST_P(Contract, KeyTappedBetweenSnapshotsIsSeenDownOnce) {
     EXPECT_NE(keys['S'] & pf::keytoggle, 0);
 }
 
-std::unique_ptr<pf::Backend> makeheadless() { return pf::headless::create(); }
+std::unique_ptr<pf::Backend> makeheadless() {
+    return pf::headless::create();
+}
 void tapheadless(pf::Backend& b, char letter) {
     auto& h = static_cast<pf::headless::HeadlessBackend&>(b);
     h.keydown(static_cast<std::uint8_t>(letter));
     h.keyup(static_cast<std::uint8_t>(letter));
 }
 #ifdef PV_HAVE_SDL
-std::unique_ptr<pf::Backend> makesdl() { return pf::sdl::create(); }
+std::unique_ptr<pf::Backend> makesdl() {
+    return pf::sdl::create();
+}
 void tapsdl(pf::Backend&, char letter) {
     for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
         SDL_Event e{};

@@ -32,8 +32,8 @@ plot::Covariance diagonal(double v0) {
 TEST(DataSetPage, PanelsPerAngleBinLargeAnglesFirstPointsByMomentum) {
     plot::DataSetInput in;
     in.gevc = 5;
-    in.bins = {bin(1.0, 1.5, 0.06, 0.09, 0.5, 0.05), bin(0.5, 1.0, 0.03, 0.06, 0.9, 0.09),
-               bin(0.5, 1.0, 0.06, 0.09, 0.6, 0.06), bin(0.15, 0.2, 0.55, 0.75, 0.2, 0.02),
+    in.bins = {bin(1.0, 1.5, 0.06, 0.09, 0.5, 0.05),  bin(0.5, 1.0, 0.03, 0.06, 0.9, 0.09),
+               bin(0.5, 1.0, 0.06, 0.09, 0.6, 0.06),  bin(0.15, 0.2, 0.55, 0.75, 0.2, 0.02),
                bin(0.1, 0.15, 0.35, 0.55, 0.3, 0.03), bin(0.1, 0.15, 0.55, 0.75, 0.25, 0.02)};
     const plot::DataSetPage page = plot::makedatasetpage(in, false);
     ASSERT_EQ(page.panels.size(), 4u);
@@ -75,7 +75,8 @@ TEST(DataSetPage, MillibarnValuesPullsCurveAndBand) {
     const plot::Panel& panel = page.panels[0];
     for (std::size_t i = 0; i < 2; ++i) {
         const plot::PanelPoint& q = panel.points[i];
-        const double average = analysis::binaverage(in.bins[i], analysis::swmodel, params.data(), 5);
+        const double average =
+            analysis::binaverage(in.bins[i], analysis::swmodel, params.data(), 5);
         EXPECT_DOUBLE_EQ(q.value, 1000.0 * in.bins[i].w);
         EXPECT_DOUBLE_EQ(q.error, 1000.0 * in.bins[i].e);
         EXPECT_DOUBLE_EQ(q.average, 1000.0 * average);
@@ -94,16 +95,17 @@ TEST(DataSetPage, MillibarnValuesPullsCurveAndBand) {
 TEST(DataSetPage, LogAxisLeavesOutWhatItCannotShow) {
     plot::DataSetInput in;
     in.gevc = 5;
-    in.bins = {bin(0.5, 1.0, 0.03, 0.06, 0.9, 0.09), bin(1.0, 1.5, 0.03, 0.06, 0.0, 0.05),
+    in.bins = {bin(0.5, 1.0, 0.03, 0.06, 0.9, 0.09),  bin(1.0, 1.5, 0.03, 0.06, 0.0, 0.05),
                bin(1.5, 2.0, 0.03, 0.06, -0.1, 0.05), bin(2.0, 2.5, 0.03, 0.06, nan, 0.05),
-               bin(2.5, 3.0, nan, 0.06, 0.2, 0.05), bin(3.0, 3.5, 0.03, 0.06, 0.2, 0.0)};
+               bin(2.5, 3.0, nan, 0.06, 0.2, 0.05),   bin(3.0, 3.5, 0.03, 0.06, 0.2, 0.0)};
     const plot::DataSetPage lin = plot::makedatasetpage(in, false);
     EXPECT_EQ(lin.leftout, 2);  // the value that is not a number, the bin without an angle
     const plot::DataSetPage log = plot::makedatasetpage(in, true);
     EXPECT_EQ(log.leftout, 4);  // and zero and negative
     ASSERT_EQ(log.panels.size(), 1u);
     const std::vector<bool> drawn = {true, false, false, false, true};
-    for (std::size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(log.panels[0].points[i].drawn, drawn[i]) << i;
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        EXPECT_EQ(log.panels[0].points[i].drawn, drawn[i]) << i;
     EXPECT_TRUE(log.panels[0].y.log);
     EXPECT_LE(log.panels[0].y.lo, 200.0);
     // A model average of zero (beyond the beam momentum) counts as well, and a zero
@@ -118,9 +120,9 @@ TEST(DataSetPage, LogAxisLeavesOutWhatItCannotShow) {
 
 TEST(Propagate, QuadraticFormOfTheGradient) {
     plot::Covariance cov{};
-    cov[0] = 4.0;   // c_1 variance
-    cov[8] = 9.0;   // c_2 variance
-    cov[1] = 1.0;   // their covariance, both ways
+    cov[0] = 4.0;  // c_1 variance
+    cov[8] = 9.0;  // c_2 variance
+    cov[1] = 1.0;  // their covariance, both ways
     cov[7] = 1.0;
     cov[48] = 5.0;  // c_8, which the quantity does not depend on
     // 1^2 4 + 2^2 9 + 2 (1 2 1) = 44

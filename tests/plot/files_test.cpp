@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/datasetfit.h"
+#include "analysis/objective.h"
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
 #include "datafiles/paths.h"
 #include "datafiles/swpar.h"
-#include "analysis/datasetfit.h"
 #include "numerics/lmfit.h"
-#include "analysis/objective.h"
 #include "plot/dataset.h"
 #include "plot/layout.h"
 #include "plot/output.h"
@@ -47,7 +47,9 @@ std::string quote(const std::string& s) {
 // The system's Python, where Debian's imaging library is installed.
 constexpr const char* python = "/usr/bin/python3";
 
-fs::path base() { return fs::temp_directory_path() / ("plotfiles-test-" + std::to_string(::getpid())); }
+fs::path base() {
+    return fs::temp_directory_path() / ("plotfiles-test-" + std::to_string(::getpid()));
+}
 
 bool have(const char* program) {
     return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
@@ -58,7 +60,9 @@ class PlotFiles : public ::testing::Test {
     static void SetUpTestSuite() {
         fs::remove_all(base());
         fs::create_directories(base());
-        ASSERT_EQ(std::system((quote(SAMPLEDATA_PATH) + " " + quote((base() / "sample").string())).c_str()), 0);
+        ASSERT_EQ(std::system(
+                      (quote(SAMPLEDATA_PATH) + " " + quote((base() / "sample").string())).c_str()),
+                  0);
     }
     static void TearDownTestSuite() {
         fs::remove_all(base());
@@ -75,8 +79,8 @@ class PlotFiles : public ::testing::Test {
     // Runs a command line through the shell, input from /dev/null, output and errors
     // kept in out and err; returns the exit status (-1 when it did not exit).
     int sh(const std::string& command) {
-        const int s = std::system((command + " </dev/null >" + quote((scratch / "out").string()) + " 2>" +
-                                   quote((scratch / "err").string()))
+        const int s = std::system((command + " </dev/null >" + quote((scratch / "out").string()) +
+                                   " 2>" + quote((scratch / "err").string()))
                                       .c_str());
         out = slurp(scratch / "out");
         err = slurp(scratch / "err");
@@ -112,7 +116,8 @@ class PlotFiles : public ::testing::Test {
         std::ofstream script(scratch / "count.py");
         script << "import xml.etree.ElementTree as ET\n"
                << "n = 0\n"
-               << "for e in ET.parse('" << svg.string() << "').iter('{http://www.w3.org/2000/svg}path'):\n"
+               << "for e in ET.parse('" << svg.string()
+               << "').iter('{http://www.w3.org/2000/svg}path'):\n"
                << "    s = e.get('style', '').replace(' ', '')\n"
                << "    n += all(p in s for p in [";
         for (const std::string& p : parts) script << "'" << p << "',";
@@ -129,7 +134,8 @@ class PlotFiles : public ::testing::Test {
     std::vector<std::string> leftovers() {
         std::vector<std::string> found;
         for (const auto& e : fs::recursive_directory_iterator(scratch))
-            if (e.path().filename().string().find(".part-") != std::string::npos) found.push_back(e.path());
+            if (e.path().filename().string().find(".part-") != std::string::npos)
+                found.push_back(e.path());
         return found;
     }
 
@@ -141,8 +147,8 @@ TEST_F(PlotFiles, PngHasTheSizeAskedForAndInkInEveryPanel) {
     if (std::system((std::string(python) + " -c 'import PIL' 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "no Python imaging library";
     const fs::path png = scratch / "set.png";
-    ASSERT_EQ(pionfit({"plot", "--momentum", "8", "--charge", "plus", "--output", png.string(), "--width", "1200",
-                       "--height", "900"}),
+    ASSERT_EQ(pionfit({"plot", "--momentum", "8", "--charge", "plus", "--output", png.string(),
+                       "--width", "1200", "--height", "900"}),
               0)
         << err;
     const plot::DataSetPage page = plot::makedatasetpage(input(8, 0), false);
@@ -155,12 +161,13 @@ TEST_F(PlotFiles, PngHasTheSizeAskedForAndInkInEveryPanel) {
         for (const plot::Rect& r : {p.main, p.pulls})
             rects << '(' << int(r.x) + 7 << ',' << int(r.y) + 7 << ',' << int(r.x + r.w) - 7 << ','
                   << int(r.y + r.h) - 7 << "),";
-    std::ofstream(scratch / "ink.py") << "from PIL import Image\n"
-                                      << "im = Image.open('" << png.string() << "').convert('RGB')\n"
-                                      << "print(im.size[0], im.size[1])\n"
-                                      << "for box in [" << rects.str() << "]:\n"
-                                      << "    px = im.crop(box).getdata()\n"
-                                      << "    print(sum(1 for p in px if min(p) < 170), end=' ')\n";
+    std::ofstream(scratch / "ink.py")
+        << "from PIL import Image\n"
+        << "im = Image.open('" << png.string() << "').convert('RGB')\n"
+        << "print(im.size[0], im.size[1])\n"
+        << "for box in [" << rects.str() << "]:\n"
+        << "    px = im.crop(box).getdata()\n"
+        << "    print(sum(1 for p in px if min(p) < 170), end=' ')\n";
     ASSERT_EQ(sh(std::string(python) + " " + quote((scratch / "ink.py").string())), 0) << err;
     std::istringstream counts(out);
     int w = 0, h = 0;
@@ -177,7 +184,8 @@ TEST_F(PlotFiles, PngHasTheSizeAskedForAndInkInEveryPanel) {
 TEST_F(PlotFiles, SvgHoldsOneErrorBarPerBin) {
     if (!have(python)) GTEST_SKIP() << "no Python";
     const fs::path svg = scratch / "set.svg";
-    ASSERT_EQ(pionfit({"plot", "--momentum", "3", "--charge", "plus", "--output", svg.string()}), 0) << err;
+    ASSERT_EQ(pionfit({"plot", "--momentum", "3", "--charge", "plus", "--output", svg.string()}), 0)
+        << err;
     // Each data point's bars are one path, stroked in the black nothing else uses;
     // the legend shows one more.
     const std::size_t bins = input(3, 0).bins.size();
@@ -189,7 +197,10 @@ TEST_F(PlotFiles, SvgHoldsOneErrorBarPerBin) {
 TEST_F(PlotFiles, FitDrawsItsBandInEveryPanelAndItsChiSquareInTheTitle) {
     if (!have(python) || !have("pdftotext")) GTEST_SKIP() << "no Python or poppler-utils";
     const fs::path svg = scratch / "fit.svg", pdf = scratch / "fit.pdf";
-    ASSERT_EQ(pionfit({"plot", "--momentum", "8", "--charge", "plus", "--fit", "--output", svg.string()}), 0) << err;
+    ASSERT_EQ(
+        pionfit({"plot", "--momentum", "8", "--charge", "plus", "--fit", "--output", svg.string()}),
+        0)
+        << err;
     const std::size_t panels = plot::makedatasetpage(input(8, 0), false).panels.size();
     EXPECT_EQ(svgpaths(svg, band), int(panels) + 1);  // and the legend's sample
 
@@ -205,7 +216,10 @@ TEST_F(PlotFiles, FitDrawsItsBandInEveryPanelAndItsChiSquareInTheTitle) {
     ASSERT_TRUE(fit.converged());
     char expected[64];
     std::snprintf(expected, sizeof expected, "= %.1f/%d", fit.chisquare, fit.ndf);
-    ASSERT_EQ(pionfit({"plot", "--momentum", "8", "--charge", "plus", "--fit", "--output", pdf.string()}), 0) << err;
+    ASSERT_EQ(
+        pionfit({"plot", "--momentum", "8", "--charge", "plus", "--fit", "--output", pdf.string()}),
+        0)
+        << err;
     ASSERT_EQ(sh("pdftotext " + quote(pdf.string()) + " -"), 0);
     EXPECT_NE(out.find("least-squares fit (converged"), std::string::npos) << out;
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
@@ -229,7 +243,9 @@ TEST_F(PlotFiles, PdfPagesAndTheirTexts) {
     fs::copy(base() / "sample", data, fs::copy_options::recursive);
     for (auto binning : {datafiles::Binning::fine, datafiles::Binning::coarse})
         fs::remove(datafiles::swparpath(data + "/FW_TaResults", 5, 1, binning));
-    ASSERT_EQ(pionfit({"plot", "--momentum", "5", "--charge", "minus", "--output", one.string()}), 0) << err;
+    ASSERT_EQ(pionfit({"plot", "--momentum", "5", "--charge", "minus", "--output", one.string()}),
+              0)
+        << err;
     ASSERT_EQ(sh("pdfinfo " + quote(one.string())), 0);
     EXPECT_NE(out.find("Pages:           1\n"), std::string::npos) << out;
     ASSERT_EQ(sh("pdftotext " + quote(one.string()) + " -"), 0);
@@ -253,8 +269,9 @@ TEST_F(PlotFiles, EmptySetsAndLeftOutValuesAreSaidOnThePage) {
             plot::drawdatasetpage(cr, w, h, in, plot::makedatasetpage(in, true), true);
         };
     };
-    ASSERT_EQ(plot::writepages(pdf.string(), plot::Format::pdf, 900, 600, {drawer(empty), drawer(some)}),
-              std::nullopt);
+    ASSERT_EQ(
+        plot::writepages(pdf.string(), plot::Format::pdf, 900, 600, {drawer(empty), drawer(some)}),
+        std::nullopt);
     ASSERT_EQ(sh("pdftotext -f 1 -l 1 " + quote(pdf.string()) + " -"), 0);
     EXPECT_NE(out.find("no bins"), std::string::npos) << out;
     ASSERT_EQ(sh("pdftotext -f 2 -l 2 " + quote(pdf.string()) + " -"), 0);
@@ -274,16 +291,32 @@ TEST_F(PlotFiles, UnwritableOutputsAndBadOptions) {
     fs::permissions(scratch / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     const std::string s = scratch.string();
     const std::vector<Case> cases = {
-        {"no such folder", {"--momentum", "3", "--charge", "plus", "--output", s + "/no/such.png"}, 1, "cannot write"},
-        {"a directory", {"--momentum", "3", "--charge", "plus", "--output", s + "/taken.png"}, 1, "not a regular file"},
-        {"a device", {"--momentum", "3", "--charge", "plus", "--output", s + "/null.png"}, 1, "not a regular file"},
-        {"unknown format", {"--momentum", "3", "--charge", "plus", "--output", s + "/x.gif"}, 2, ".png, .svg or .pdf"},
+        {"no such folder",
+         {"--momentum", "3", "--charge", "plus", "--output", s + "/no/such.png"},
+         1,
+         "cannot write"},
+        {"a directory",
+         {"--momentum", "3", "--charge", "plus", "--output", s + "/taken.png"},
+         1,
+         "not a regular file"},
+        {"a device",
+         {"--momentum", "3", "--charge", "plus", "--output", s + "/null.png"},
+         1,
+         "not a regular file"},
+        {"unknown format",
+         {"--momentum", "3", "--charge", "plus", "--output", s + "/x.gif"},
+         2,
+         ".png, .svg or .pdf"},
         {"all as png", {"--all", "--output", s + "/x.png"}, 2, "needs a .pdf"},
         {"no data set", {"--output", s + "/x.png"}, 2, "--momentum and --charge"},
         {"all and a set", {"--all", "--momentum", "3", "--output", s + "/x.pdf"}, 2, "excludes"},
-        {"tiny page", {"--momentum", "3", "--charge", "plus", "--width", "10", "--output", s + "/x.png"}, 2, "width"},
+        {"tiny page",
+         {"--momentum", "3", "--charge", "plus", "--width", "10", "--output", s + "/x.png"},
+         2,
+         "width"},
         {"bad parameter file",
-         {"--momentum", "3", "--charge", "plus", "--params", s + "/none.dat", "--output", s + "/x.png"},
+         {"--momentum", "3", "--charge", "plus", "--params", s + "/none.dat", "--output",
+          s + "/x.png"},
          1,
          "none.dat"},
     };
@@ -298,7 +331,9 @@ TEST_F(PlotFiles, UnwritableOutputsAndBadOptions) {
     EXPECT_FALSE(fs::exists(scratch / "x.pdf"));
     // Root may write anywhere; for others a read-only folder takes no file.
     if (::geteuid() != 0) {
-        EXPECT_EQ(pionfit({"plot", "--momentum", "3", "--charge", "plus", "--output", s + "/locked/x.svg"}), 1);
+        EXPECT_EQ(pionfit({"plot", "--momentum", "3", "--charge", "plus", "--output",
+                           s + "/locked/x.svg"}),
+                  1);
         EXPECT_NE(err.find("Permission denied"), std::string::npos) << err;
     }
     fs::permissions(scratch / "locked", fs::perms::owner_all);
@@ -307,14 +342,17 @@ TEST_F(PlotFiles, UnwritableOutputsAndBadOptions) {
     // A write that fails part way (the file size limit of the shell) leaves neither a
     // file nor a fragment, and an existing picture keeps its old content.
     std::ofstream(scratch / "keep.png") << "old";
-    EXPECT_EQ(sh("ulimit -f 8; trap '' XFSZ; exec " + quote(PIONFIT_PATH) + " --data " + quote(data) +
-                 " plot --momentum 3 --charge plus --output " + quote(s + "/keep.png")),
-              1);
+    EXPECT_EQ(
+        sh("ulimit -f 8; trap '' XFSZ; exec " + quote(PIONFIT_PATH) + " --data " + quote(data) +
+           " plot --momentum 3 --charge plus --output " + quote(s + "/keep.png")),
+        1);
     EXPECT_NE(err.find("File too large"), std::string::npos) << err;
     EXPECT_EQ(slurp(scratch / "keep.png"), "old");
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
     // Once it can be written, it is replaced as a whole.
-    EXPECT_EQ(pionfit({"plot", "--momentum", "3", "--charge", "plus", "--output", s + "/keep.png"}), 0) << err;
+    EXPECT_EQ(pionfit({"plot", "--momentum", "3", "--charge", "plus", "--output", s + "/keep.png"}),
+              0)
+        << err;
     EXPECT_EQ(slurp(scratch / "keep.png").substr(1, 3), "PNG");
 }
 

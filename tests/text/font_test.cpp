@@ -19,7 +19,9 @@ void writefile(const char* name, const std::vector<std::uint8_t>& bytes) {
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-bool isdefault(const text::Glyph& g) { return g.bytes == std::vector<std::uint8_t>{1, 1, 1}; }
+bool isdefault(const text::Glyph& g) {
+    return g.bytes == std::vector<std::uint8_t>{1, 1, 1};
+}
 
 using FontFile = TextTest;
 
@@ -83,7 +85,9 @@ TEST_F(FontFile, EmptyOrMissingFileMakesABlankFont) {
 
 TEST_F(FontFile, WideReferenceGlyphAndSurplusRecords) {
     // 513 records; glyph 67 ("C") is 255 wide, so refwidth wraps to 0.
-    auto bytes = fontbytes(513, [](int code) { return code == 67 ? solid(255, 1, 30) : solid(1, 2, std::uint8_t(code % 200)); });
+    auto bytes = fontbytes(513, [](int code) {
+        return code == 67 ? solid(255, 1, 30) : solid(1, 2, std::uint8_t(code % 200));
+    });
     text::Font* f = text::buildfont(bytes, "normal");
     EXPECT_EQ(f->refwidth, 0);
     EXPECT_EQ(f->maxwidth, 255);
@@ -122,7 +126,8 @@ TEST_F(FontFile, BlankFontReplacesFontsOfTheSameNameAnyCase) {
 }
 
 TEST_F(FontFile, CopyIsDeepAndJoinsTheTable) {
-    text::Font* f = text::buildfont(fontbytes(2, [](int c) { return solid(2, 1, std::uint8_t(30 + c)); }), "normal");
+    text::Font* f = text::buildfont(
+        fontbytes(2, [](int c) { return solid(2, 1, std::uint8_t(30 + c)); }), "normal");
     text::Font* copy = text::copyfont(*f);
     EXPECT_EQ(text::fontlist.count, 2u);
     EXPECT_EQ(text::fonttable[1], copy);

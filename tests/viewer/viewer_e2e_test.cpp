@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <cstdint>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -41,8 +41,8 @@ constexpr int W = 1024, H = 768;
 // An 8-bit BMP as the viewer writes it, read independently of the writer.
 struct Picture {
     int width = 0, height = 0;
-    std::vector<std::uint8_t> index;       // row-major, top row first
-    std::vector<std::uint32_t> palette;    // 0xRRGGBB
+    std::vector<std::uint8_t> index;     // row-major, top row first
+    std::vector<std::uint32_t> palette;  // 0xRRGGBB
     int at(int x, int y) const { return index[std::size_t(y) * width + x]; }
     std::uint32_t rgb(int x, int y) const { return palette[at(x, y)]; }
 };
@@ -53,7 +53,8 @@ std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t o) {
 
 Picture readbmp(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> b{std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>()};
     Picture p;
     EXPECT_GE(b.size(), 1078u);
     if (b.size() < 1078) return p;
@@ -95,7 +96,7 @@ std::vector<std::uint8_t> bankcolumns(int x0, int x1) {
 }
 
 class ViewerEndToEnd : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         session = std::make_unique<testsupport::ViewerSession>(PV_SAMPLE_DIR, W, H);
         ASSERT_TRUE(session->open());
@@ -153,17 +154,19 @@ protected:
     };
     std::vector<Line> expectedlines() {
         const int lh = text::lineheight, P = momentum();
-        std::vector<Line> lines{{0, 0, 15, format("protons @ %d GeV/c -> pi^%c", P, v->sign ? '-' : '+'), true}};
+        std::vector<Line> lines{
+            {0, 0, 15, format("protons @ %d GeV/c -> pi^%c", P, v->sign ? '-' : '+'), true}};
         const double phi = v->phi;
         if (phi > 0)
             lines.push_back({0, 2 * lh, 15,
-                             format("Boost phi=%lg beta=%lg betagamma=%lg p_pi=%lg GeV/c", phi, std::tanh(phi),
-                                    std::sinh(phi), 0.13957 * std::sinh(phi)),
+                             format("Boost phi=%lg beta=%lg betagamma=%lg p_pi=%lg GeV/c", phi,
+                                    std::tanh(phi), std::sinh(phi), 0.13957 * std::sinh(phi)),
                              true});
         if (v->params) {
             const double* c = v->params->data();
             const int labels[] = {1, 2, 3, 4, 6, 7, 8};
-            for (int i = 0; i < 7; ++i) lines.push_back({100 * i, 4 * lh, 15, format("c_%d=%lg", labels[i], c[i]), true});
+            for (int i = 0; i < 7; ++i)
+                lines.push_back({100 * i, 4 * lh, 15, format("c_%d=%lg", labels[i], c[i]), true});
             const struct {
                 int selector, colour, row;
                 const char* name;
@@ -173,18 +176,21 @@ protected:
                 const double chi2 = analysis::chisquare(c, v->fit);
                 const int n = v->ctx.nbins;
                 lines.push_back({0, set.row * lh, set.colour,
-                                 format("%s: chi^2 / bins = %lg / %d = %lg (%lgsigma)", set.name, chi2, n,
-                                        chi2 / n, std::sqrt(chi2 / n)),
+                                 format("%s: chi^2 / bins = %lg / %d = %lg (%lgsigma)", set.name,
+                                        chi2, n, chi2 / n, std::sqrt(chi2 / n)),
                                  true});
             }
-            const double fit = analysis::fityield(analysis::swmodel, c, P, v->probmap, analysis::mapdz,
-                                                  analysis::mapdt, analysis::targetlength);
+            const double fit =
+                analysis::fityield(analysis::swmodel, c, P, v->probmap, analysis::mapdz,
+                                   analysis::mapdt, analysis::targetlength);
             lines.push_back({0, 12 * lh, 15, format("Yield from fit = %lg", fit), false});
         }
-        const analysis::DataYields& y = v->datayieldcache.get(v->bins, P, v->sign, v->probmap, analysis::mapdz,
-                                                              analysis::mapdt, analysis::targetlength);
+        const analysis::DataYields& y =
+            v->datayieldcache.get(v->bins, P, v->sign, v->probmap, analysis::mapdz, analysis::mapdt,
+                                  analysis::targetlength);
         lines.push_back({0, 10 * lh, 15,
-                         format("Useful pi/p.GeV = %lg\nConservative theta extension = %lg", y.plain, y.extended),
+                         format("Useful pi/p.GeV = %lg\nConservative theta extension = %lg",
+                                y.plain, y.extended),
                          true});
         return lines;
     }
@@ -209,7 +215,8 @@ protected:
     static int barpixels() {
         int n = 0;
         for (int y = 0; y < H / 6; ++y)
-            for (int x = 3 * W / 4; x < 3 * W / 4 + 60; ++x) n += display::getpixel(x, y) == 10 || display::getpixel(x, y) == 3;
+            for (int x = 3 * W / 4; x < 3 * W / 4 + 60; ++x)
+                n += display::getpixel(x, y) == 10 || display::getpixel(x, y) == 3;
         return n;
     }
 
@@ -227,8 +234,7 @@ TEST_F(ViewerEndToEnd, FirstFrameShowsThreeGevPiPlusWithItsParameters) {
     EXPECT_EQ(v->plotx, W / 2);
     EXPECT_EQ(v->showmodel, 1);
     EXPECT_EQ(v->showdata, 1);
-    EXPECT_EQ(hb->windowcaption().rfind(
-                  "VESK Ta 5% data bins plotter and analysis (", 0), 0u);
+    EXPECT_EQ(hb->windowcaption().rfind("VESK Ta 5% data bins plotter and analysis (", 0), 0u);
 }
 
 TEST_F(ViewerEndToEnd, LeftClicksCycleMomentaAndLoadEachSetsParameters) {
@@ -393,12 +399,18 @@ TEST_F(ViewerEndToEnd, ScreenshotOfTwelveGevPiMinusShowsAllLayers) {
     auto g = [](std::uint32_t c) { return int((c >> 8) & 255); };
     auto b = [](std::uint32_t c) { return int(c & 255); };
     EXPECT_TRUE(hascolour(0, lh, [&](auto c) { return r(c) > 200 && g(c) > 200 && b(c) > 200; }));
-    EXPECT_TRUE(hascolour(4 * lh, 5 * lh, [&](auto c) { return r(c) > 200 && g(c) > 200 && b(c) > 200; }));
-    EXPECT_TRUE(hascolour(6 * lh, 7 * lh, [&](auto c) { return g(c) > 200 && r(c) < 80 && b(c) < 80; }));
-    EXPECT_TRUE(hascolour(7 * lh, 8 * lh, [&](auto c) { return g(c) > 200 && b(c) > 200 && r(c) < 80; }));
-    EXPECT_TRUE(hascolour(8 * lh, 9 * lh, [&](auto c) { return r(c) > 200 && g(c) > 200 && b(c) < 80; }));
-    EXPECT_TRUE(hascolour(10 * lh, 12 * lh, [&](auto c) { return r(c) > 200 && g(c) > 200 && b(c) > 200; }));
-    EXPECT_TRUE(hascolour(12 * lh, 13 * lh, [&](auto c) { return r(c) > 200 && g(c) > 200 && b(c) > 200; }));
+    EXPECT_TRUE(
+        hascolour(4 * lh, 5 * lh, [&](auto c) { return r(c) > 200 && g(c) > 200 && b(c) > 200; }));
+    EXPECT_TRUE(
+        hascolour(6 * lh, 7 * lh, [&](auto c) { return g(c) > 200 && r(c) < 80 && b(c) < 80; }));
+    EXPECT_TRUE(
+        hascolour(7 * lh, 8 * lh, [&](auto c) { return g(c) > 200 && b(c) > 200 && r(c) < 80; }));
+    EXPECT_TRUE(
+        hascolour(8 * lh, 9 * lh, [&](auto c) { return r(c) > 200 && g(c) > 200 && b(c) < 80; }));
+    EXPECT_TRUE(hascolour(10 * lh, 12 * lh,
+                          [&](auto c) { return r(c) > 200 && g(c) > 200 && b(c) > 200; }));
+    EXPECT_TRUE(hascolour(12 * lh, 13 * lh,
+                          [&](auto c) { return r(c) > 200 && g(c) > 200 && b(c) > 200; }));
 
     // Pull bars: bright green or dark cyan columns standing on H/6 from 3W/4.
     int barpixels = 0;
@@ -464,8 +476,8 @@ TEST_F(ViewerEndToEnd, ModelMapFillsOnlyTheUpperHalf) {
     const int bx = 300, by = 150;  // block (300..304, 150..154), centre (302, 152)
     double pz = float(bx + 2 - float(v->plotx)) / float(v->scale);
     double pt = float(float(H / 2) - (by + 2)) / float(v->scale);
-    double value = analysis::swmodel(std::sqrt(pz * pz + pt * pt), std::atan2(pt, pz), 3.0,
-                                   v->params->data());
+    double value =
+        analysis::swmodel(std::sqrt(pz * pz + pt * pt), std::atan2(pt, pz), 3.0, v->params->data());
     ASSERT_GT(value, 0.0);
     EXPECT_EQ(pic.at(bx + 4, by + 4), viewer::colourscale(value, 0, hi));
     tap('F');  // model off too: the upper block goes black
@@ -487,14 +499,15 @@ TEST_F(ViewerEndToEnd, InvariantFormChangesDataColoursButNotTheModel) {
 }
 
 TEST_F(ViewerEndToEnd, ModelMapWhileIIsHeldIsTheOrdinaryModelOnTheInvariantScaleTop) {
-    tap('D');     // data off: the map shows
-    v->phi = 0.5; // the boost moves the data only, never the map
+    tap('D');      // data off: the map shows
+    v->phi = 0.5;  // the boost moves the data only, never the map
     hb->keydown('I');
     frame();
     const Picture pic = shoot();
     hb->keyup('I');
     ASSERT_EQ(pic.width, W);
-    const double hi = viewer::maxvalue(v->bins, 3, 0, false), top = viewer::maxvalue(v->bins, 3, 0, true);
+    const double hi = viewer::maxvalue(v->bins, 3, 0, false),
+                 top = viewer::maxvalue(v->bins, 3, 0, true);
     ASSERT_NE(hi, top);
     // Block centres below the text where the two scale tops give other colours.
     int differing = 0, matching = 0;
@@ -502,7 +515,8 @@ TEST_F(ViewerEndToEnd, ModelMapWhileIIsHeldIsTheOrdinaryModelOnTheInvariantScale
         for (int bx = 0; bx + 5 <= W; bx += 5) {
             const double pz = float(bx + 2 - float(v->plotx)) / float(v->scale);
             const double pt = float(float(H / 2) - (by + 2)) / float(v->scale);
-            const double value = analysis::swmodel(std::sqrt(pz * pz + pt * pt), std::atan2(pt, pz), 3.0, v->params->data());
+            const double value = analysis::swmodel(std::sqrt(pz * pz + pt * pt), std::atan2(pt, pz),
+                                                   3.0, v->params->data());
             const int want = viewer::colourscale(value, 0, top);
             if (want == viewer::colourscale(value, 0, hi)) continue;
             ++differing;
@@ -527,7 +541,8 @@ TEST_F(ViewerEndToEnd, ReferenceRingsKeepTheirRadiiWhateverTheZoom) {
                 ASSERT_EQ(pic.at(x, y), 7) << x << "," << y;
                 const double d = std::hypot(x - v->plotx, y - H / 2);
                 const int ring = int(std::lround(d / 100));
-                ASSERT_TRUE(ring >= 1 && ring <= 4 && std::fabs(d - 100 * ring) <= 1.0) << x << "," << y;
+                ASSERT_TRUE(ring >= 1 && ring <= 4 && std::fabs(d - 100 * ring) <= 1.0)
+                    << x << "," << y;
                 ++onring[ring];
             }
         for (int ring = 1; ring <= 4; ++ring) EXPECT_GT(onring[ring], 100) << ring;
@@ -592,7 +607,8 @@ TEST_F(ViewerEndToEnd, PullBarsStackLasCountsOnForwardCounts) {
                 want = 10;
             else if (x == x0 + 30 && y >= y0 && y <= y0 + 5)
                 want = 15;
-            ASSERT_EQ(display::getpixel(x, y), want) << x << "," << y << " counts " << f << " " << l;
+            ASSERT_EQ(display::getpixel(x, y), want)
+                << x << "," << y << " counts " << f << " " << l;
         }
 }
 
@@ -616,7 +632,8 @@ TEST_F(ViewerEndToEnd, BothButtonsInOnePassChangeMomentumAndCharge) {
 TEST_F(ViewerEndToEnd, WithoutParametersOnlyTheDataSetAndYieldLinesRemain) {
     // The next data set's parameter file is gone: the click leaves it absent.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(session->dir()))
-        if (entry.path().filename().string().rfind("SWpar_Ta_OMEGA_5gev", 0) == 0) std::filesystem::remove(entry);
+        if (entry.path().filename().string().rfind("SWpar_Ta_OMEGA_5gev", 0) == 0)
+            std::filesystem::remove(entry);
     click(leftbutton);
     frame();
     ASSERT_EQ(momentum(), 5);
@@ -648,7 +665,8 @@ TEST_F(ViewerEndToEnd, BoostAndOriginReachTheLayersOnTheNextPass) {
     };
     const int lh = text::lineheight;
     auto rows = [&](const Picture& p, int y0, int y1) {
-        return std::vector<std::uint8_t>(p.index.begin() + std::size_t(y0) * W, p.index.begin() + std::size_t(y1) * W);
+        return std::vector<std::uint8_t>(p.index.begin() + std::size_t(y0) * W,
+                                         p.index.begin() + std::size_t(y1) * W);
     };
     for (const Case c : {Case{platform::vk_right, true}, Case{platform::vk_shift, false}}) {
         SCOPED_TRACE(int(c.key));
@@ -690,7 +708,8 @@ TEST_F(ViewerEndToEnd, ProbabilityCirclesShowWhateverLayersAreOff) {
     std::vector<std::pair<int, int>> circles;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            if (display::getpixel(x, y) == 15 && overlays[std::size_t(y) * W + x] == 0) circles.emplace_back(x, y);
+            if (display::getpixel(x, y) == 15 && overlays[std::size_t(y) * W + x] == 0)
+                circles.emplace_back(x, y);
     ASSERT_GT(circles.size(), 100u);
     // Data off; data and model off; model off only.
     for (const char key : {'D', 'F', 'D'}) {
@@ -698,7 +717,8 @@ TEST_F(ViewerEndToEnd, ProbabilityCirclesShowWhateverLayersAreOff) {
         const Picture pic = shoot();
         int missing = 0;
         for (const auto& [x, y] : circles) missing += pic.at(x, y) != 15;
-        EXPECT_EQ(missing, 0) << "after " << key << ": data " << v->showdata << ", model " << v->showmodel;
+        EXPECT_EQ(missing, 0) << "after " << key << ": data " << v->showdata << ", model "
+                              << v->showmodel;
     }
     EXPECT_EQ(v->showdata, 1);
     EXPECT_EQ(v->showmodel, 0);
