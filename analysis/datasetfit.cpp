@@ -3,21 +3,30 @@
 #include <algorithm>
 #include <cmath>
 
+#include <Eigen/Dense>
+
 #include "analysis/swjacobian.h"
 
 namespace analysis {
 
-DataSetProblem::DataSetProblem(const datafiles::BinList& bins, int gevc, int sign) {
+struct DataSetProblem::Cholesky {
+    Eigen::LLT<Eigen::MatrixXd> llt;
+};
+
+DataSetProblem::~DataSetProblem() = default;
+DataSetProblem::DataSetProblem(DataSetProblem&&) noexcept = default;
+DataSetProblem& DataSetProblem::operator=(DataSetProblem&&) noexcept = default;
+
+DataSetProblem::DataSetProblem(const datafiles::BinList& bins, datafiles::DataSetId set)
+    : set_(set), index_(datafiles::datasetbins(bins, set)) {
     std::vector<const datafiles::Bin*> selected;
-    for (std::uint32_t i = bins.count; i-- > 0;) {
+    for (std::uint32_t i : index_) {
         const datafiles::Bin& b = bins[i];
-        if (b.gevc != gevc || b.sign != sign) continue;
-        index_.push_back(i);
         selected.push_back(&b);
         w_.push_back(b.w);
         e_.push_back(b.e);
     }
-    swgridbuild(grid_, selected, gevc);
+    swgridbuild(grid_, selected, set.gevc);
     averages_.resize(w_.size());
     derivatives_.resize(7 * w_.size());
     for (std::size_t k = 0; k < w_.size(); ++k) diagonal_.push_back(k);
@@ -47,7 +56,7 @@ std::optional<std::string> DataSetProblem::correlate(const numerics::Matrix& v,
     Eigen::LLT<Eigen::MatrixXd> llt(m);
     if (llt.info() != Eigen::Success || (llt.matrixLLT().diagonal().array() <= 0.0).any())
         return "the covariance matrix is not positive definite";
-    cholesky_ = std::move(llt);
+    cholesky_ = std::make_unique<Cholesky>(Cholesky{std::move(llt)});
     diagonal_ = std::move(diagonal);
     forward_ = std::move(forward);
     correlated_ = true;
@@ -71,14 +80,14 @@ double DataSetProblem::chisquare(const double* c) {
     Eigen::VectorXd d(Eigen::Index(forward_.size()));
     for (std::size_t i = 0; i < forward_.size(); ++i)
         d[Eigen::Index(i)] = w_[forward_[i]] - averages_[forward_[i]];
-    return sum + cholesky_.matrixL().solve(d).squaredNorm();
+    return sum + cholesky_->llt.matrixL().solve(d).squaredNorm();
 }
 
-void DataSetProblem::jacobian(const double* c, Eigen::VectorXd& r, Eigen::MatrixXd& J) {
+void DataSetProblem::jacobian(const double* c, double* rbuffer, double* Jbuffer) {
     swgridjacobian(grid_, c, averages_.data(), derivatives_.data());
     const Eigen::Index m = Eigen::Index(w_.size());
-    r.resize(m);
-    J.resize(m, 7);
+    Eigen::Map<Eigen::VectorXd> r(rbuffer, m);
+    Eigen::Map<Eigen::MatrixXd> J(Jbuffer, m, 7);
     Eigen::Index row = 0;
     for (std::size_t k : diagonal_) {
         r[row] = (w_[k] - averages_[k]) / e_[k];
@@ -94,8 +103,8 @@ void DataSetProblem::jacobian(const double* c, Eigen::VectorXd& r, Eigen::Matrix
         d[i] = w_[k] - averages_[k];
         for (int j = 0; j < 7; ++j) D(i, j) = -derivatives_[7 * k + std::size_t(j)];
     }
-    r.tail(nf) = cholesky_.matrixL().solve(d);
-    J.bottomRows(nf) = cholesky_.matrixL().solve(D);
+    r.tail(nf) = cholesky_->llt.matrixL().solve(d);
+    J.bottomRows(nf) = cholesky_->llt.matrixL().solve(D);
 }
 
 }  // namespace analysis

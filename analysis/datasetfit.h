@@ -13,22 +13,27 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "analysis/lmfit.h"
 #include "analysis/swgrid.h"
 #include "datafiles/bin.h"
+#include "datafiles/datasetid.h"
+#include "numerics/lmfit.h"
 #include "numerics/vecmat.h"
 
 namespace analysis {
 
-class DataSetProblem : public ResidualProblem {
+class DataSetProblem : public numerics::ResidualProblem {
   public:
-    // The bins of beam momentum gevc (GeV/c) and charge sign (0 pi+, 1 pi-) of the list,
-    // copied; the list need not outlive the problem.
-    DataSetProblem(const datafiles::BinList& bins, int gevc, int sign);
+    // The bins of the data set in the list, copied; the list need not outlive the
+    // problem.
+    DataSetProblem(const datafiles::BinList& bins, datafiles::DataSetId set);
+    ~DataSetProblem() override;
+    DataSetProblem(DataSetProblem&&) noexcept;
+    DataSetProblem& operator=(DataSetProblem&&) noexcept;
 
     // Uses the covariance v (barn^2 per (GeV/c sr)^2, rows and columns in the order of
     // the set's forward bins) for the set's bins at list index firstforward and beyond.
@@ -37,13 +42,15 @@ class DataSetProblem : public ResidualProblem {
     // then stays as it was.
     std::optional<std::string> correlate(const numerics::Matrix& v, std::uint32_t firstforward);
     bool correlated() const { return correlated_; }
+    datafiles::DataSetId set() const { return set_; }
 
     int parameters() const override { return 7; }
     int residuals() const override { return int(w_.size()); }
     double chisquare(const double* c) override;
-    void jacobian(const double* c, Eigen::VectorXd& r, Eigen::MatrixXd& J) override;
+    void jacobian(const double* c, double* r, double* J) override;
 
   private:
+    datafiles::DataSetId set_;
     std::vector<std::uint32_t> index_;  // list index of each bin, list end first
     std::vector<double> w_, e_;
     SwGrid grid_;
@@ -52,7 +59,8 @@ class DataSetProblem : public ResidualProblem {
     bool correlated_ = false;
     std::vector<std::size_t> diagonal_;  // positions (in the order above) with own errors
     std::vector<std::size_t> forward_;   // positions of the correlated bins, file order
-    Eigen::LLT<Eigen::MatrixXd> cholesky_;
+    struct Cholesky;                     // the factor of the covariance matrix
+    std::unique_ptr<Cholesky> cholesky_;
 };
 
 }  // namespace analysis

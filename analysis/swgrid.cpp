@@ -4,8 +4,8 @@
 #include <unordered_map>
 
 #include "analysis/model.h"
-#include "analysis/vexp.h"
-#include "analysis/workshare.h"
+#include "foundation/workshare.h"
+#include "numerics/vexp.h"
 
 namespace analysis {
 
@@ -37,7 +37,7 @@ void prepare(SwGrid& g, const double* c, std::size_t q0, std::size_t q1, std::si
         g.anglefactor[r] = g.theta[r] * c[4];
         g.angleshift[r] = c[6] * g.cosminus1[r];
     }
-    if (r1 > r0) vexp(&g.angleshift[r0], &g.angleshift[r0], r1 - r0);
+    if (r1 > r0) numerics::vexp(&g.angleshift[r0], &g.angleshift[r0], r1 - r0);
     for (std::size_t r = r0; r < r1; ++r) g.angleshift[r] = beamc7 * g.angleshift[r];
 }
 
@@ -95,7 +95,7 @@ inline double& lane(Quad (&row)[quads], std::size_t j) {
                         value[a * 10 + v][h] =
                             grp.expterm[a][h] - grp.factor[v][h] * (grp.p[a][h] - grp.shift[v][h]);
             double* values = g.exps[k / lanes].v;
-            vexp(values, values, 100 * lanes);
+            numerics::vexp(values, values, 100 * lanes);
             if (anydead)
                 for (std::size_t j = 0; j < lanes; ++j) {
                     const SwGrid::Cell& cell = g.cells[k + (j < m ? j : 0)];
@@ -205,8 +205,8 @@ void swgridaverages(SwGrid& g, const double* c, double* out) {
     const Job job{&g, c, out, g.expsvalid && key == g.expsfor};
     g.expsvalid = false;  // until the averages below have filled them
     // A range of 16 bins is 1600 exponentials, a few microseconds.
-    workshare(preparerange, &job, g.p.size() + g.theta.size(), 64);
-    workshare(averagesrange, &job, g.cells.size(), lanes);
+    foundation::workshare(preparerange, &job, g.p.size() + g.theta.size(), 64);
+    foundation::workshare(averagesrange, &job, g.cells.size(), lanes);
     g.expsfor = key;
     g.expsvalid = true;
 }

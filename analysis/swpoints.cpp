@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "analysis/vexp.h"
-#include "analysis/workshare.h"
+#include "foundation/workshare.h"
+#include "numerics/vexp.h"
 
 namespace analysis {
 
@@ -29,14 +29,14 @@ void range(const void* arg, std::size_t begin, std::size_t end) {
         const std::size_t n = end - k0 < block ? end - k0 : block;
         const SwPoint* pts = j.points + k0;
         for (std::size_t i = 0; i < n; ++i) e[i] = c[6] * pts[i].cosminus1;
-        vexp(e, e, n);
+        numerics::vexp(e, e, n);
         for (std::size_t i = 0; i < n; ++i) {
             const double p = pts[i].p;
             e[i] = beam > p ? -c[2] * std::pow(p, c[3]) * j.beampower -
                                   pts[i].theta * c[4] * (p - beam * c[5] * e[i])
                             : 1.0;
         }
-        vexp(e, e, n);
+        numerics::vexp(e, e, n);
         for (std::size_t i = 0; i < n; ++i) {
             const double p = pts[i].p;
             j.out[k0 + i] = beam > p ? c[0] * std::pow(p, c[1]) * (1.0 - p / beam) * e[i] : 0.0;
@@ -52,7 +52,7 @@ SwPoint swpoint(double p, double theta) {
 
 void swpointvalues(std::span<const SwPoint> points, double beam, const double* c, double* out) {
     const Job job{points.data(), beam, std::pow(beam, -c[3]), c, out};
-    workshare(range, &job, points.size(), 256);
+    foundation::workshare(range, &job, points.size(), 256);
 }
 
 }  // namespace analysis

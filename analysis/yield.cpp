@@ -37,8 +37,7 @@ double finishyield(double s, int gevc, double length) {
 // The bins of one data set, nearest the end of the list first.
 std::vector<datafiles::Bin> dataset(const datafiles::BinList& bins, int gevc, int sign) {
     std::vector<datafiles::Bin> selected;
-    for (std::uint32_t i = bins.count; i-- > 0;)
-        if (bins[i].gevc == gevc && bins[i].sign == sign) selected.push_back(bins[i]);
+    for (std::uint32_t i : datafiles::datasetbins(bins, {gevc, sign})) selected.push_back(bins[i]);
     return selected;
 }
 
@@ -123,6 +122,17 @@ DataYields datayielderrors(const datafiles::BinList& bins, int gevc, int sign,
     // The yield is a positive multiple of the sum, so its error is that of the sum.
     return {finishyield(std::sqrt(vplain), gevc, length),
             finishyield(std::sqrt(vextended), gevc, length)};
+}
+
+DataYields datayielderrors(const datafiles::BinList& bins, datafiles::DataSetId set,
+                           const numerics::Matrix& probmap, const YieldGeometry& geometry) {
+    return datayielderrors(bins, set.gevc, set.sign, probmap, geometry.dz, geometry.dt,
+                           geometry.length);
+}
+
+DataYields datayields(const datafiles::BinList& bins, datafiles::DataSetId set,
+                      const numerics::Matrix& probmap, const YieldGeometry& geometry) {
+    return datayields(bins, set.gevc, set.sign, probmap, geometry.dz, geometry.dt, geometry.length);
 }
 
 double datayield(const datafiles::BinList& bins, int gevc, int sign,
@@ -228,6 +238,21 @@ void fityieldgradient(const double* c, int gevc, const numerics::Matrix& probmap
                 s[q] += probmap[i][j] * m.centres[k].factor * d[q] * dz * dt;
         }
     for (int q = 0; q < 7; ++q) out[q] = finishyield(s[q], gevc, length);
+}
+
+double fityield(ModelFn model, const double* c, int gevc, const numerics::Matrix& probmap,
+                const YieldGeometry& geometry) {
+    return fityield(model, c, gevc, probmap, geometry.dz, geometry.dt, geometry.length);
+}
+
+FitYield fityieldwitherror(const double* c, int gevc, const numerics::Matrix& probmap,
+                           const numerics::FitResult& fit, const YieldGeometry& geometry) {
+    FitYield out;
+    out.value = fityield(swmodel, c, gevc, probmap, geometry);
+    double gradient[datafiles::nmodelparams];
+    fityieldgradient(c, gevc, probmap, geometry.dz, geometry.dt, geometry.length, gradient);
+    out.error = numerics::propagatederror(gradient, fit);
+    return out;
 }
 
 }  // namespace analysis

@@ -1,17 +1,24 @@
 # Small helpers shared by every folder of the build.
 #
-# pv_library(name SOURCES a.cpp b.cpp DEPS other)   one static library per subsystem
+# pv_library(name SOURCES a.cpp b.cpp DEPS other PRIVATE_DEPS third)
+#                                                    one static library per subsystem: DEPS
+#                                                    are libraries its public headers use,
+#                                                    PRIVATE_DEPS those only its sources use
+#                                                    (their include paths stay inside)
 # pv_test(name SOURCES t.cpp DEPS lib)               a GoogleTest program registered with CTest
 # pv_bench(name SOURCES b.cpp DEPS lib)              a Google Benchmark program
 
 find_package(GTest REQUIRED)
 
 function(pv_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   if(A_DEPS)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
+  endif()
+  if(A_PRIVATE_DEPS)
+    target_link_libraries(${name} PRIVATE ${A_PRIVATE_DEPS})
   endif()
 endfunction()
 

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "analysis/lmfit.h"
 #include "analysis/model.h"
+#include "analysis/objective.h"
 #include "analysis/swjacobian.h"
+#include "numerics/lmfit.h"
 
 namespace plot {
 
@@ -122,7 +123,7 @@ void fillpanel(Panel& panel, std::vector<const datafiles::Bin*>& bins, const Dat
             if (page.band) {
                 datafiles::ModelParams g{};
                 analysis::swmodelgradient(c.p, theta, beam, in.params->data(), g.data());
-                c.sigma = millibarnperbarn * analysis::propagatederror(g, *in.fit).value_or(nan);
+                c.sigma = millibarnperbarn * numerics::propagatederror(g, *in.fit).value_or(nan);
             }
             panel.curve.push_back(c);
         }
@@ -151,7 +152,7 @@ DataSetPage makedatasetpage(const DataSetInput& in, bool logy, const FigureOptio
             Panel p;
             p.thmin = b.thmin;
             p.thmax = b.thmax;
-            p.las = b.thmin > 0.3;
+            p.las = b.thmin > analysis::lasforwardcut;
             panels.push_back(p);
             groups.emplace_back();
             it = panels.end() - 1;

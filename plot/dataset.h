@@ -17,7 +17,7 @@
 #include "plot/figure.h"
 #include "plot/ticks.h"
 
-namespace analysis {
+namespace numerics {
 struct FitResult;
 }
 
@@ -40,7 +40,7 @@ struct DataSetInput {
     std::optional<datafiles::ModelParams> params;  // none: data only
     // The fit that gave params, when they were fitted here; with its errors, the
     // model's band is their covariance propagated to the curve.
-    std::shared_ptr<const analysis::FitResult> fit;
+    std::shared_ptr<const numerics::FitResult> fit;
     std::string source;              // where params come from, for the title
     std::optional<Quality> quality;  // of params against bins
     bool synthetic = false;          // the bundled synthetic sample: the page says so

@@ -5,6 +5,9 @@
 //
 // Lengths are in points (1/72 in) everywhere; a PNG page is rasterised at dpi pixels
 // per inch.
+//
+// Nothing here draws: figure.cpp is the library plotfigure, apart from the rest of
+// plot/, so that pionfit lists and checks these options without loading cairo or Pango.
 #pragma once
 
 #include <optional>

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "analysis/lmfit.h"
 #include "datafiles/modelparams.h"
 #include "foundation/roundtoerror.h"
+#include "numerics/lmfit.h"
 #include "plot/canvas.h"
 
 namespace plot {

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "analysis/vexp.h"
 #include "datafiles/covariance.h"
 #include "datafiles/las.h"
 #include "datafiles/probmap.h"
@@ -20,6 +19,7 @@
 #include "display/startup.h"
 #include "foundation/places.h"
 #include "foundation/util.h"
+#include "numerics/vexp.h"
 #include "platform/vkeys.h"
 #include "pvversion.h"
 #include "text/font.h"
@@ -220,7 +220,7 @@ int viewermain(std::int32_t width, std::int32_t height) {
     }
     // Chooses the exponential routine of the model now, so that a note about the
     // slower fallback goes to the program's log.
-    analysis::vexpsetup(display::logline);
+    numerics::vexpsetup(display::logline);
     catchstopsignals();
     openviewer(*v, width, height);
     while (runframe(*v)) {

@@ -9,13 +9,14 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis/datasetfit.h"
 #include "analysis/objective.h"
-#include "analysis/vexp.h"
-#include "analysis/workshare.h"
 #include "analysis/yield.h"
+#include "foundation/workshare.h"
 #include "numerics/vecmat.h"
+#include "numerics/vexp.h"
 #include "tests/analysis/support.h"
 #include "tests/analysis/synthetic.h"
 #ifdef PV_SAMPLE_DIR
@@ -133,10 +134,10 @@ void chisquareloop(benchmark::State& state, Fit& f) {
 // One chi-square of both data sets (selector 0), bin by bin and prepared, with the
 // helper thread and without. The parameters change from call to call, as in a fit.
 void chisquarebench(benchmark::State& state, analysis::ModelFn model, bool share) {
-    analysis::workshareenable(share);
+    foundation::workshareenable(share);
     Fit f(model);
     chisquareloop(state, f);
-    analysis::workshareenable(true);
+    foundation::workshareenable(true);
 }
 void BM_chisquare_binbybin(benchmark::State& state) {
     chisquarebench(state, swcopy, false);
@@ -154,9 +155,9 @@ void BM_chisquare(benchmark::State& state) {
 // the peer script (bench/peers/chisquare_numpy.py): first line c_1 ... c_8 and the
 // beam momentum, then one line per bin: pmin pmax thmin thmax w e.
 void chisquare8plus(benchmark::State& state, bool vectorised) {
-    analysis::workshareenable(false);
-    const analysis::VexpForm form = analysis::vexpform();
-    if (!vectorised) analysis::vexpforce(analysis::VexpForm::scalar);
+    foundation::workshareenable(false);
+    const numerics::VexpForm form = numerics::vexpform();
+    if (!vectorised) numerics::vexpforce(numerics::VexpForm::scalar);
     Fit f(analysis::swmodel);
     f.ctx.gevc = 8;
     f.ctx.sign = 0;
@@ -176,9 +177,9 @@ void chisquare8plus(benchmark::State& state, bool vectorised) {
         }
     }
     chisquareloop(state, f);
-    state.SetLabel(analysis::vexpformname(analysis::vexpform()));
-    analysis::vexpforce(form);
-    analysis::workshareenable(true);
+    state.SetLabel(numerics::vexpformname(numerics::vexpform()));
+    numerics::vexpforce(form);
+    foundation::workshareenable(true);
 }
 void BM_chisquare8plus_onethread(benchmark::State& state) {
     chisquare8plus(state, true);
@@ -201,7 +202,7 @@ double countingchisquare(const double* c, numerics::Minimiser& m) {
     return analysis::chisquare(c, m);
 }
 void stepbench(benchmark::State& state, analysis::ModelFn model, bool share, int steps) {
-    analysis::workshareenable(share);
+    foundation::workshareenable(share);
     Fit f(model);
     f.fit.objective = countingchisquare;
     evaluations = 0;
@@ -213,7 +214,7 @@ void stepbench(benchmark::State& state, analysis::ModelFn model, bool share, int
     state.counters["evaluations"] = double(evaluations) / iterations;
     state.counters["per_iteration"] =
         benchmark::Counter(iterations, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    analysis::workshareenable(true);
+    foundation::workshareenable(true);
 }
 void BM_minimiserstep_binbybin(benchmark::State& state) {
     stepbench(state, swcopy, false, 1);
@@ -252,12 +253,12 @@ void BM_datayieldcache(benchmark::State& state) {
 BENCHMARK(BM_datayieldcache)->Unit(benchmark::kMicrosecond);
 
 void fityieldbench(benchmark::State& state, analysis::ModelFn model, bool share) {
-    analysis::workshareenable(share);
+    foundation::workshareenable(share);
     const auto c = start();
     for (auto _ : state)
         benchmark::DoNotOptimize(
             analysis::fityield(model, c.data(), data().gevc, data().probmap, 0.02, 0.008, 20.0));
-    analysis::workshareenable(true);
+    foundation::workshareenable(true);
 }
 void BM_fityield_modelcalls(benchmark::State& state) {
     fityieldbench(state, swcopy, false);
@@ -275,7 +276,7 @@ BENCHMARK(BM_fityield)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // The analysis part of one frame with the fit key held: three chi-squares with their
 // counters, one iteration, the cached data yields and the fit yield.
 void framebench(benchmark::State& state, bool share) {
-    analysis::workshareenable(share);
+    foundation::workshareenable(share);
     Fit f(analysis::swmodel);
     analysis::DataYieldCache cache;
     for (auto _ : state) {
@@ -292,7 +293,7 @@ void framebench(benchmark::State& state, bool share) {
         benchmark::DoNotOptimize(analysis::fityield(analysis::swmodel, f.params.data(), data().gevc,
                                                     data().probmap, 0.02, 0.008, 20.0));
     }
-    analysis::workshareenable(true);
+    foundation::workshareenable(true);
 }
 void BM_frameanalysis_onethread(benchmark::State& state) {
     framebench(state, false);
@@ -307,12 +308,12 @@ BENCHMARK(BM_frameanalysis)->Unit(benchmark::kMillisecond)->UseRealTime();
 // iteration from the parameter file (with the evaluations before and after it), and a
 // whole fit to convergence with its errors.
 void BM_jacobian(benchmark::State& state) {
-    analysis::DataSetProblem problem(data().bins, data().gevc, data().sign);
+    analysis::DataSetProblem problem(data().bins, {data().gevc, data().sign});
     const auto c = start();
-    Eigen::VectorXd r;
-    Eigen::MatrixXd J;
+    std::vector<double> r(std::size_t(problem.residuals())),
+        J(std::size_t(problem.residuals() * problem.parameters()));
     for (auto _ : state) {
-        problem.jacobian(c.data(), r, J);
+        problem.jacobian(c.data(), r.data(), J.data());
         benchmark::DoNotOptimize(J.data());
     }
     state.counters["bins"] = problem.residuals();
@@ -320,19 +321,19 @@ void BM_jacobian(benchmark::State& state) {
 BENCHMARK(BM_jacobian)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_newtoniteration(benchmark::State& state) {
-    analysis::DataSetProblem problem(data().bins, data().gevc, data().sign);
-    analysis::FitOptions one;
+    analysis::DataSetProblem problem(data().bins, {data().gevc, data().sign});
+    numerics::FitOptions one;
     one.iterations = 1;
-    for (auto _ : state) benchmark::DoNotOptimize(analysis::lmfit(problem, start(), one, {}));
+    for (auto _ : state) benchmark::DoNotOptimize(numerics::lmfit(problem, start(), one, {}));
 }
 BENCHMARK(BM_newtoniteration)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_newtonfit(benchmark::State& state) {
-    analysis::DataSetProblem problem(data().bins, data().gevc, data().sign);
+    analysis::DataSetProblem problem(data().bins, {data().gevc, data().sign});
     int iterations = 0;
     for (auto _ : state) {
-        analysis::FitResult f = analysis::lmfit(problem, start(), {}, {});
-        analysis::fiterrors(problem, f);
+        numerics::FitResult f = numerics::lmfit(problem, start(), {}, {});
+        numerics::fiterrors(problem, f);
         iterations = f.iterations;
         benchmark::DoNotOptimize(f.errors.data());
     }

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis/lmfit.h"
 #include "analysis/objective.h"
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
 #include "datafiles/swpar.h"
+#include "numerics/lmfit.h"
 #include "plot/dataset.h"
 #include "plot/layout.h"
 #include "plot/output.h"
@@ -45,14 +45,14 @@ std::vector<plot::DataSetInput> loadsets() {
             in.params = datafiles::loadswpar(dir + "/FW_TaResults", gevc, sign);
             in.source = "the data set's parameter file";
             if (in.params) {
-                auto fit = std::make_shared<analysis::FitResult>();
+                auto fit = std::make_shared<numerics::FitResult>();
                 fit->params.assign(in.params->begin(), in.params->end());
                 fit->haserrors = true;
                 fit->covariance =
-                    Eigen::MatrixXd::Zero(datafiles::nmodelparams, datafiles::nmodelparams);
+                    numerics::Matrix(datafiles::nmodelparams, datafiles::nmodelparams);
                 for (int k = 0; k < datafiles::nmodelparams; ++k) {
                     const double e = 0.01 * (*in.params)[std::size_t(k)];
-                    fit->covariance(k, k) = e * e;
+                    fit->covariance[k][k] = e * e;
                 }
                 in.fit = fit;
                 in.quality = plot::Quality{250.0, 240, 0.3};

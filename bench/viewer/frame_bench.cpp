@@ -14,8 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "analysis/vexp.h"
-#include "analysis/workshare.h"
+#include "foundation/workshare.h"
+#include "numerics/vexp.h"
 #include "platform/vkeys.h"
 #include "tests/viewer/viewersession.h"
 
@@ -55,7 +55,7 @@ class BusyProcess {
 };
 
 struct FitKeyCase {
-    analysis::ShareMode share = analysis::ShareMode::measured;
+    foundation::ShareMode share = foundation::ShareMode::measured;
     bool busy = false;       // another process keeps a processor busy
     bool scalarexp = false;  // std::exp one at a time
 };
@@ -66,9 +66,9 @@ void fitkeyframes(benchmark::State& st, FitKeyCase c) {
         st.SkipWithError("no sample data");
         return;
     }
-    const analysis::VexpForm form = analysis::vexpform();
-    if (c.scalarexp) analysis::vexpforce(analysis::VexpForm::scalar);
-    analysis::worksharemode(c.share);
+    const numerics::VexpForm form = numerics::vexpform();
+    if (c.scalarexp) numerics::vexpforce(numerics::VexpForm::scalar);
+    foundation::worksharemode(c.share);
     session.frame();
     session.backend->keydown(platform::vk_space);
     session.frame();
@@ -77,8 +77,8 @@ void fitkeyframes(benchmark::State& st, FitKeyCase c) {
         if (c.busy) competitor.emplace();
         for (auto _ : st) session.frame();
     }
-    analysis::worksharemode(analysis::ShareMode::measured);
-    analysis::vexpforce(form);
+    foundation::worksharemode(foundation::ShareMode::measured);
+    numerics::vexpforce(form);
 }
 
 double median(std::vector<double> v) {
@@ -106,8 +106,8 @@ void pairedframes(benchmark::State& st, bool busy) {
         bool sharedfirst = false;
         for (auto _ : st) {
             for (bool share : {sharedfirst, !sharedfirst}) {
-                analysis::worksharemode(share ? analysis::ShareMode::measured
-                                              : analysis::ShareMode::never);
+                foundation::worksharemode(share ? foundation::ShareMode::measured
+                                                : foundation::ShareMode::never);
                 const auto start = std::chrono::steady_clock::now();
                 session.frame();
                 const std::chrono::duration<double, std::milli> took =
@@ -117,7 +117,7 @@ void pairedframes(benchmark::State& st, bool busy) {
             sharedfirst = !sharedfirst;
         }
     }
-    analysis::worksharemode(analysis::ShareMode::measured);
+    foundation::worksharemode(foundation::ShareMode::measured);
     st.counters["onethread_ms"] = median(alone);
     st.counters["helper_ms"] = median(shared);
     st.counters["helper_over_onethread"] = median(shared) / median(alone);
@@ -134,7 +134,7 @@ BENCHMARK(BM_FrameFitKeyHeld_busycore_paired)
     ->MinTime(4.0)
     ->UseRealTime();
 
-using analysis::ShareMode;
+using foundation::ShareMode;
 void BM_FrameFitKeyHeld(benchmark::State& st) {
     fitkeyframes(st, {});
 }

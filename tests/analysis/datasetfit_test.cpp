@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include <Eigen/Dense>
+
 #include "analysis/objective.h"
 #include "tests/analysis/support.h"
 #include "tests/analysis/synthetic.h"
@@ -16,6 +18,13 @@ namespace {
 using datafiles::BinList;
 using Eigen::MatrixXd;
 using Eigen::VectorXd;
+
+// The residuals and Jacobian of the problem at c.
+void jacobianat(numerics::ResidualProblem& p, const double* c, VectorXd& r, MatrixXd& J) {
+    r.resize(p.residuals());
+    J.resize(p.residuals(), p.parameters());
+    p.jacobian(c, r.data(), J.data());
+}
 
 // The synthetic list: 1008 LAS bins first, then 120 forward bins per data set.
 constexpr std::uint32_t nlas = 1008;
@@ -38,14 +47,14 @@ TEST(DataSetFit, ChiSquareIsTheViewersTotal) {
     for (auto [gevc, sign] : {std::pair{3, 0}, std::pair{12, 1}}) {
         ctx.gevc = gevc;
         ctx.sign = std::int8_t(sign);
-        analysis::DataSetProblem p(bins, gevc, sign);
+        analysis::DataSetProblem p(bins, {gevc, sign});
         EXPECT_EQ(p.residuals(), 246);
         auto c = synthetic::truth;
         c[2] *= 1.1;
         EXPECT_TRUE(support::samebits(p.chisquare(c.data()), analysis::chisquare(c.data(), m)));
         VectorXd r;
         MatrixXd J;
-        p.jacobian(c.data(), r, J);
+        jacobianat(p, c.data(), r, J);
         EXPECT_NEAR(r.squaredNorm(), analysis::chisquare(c.data(), m), 1e-12 * r.squaredNorm());
     }
 }
@@ -62,11 +71,11 @@ TEST(DataSetFit, RecoversNoiseFreeParameters) {
             b.w = analysis::binaverage(b, analysis::swmodel, truths[t].data(), b.gevc);
             b.e = 0.05 * b.w + 1e-6;
         }
-        analysis::DataSetProblem p(bins, momenta[t], 0);
+        analysis::DataSetProblem p(bins, {momenta[t], 0});
         std::vector<double> start(truths[t].begin(), truths[t].end());
         for (std::size_t i = 0; i < 7; ++i) start[i] *= i % 2 ? 0.9 : 1.12;
-        const analysis::FitResult f = analysis::lmfit(p, start, {}, {});
-        ASSERT_TRUE(f.converged()) << analysis::fitstatustext(f.status);
+        const numerics::FitResult f = numerics::lmfit(p, start, {}, {});
+        ASSERT_TRUE(f.converged()) << numerics::fitstatustext(f.status);
         for (std::size_t i = 0; i < 7; ++i)
             EXPECT_NEAR(f.params[i], truths[t][i], 1e-8 * std::fabs(truths[t][i])) << i;
         EXPECT_LT(f.chisquare, 1e-12);
@@ -74,7 +83,7 @@ TEST(DataSetFit, RecoversNoiseFreeParameters) {
 }
 
 // Second differences of the chi-square itself, inverted by another route.
-MatrixXd referencecovariance(analysis::ResidualProblem& p, const std::vector<double>& x,
+MatrixXd referencecovariance(numerics::ResidualProblem& p, const std::vector<double>& x,
                              const std::vector<double>& scale) {
     const int n = p.parameters();
     MatrixXd H(n, n);
@@ -96,26 +105,26 @@ MatrixXd referencecovariance(analysis::ResidualProblem& p, const std::vector<dou
 
 TEST(DataSetFit, ErrorsMatchANumericalReference) {
     const BinList bins = syntheticlist();
-    analysis::DataSetProblem p(bins, 8, 1);
+    analysis::DataSetProblem p(bins, {8, 1});
     auto start = synthetic::truth;
     start[0] *= 1.2;
-    const analysis::FitResult fitted =
-        analysis::lmfit(p, std::vector<double>(start.begin(), start.end()), {}, {});
+    const numerics::FitResult fitted =
+        numerics::lmfit(p, std::vector<double>(start.begin(), start.end()), {}, {});
     ASSERT_TRUE(fitted.converged());
-    analysis::FitResult f = fitted;
-    analysis::fiterrors(p, f);
+    numerics::FitResult f = fitted;
+    numerics::fiterrors(p, f);
     ASSERT_TRUE(f.haserrors) << f.warning;
     const MatrixXd reference = referencecovariance(p, f.params, f.errors);
     for (int i = 0; i < 7; ++i) {
         EXPECT_NEAR(f.errors[std::size_t(i)], std::sqrt(reference(i, i)),
                     2e-3 * std::sqrt(reference(i, i)));
         for (int j = 0; j < 7; ++j)
-            EXPECT_NEAR(f.correlation(i, j),
+            EXPECT_NEAR(f.correlation[i][j],
                         reference(i, j) / std::sqrt(reference(i, i) * reference(j, j)), 2e-3);
     }
     // ndf and the p-value of bins - 7.
     EXPECT_EQ(f.ndf, 246 - 7);
-    EXPECT_NEAR(*f.pvalue, *analysis::chisquarepvalue(f.chisquare, 239), 1e-15);
+    EXPECT_NEAR(*f.pvalue, *numerics::chisquarepvalue(f.chisquare, 239), 1e-15);
 }
 
 // The neighbour-correlated covariance of the generated samples, for n bins of errors e.
@@ -148,7 +157,7 @@ TEST(DataSetFit, CorrelatedForwardErrors) {
     c[1] *= 1.05;
 
     // Uncorrelated errors written as a covariance give the same chi-square.
-    analysis::DataSetProblem plain(bins, gevc, sign), diagonal(bins, gevc, sign);
+    analysis::DataSetProblem plain(bins, {gevc, sign}), diagonal(bins, {gevc, sign});
     ASSERT_FALSE(diagonal.correlate(tomatrix(arcovariance(e, 0.0)), nlas));
     EXPECT_TRUE(diagonal.correlated());
     EXPECT_NEAR(diagonal.chisquare(c.data()), plain.chisquare(c.data()),
@@ -156,7 +165,7 @@ TEST(DataSetFit, CorrelatedForwardErrors) {
 
     // With correlations: the LAS part as before plus d^T V^-1 d.
     const MatrixXd v = arcovariance(e, 0.4);
-    analysis::DataSetProblem correlated(bins, gevc, sign);
+    analysis::DataSetProblem correlated(bins, {gevc, sign});
     ASSERT_FALSE(correlated.correlate(tomatrix(v), nlas));
     double las = 0.0;
     VectorXd d(120);
@@ -175,7 +184,7 @@ TEST(DataSetFit, CorrelatedForwardErrors) {
     // differences of the chi-square.
     VectorXd r;
     MatrixXd J;
-    correlated.jacobian(c.data(), r, J);
+    jacobianat(correlated, c.data(), r, J);
     EXPECT_NEAR(r.squaredNorm(), expected, 1e-10 * expected);
     const VectorXd g = 2.0 * J.transpose() * r;
     for (int i = 0; i < 7; ++i) {
@@ -187,8 +196,8 @@ TEST(DataSetFit, CorrelatedForwardErrors) {
                           (up[std::size_t(i)] - down[std::size_t(i)]);
         EXPECT_NEAR(g[i], fd, 1e-5 * (std::fabs(fd) + expected / std::fabs(c[std::size_t(i)])));
     }
-    const analysis::FitResult f =
-        analysis::lmfit(correlated, std::vector<double>(c.begin(), c.end()), {}, {});
+    const numerics::FitResult f =
+        numerics::lmfit(correlated, std::vector<double>(c.begin(), c.end()), {}, {});
     EXPECT_TRUE(f.converged());
     EXPECT_EQ(f.nresiduals, 246);
 }
@@ -210,7 +219,7 @@ TEST(DataSetFit, CovarianceThatCannotBeUsed) {
     };
     auto c = synthetic::truth;
     for (const auto& t : cases) {
-        analysis::DataSetProblem p(bins, 3, 0), plain(bins, 3, 0);
+        analysis::DataSetProblem p(bins, {3, 0}), plain(bins, {3, 0});
         const std::optional<std::string> error = p.correlate(tomatrix(t.v), nlas);
         ASSERT_TRUE(error);
         EXPECT_NE(error->find(t.message), std::string::npos) << *error;

@@ -5,6 +5,7 @@
 
 #include "analysis/datasetfit.h"
 #include "datafiles/covariance.h"
+#include "pvversion.h"
 #include "tests/pionfit/pionfitfixture.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST_F(PionFit, NewtonReachesTheMinimumOfEverySet) {
         // A minimum: a tenth of an error either way along any parameter raises the
         // chi-square by about 0.01 x (its own curvature share), never lowers it.
         const int gevc = f["momentum"], sign = f["charge"] == "plus" ? 0 : 1;
-        analysis::DataSetProblem problem(bins, gevc, sign);
+        analysis::DataSetProblem problem(bins, {gevc, sign});
         std::vector<double> c = f["params"].get<std::vector<double>>();
         for (std::size_t i = 0; i < 7; ++i) {
             const double e = f["errors"][i].get<double>();
@@ -188,6 +189,38 @@ TEST_F(PionFit, FailedFitsWriteNothingUnlessForced) {
     }
 }
 
+// A parameter file holding a number beyond the range of a double: the steepest fit
+// ends with a message and status 1 and writes no parameter file, forced or not; with
+// --all the other data sets are still fitted and written.
+TEST_F(PionFit, SteepestFitNeverWritesANonFiniteParameter) {
+    writeparams(data, 3, 0, "1e999 0.9 3.6 1.4 4 0.08 9");
+    const fs::path out = scratch / "out.dat";
+    for (bool force : {false, true}) {
+        SCOPED_TRACE(force ? "forced" : "not forced");
+        std::vector<std::string> args = {"fit", "--data",   data.string(), "--momentum",
+                                         "3",   "--charge", "plus",        "--iterations",
+                                         "2",   "--json",   "--write",     out.string()};
+        if (force) args.push_back("--force");
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err,
+                  "pionfit: the fit of 3 GeV/c pi+ ended with a chi-square or parameter that is "
+                  "not a finite number; no parameter file written\n");
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_TRUE(Json::parse(r.out)["params"][0].is_null());
+    }
+    const fs::path layout = scratch / "layout";
+    const Outcome all = run({"fit", "--data", data.string(), "--all", "--iterations", "1",
+                             "--write-params", layout.string(), "--force"});
+    EXPECT_EQ(all.status, 1);
+    EXPECT_NE(all.err.find("ended without a finite result: 3 GeV/c pi+ (a chi-square or parameter "
+                           "that is not a finite number)\n"),
+              std::string::npos)
+        << all.err;
+    EXPECT_FALSE(datafiles::loadswpar(results(layout).string(), 3, 0));
+    EXPECT_TRUE(datafiles::loadswpar(results(layout).string(), 3, 1));
+}
+
 TEST_F(PionFit, WriteParamsMakesADataLayout) {
     const fs::path out = scratch / "fitted";
     removeparams(5, 1);
@@ -227,6 +260,9 @@ TEST_F(PionFit, WriteParamsMakesADataLayout) {
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_NE(slurp(input), before);
     EXPECT_NE(slurp(input).find("converged"), std::string::npos);
+    // Its header names the program and its version, as after a steepest fit.
+    EXPECT_NE(slurp(input).find(std::string("fitted by pionfit ") + pv::version + "\n"),
+              std::string::npos);
 }
 
 TEST_F(PionFit, CorrelatedForwardErrors) {

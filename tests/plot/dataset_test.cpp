@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/lmfit.h"
 #include "analysis/model.h"
 #include "analysis/swjacobian.h"
+#include "numerics/lmfit.h"
 #include "plot/dataset.h"
 
 namespace {
@@ -28,9 +28,9 @@ Bin bin(double pmin, double pmax, double thmin, double thmax, double w, double e
 }
 
 // A fit result at params with errors from the given covariance.
-std::shared_ptr<const analysis::FitResult> fitwith(const Eigen::MatrixXd& covariance) {
-    auto f = std::make_shared<analysis::FitResult>();
-    f->status = analysis::FitStatus::converged;
+std::shared_ptr<const numerics::FitResult> fitwith(const numerics::Matrix& covariance) {
+    auto f = std::make_shared<numerics::FitResult>();
+    f->status = numerics::FitStatus::converged;
     f->params.assign(params.begin(), params.end());
     f->haserrors = true;
     f->covariance = covariance;
@@ -38,9 +38,9 @@ std::shared_ptr<const analysis::FitResult> fitwith(const Eigen::MatrixXd& covari
 }
 
 // Only c_1 uncertain, with variance v0.
-std::shared_ptr<const analysis::FitResult> diagonal(double v0) {
-    Eigen::MatrixXd c = Eigen::MatrixXd::Zero(datafiles::nmodelparams, datafiles::nmodelparams);
-    c(0, 0) = v0;
+std::shared_ptr<const numerics::FitResult> diagonal(double v0) {
+    numerics::Matrix c(datafiles::nmodelparams, datafiles::nmodelparams);
+    c[0][0] = v0;
     return fitwith(c);
 }
 
@@ -216,10 +216,10 @@ TEST(DataSetPage, BandFromTheWholeCovariance) {
     in.gevc = 5;
     in.bins = {bin(0.5, 1.0, 0.03, 0.06, 0.9, 0.09)};
     in.params = params;
-    Eigen::MatrixXd cov = Eigen::MatrixXd::Zero(datafiles::nmodelparams, datafiles::nmodelparams);
-    cov(0, 0) = 4.0;  // c_1
-    cov(1, 1) = 9.0;  // c_2
-    cov(0, 1) = cov(1, 0) = 1.0;
+    numerics::Matrix cov(datafiles::nmodelparams, datafiles::nmodelparams);
+    cov[0][0] = 4.0;  // c_1
+    cov[1][1] = 9.0;  // c_2
+    cov[0][1] = cov[1][0] = 1.0;
     in.fit = fitwith(cov);
     const plot::DataSetPage page = plot::makedatasetpage(in, false);
     ASSERT_TRUE(page.band);
@@ -231,21 +231,21 @@ TEST(DataSetPage, BandFromTheWholeCovariance) {
     }
     // A correlation beyond 1 (20 against sqrt(4 * 9) = 6) is not a covariance: the form
     // goes negative where ln p is near -0.35.
-    cov(0, 1) = cov(1, 0) = 20.0;
+    cov[0][1] = cov[1][0] = 20.0;
     in.fit = fitwith(cov);
     bool nosigma = false;
     const plot::DataSetPage wrong = plot::makedatasetpage(in, false);
     for (const plot::CurvePoint& c : wrong.panels[0].curve) {
         ModelParams g{};
         analysis::swmodelgradient(c.p, 0.045, 5.0, params.data(), g.data());
-        if (4.0 * g[0] * g[0] + 9.0 * g[1] * g[1] + 2.0 * cov(0, 1) * g[0] * g[1] < 0.0) {
+        if (4.0 * g[0] * g[0] + 9.0 * g[1] * g[1] + 2.0 * cov[0][1] * g[0] * g[1] < 0.0) {
             EXPECT_TRUE(std::isnan(c.sigma)) << c.p;
             nosigma = true;
         }
     }
     EXPECT_TRUE(nosigma);
     // A fit without errors draws no band.
-    auto noerrors = std::make_shared<analysis::FitResult>(*in.fit);
+    auto noerrors = std::make_shared<numerics::FitResult>(*in.fit);
     noerrors->haserrors = false;
     in.fit = noerrors;
     const plot::DataSetPage plain = plot::makedatasetpage(in, false);

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "analysis/datasetfit.h"
-#include "analysis/lmfit.h"
 #include "analysis/objective.h"
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
 #include "datafiles/paths.h"
 #include "datafiles/swpar.h"
+#include "numerics/lmfit.h"
 #include "plot/dataset.h"
 #include "plot/layout.h"
 #include "plot/output.h"
@@ -109,8 +109,8 @@ TEST_F(PlotFiles, FitDrawsItsBandInEveryPanelAndItsChiSquareInTheTitle) {
     ASSERT_TRUE(datafiles::loadforward(data + "/FW_TaResults", bins).complete);
     const auto start = datafiles::loadswpar(data + "/FW_TaResults", 8, 0);
     ASSERT_TRUE(start);
-    analysis::DataSetProblem problem(bins, 8, 0);
-    const analysis::FitResult fit = analysis::lmfit(problem, *start, analysis::FitOptions{}, {});
+    analysis::DataSetProblem problem(bins, {8, 0});
+    const numerics::FitResult fit = numerics::lmfit(problem, *start, numerics::FitOptions{}, {});
     ASSERT_TRUE(fit.converged());
     char expected[64];
     std::snprintf(expected, sizeof expected, "= %.1f/%d", fit.chisquare, fit.ndf);

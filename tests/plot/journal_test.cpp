@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "analysis/datasetfit.h"
-#include "analysis/lmfit.h"
 #include "datafiles/paths.h"
 #include "datafiles/swpar.h"
 #include "datafiles/synthetic.h"
 #include "foundation/roundtoerror.h"
+#include "numerics/lmfit.h"
 #include "plot/canvas.h"
 #include "plot/render.h"
 #include "tests/plot/plotfixture.h"
@@ -58,16 +58,16 @@ class Figures : public PlotFiles {
         return out;
     }
     // The fit pionfit plot --fit makes of a data set, made here the same way.
-    analysis::FitResult fitof(int gevc, int sign) {
+    numerics::FitResult fitof(int gevc, int sign) {
         datafiles::BinList bins;
         foundation::arrayinit(bins);
         EXPECT_TRUE(datafiles::loadlas(data + "/VeskTaLASdata.csv", bins));
         EXPECT_TRUE(datafiles::loadforward(data + "/FW_TaResults", bins).complete);
         const auto start = datafiles::loadswpar(data + "/FW_TaResults", gevc, sign);
         EXPECT_TRUE(start);
-        analysis::DataSetProblem problem(bins, gevc, sign);
-        analysis::FitResult fit = analysis::lmfit(problem, *start, analysis::FitOptions{}, {});
-        analysis::fiterrors(problem, fit);
+        analysis::DataSetProblem problem(bins, {gevc, sign});
+        numerics::FitResult fit = numerics::lmfit(problem, *start, numerics::FitOptions{}, {});
+        numerics::fiterrors(problem, fit);
         return fit;
     }
 };
@@ -163,7 +163,7 @@ TEST_F(Figures, ParameterBoxToThePrecisionOfTheErrors) {
               0)
         << err;
     const std::string text = pdftext(pdf);
-    const analysis::FitResult fit = fitof(12, 0);
+    const numerics::FitResult fit = fitof(12, 0);
     ASSERT_TRUE(fit.haserrors);
     EXPECT_NE(text.find("c1 in b/(GeV/c sr)"), std::string::npos) << text;
     for (int i = 0; i < datafiles::nmodelparams; ++i) {
@@ -214,13 +214,14 @@ TEST_F(Figures, BandContrastAtAnySize) {
         GTEST_SKIP() << "no Python imaging library";
     // The fit's errors five times larger: a band wide enough to look inside at a
     // column's size (its colour is what is measured, not its width).
-    analysis::FitResult fit = fitof(8, 0);
+    numerics::FitResult fit = fitof(8, 0);
     ASSERT_TRUE(fit.haserrors);
-    fit.covariance *= 25.0;
+    for (int i = 0; i < fit.covariance.rows(); ++i)
+        for (int j = 0; j < fit.covariance.columns(); ++j) fit.covariance[i][j] *= 25.0;
     plot::DataSetInput in = input(8, 0);
     in.params.emplace();
     std::copy(fit.params.begin(), fit.params.end(), in.params->begin());
-    in.fit = std::make_shared<const analysis::FitResult>(fit);
+    in.fit = std::make_shared<const numerics::FitResult>(fit);
     const struct {
         const char* name;
         const char* size;

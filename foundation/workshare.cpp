@@ -1,4 +1,4 @@
-#include "analysis/workshare.h"
+#include "foundation/workshare.h"
 
 #include <array>
 #include <atomic>
@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-namespace analysis {
+namespace foundation {
 
 namespace {
 
@@ -239,4 +239,4 @@ void workshareenable(bool on) {
     worksharemode(on ? ShareMode::measured : ShareMode::never);
 }
 
-}  // namespace analysis
+}  // namespace foundation

@@ -1,7 +1,9 @@
 // The least-squares fit on small problems whose answers are known exactly.
-#include "analysis/lmfit.h"
+#include "numerics/lmfit.h"
 
 #include <gtest/gtest.h>
+
+#include <Eigen/Dense>
 
 #include <cmath>
 #include <functional>
@@ -15,7 +17,7 @@ using Eigen::VectorXd;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 // Residuals and Jacobian given as functions of x.
-class Problem : public analysis::ResidualProblem {
+class Problem : public numerics::ResidualProblem {
   public:
     using Fn = std::function<void(const VectorXd& x, VectorXd& r, MatrixXd& J)>;
     Problem(int n, int m, Fn fn) : n_(n), m_(m), fn_(std::move(fn)) {}
@@ -27,8 +29,12 @@ class Problem : public analysis::ResidualProblem {
         fn_(Eigen::Map<const VectorXd>(x, n_), r, J);
         return r.squaredNorm();
     }
-    void jacobian(const double* x, VectorXd& r, MatrixXd& J) override {
-        fn_(Eigen::Map<const VectorXd>(x, n_), r, J);
+    void jacobian(const double* x, double* r, double* J) override {
+        VectorXd rv;
+        MatrixXd Jm;
+        fn_(Eigen::Map<const VectorXd>(x, n_), rv, Jm);
+        Eigen::Map<VectorXd>(r, m_) = rv;
+        Eigen::Map<MatrixXd>(J, m_, n_) = Jm;
     }
 
   private:
@@ -51,11 +57,11 @@ TEST(LmFit, QuadraticWithKnownCovariance) {
         r[4] = 2.0;
         J.topRows(3) = L;
     });
-    std::vector<analysis::FitIteration> seen;
-    analysis::FitResult f =
-        analysis::lmfit(p, std::vector<double>{10.0, 10.0, 10.0}, {},
-                        [&](const analysis::FitIteration& s) { seen.push_back(s); });
-    ASSERT_TRUE(f.converged()) << analysis::fitstatustext(f.status);
+    std::vector<numerics::FitIteration> seen;
+    numerics::FitResult f =
+        numerics::lmfit(p, std::vector<double>{10.0, 10.0, 10.0}, {},
+                        [&](const numerics::FitIteration& s) { seen.push_back(s); });
+    ASSERT_TRUE(f.converged()) << numerics::fitstatustext(f.status);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(f.params[std::size_t(i)], a[i], 1e-12);
     EXPECT_NEAR(f.chisquare, 5.0, 1e-12);
     EXPECT_EQ(f.nresiduals, 5);
@@ -72,19 +78,19 @@ TEST(LmFit, QuadraticWithKnownCovariance) {
         }
     }
 
-    analysis::fiterrors(p, f);
+    numerics::fiterrors(p, f);
     ASSERT_TRUE(f.haserrors) << f.warning;
     EXPECT_TRUE(f.warning.empty());
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(f.errors[std::size_t(i)], std::sqrt(C(i, i)), 1e-9 * std::sqrt(C(i, i)));
         for (int j = 0; j < 3; ++j) {
-            EXPECT_NEAR(f.covariance(i, j), C(i, j), 1e-9);
-            EXPECT_NEAR(f.correlation(i, j), C(i, j) / std::sqrt(C(i, i) * C(j, j)), 1e-9);
+            EXPECT_NEAR(f.covariance[i][j], C(i, j), 1e-9);
+            EXPECT_NEAR(f.correlation[i][j], C(i, j) / std::sqrt(C(i, i) * C(j, j)), 1e-9);
         }
     }
     // A function with gradient (1, 1, 0) has the variance C00 + 2 C01 + C11.
     const std::vector<double> gradient{1.0, 1.0, 0.0};
-    EXPECT_NEAR(*analysis::propagatederror(gradient, f), std::sqrt(4.0 + 2.4 + 1.0), 1e-9);
+    EXPECT_NEAR(*numerics::propagatederror(gradient, f), std::sqrt(4.0 + 2.4 + 1.0), 1e-9);
 }
 
 // Rosenbrock's valley as residuals 10 (x1 - x0^2) and 1 - x0: minimum 0 at (1, 1).
@@ -96,16 +102,16 @@ void rosenbrock(const VectorXd& x, VectorXd& r, MatrixXd& J) {
 TEST(LmFit, CurvedValleyAndTheIterationLimit) {
     Problem p(2, 2, rosenbrock);
     const std::vector<double> start{-1.2, 1.0};
-    const analysis::FitResult f = analysis::lmfit(p, start, {}, {});
-    ASSERT_TRUE(f.converged()) << analysis::fitstatustext(f.status);
+    const numerics::FitResult f = numerics::lmfit(p, start, {}, {});
+    ASSERT_TRUE(f.converged()) << numerics::fitstatustext(f.status);
     EXPECT_NEAR(f.params[0], 1.0, 1e-6);
     EXPECT_NEAR(f.params[1], 1.0, 1e-6);
     EXPECT_FALSE(f.pvalue);  // no degrees of freedom
 
-    analysis::FitOptions two;
+    numerics::FitOptions two;
     two.iterations = 2;
-    const analysis::FitResult g = analysis::lmfit(p, start, two, {});
-    EXPECT_EQ(g.status, analysis::FitStatus::iterationlimit);
+    const numerics::FitResult g = numerics::lmfit(p, start, two, {});
+    EXPECT_EQ(g.status, numerics::FitStatus::iterationlimit);
     EXPECT_FALSE(g.converged());
     EXPECT_EQ(g.iterations, 2);
     EXPECT_LT(g.chisquare, p.chisquare(start.data()));
@@ -118,8 +124,8 @@ TEST(LmFit, FailuresKeepFiniteParameters) {
         r = (VectorXd(2) << x[0] - 1.0, x[0] + 1.0).finished();
         J = (MatrixXd(2, 2) << 1.0, 0.0, 1.0, 0.0).finished();
     });
-    const analysis::FitResult s = analysis::lmfit(flat, std::vector<double>{3.0, 4.0}, {}, {});
-    EXPECT_EQ(s.status, analysis::FitStatus::singular);
+    const numerics::FitResult s = numerics::lmfit(flat, std::vector<double>{3.0, 4.0}, {}, {});
+    EXPECT_EQ(s.status, numerics::FitStatus::singular);
     EXPECT_EQ(s.params, (std::vector<double>{3.0, 4.0}));
     EXPECT_TRUE(std::isnan(s.edm));
 
@@ -128,8 +134,8 @@ TEST(LmFit, FailuresKeepFiniteParameters) {
         r = VectorXd::Constant(1, nan);
         J = MatrixXd::Constant(1, 1, 1.0);
     });
-    const analysis::FitResult b = analysis::lmfit(broken, std::vector<double>{1.0}, {}, {});
-    EXPECT_EQ(b.status, analysis::FitStatus::nonfinite);
+    const numerics::FitResult b = numerics::lmfit(broken, std::vector<double>{1.0}, {}, {});
+    EXPECT_EQ(b.status, numerics::FitStatus::nonfinite);
     EXPECT_EQ(b.params, std::vector<double>{1.0});
 
     // log(x) - log(2) from x = 50: the first full step lands below 0, where the residual
@@ -138,8 +144,8 @@ TEST(LmFit, FailuresKeepFiniteParameters) {
         r = VectorXd::Constant(1, std::log(x[0]) - std::log(2.0));
         J = MatrixXd::Constant(1, 1, 1.0 / x[0]);
     });
-    const analysis::FitResult l = analysis::lmfit(logarithm, std::vector<double>{50.0}, {}, {});
-    ASSERT_TRUE(l.converged()) << analysis::fitstatustext(l.status);
+    const numerics::FitResult l = numerics::lmfit(logarithm, std::vector<double>{50.0}, {}, {});
+    ASSERT_TRUE(l.converged()) << numerics::fitstatustext(l.status);
     EXPECT_NEAR(l.params[0], 2.0, 1e-9);
 }
 
@@ -150,29 +156,29 @@ TEST(LmFit, ErrorsNeedAPositiveDefiniteSecondDerivative) {
         r = VectorXd::Constant(1, x[0] * x[0] - 1.0);
         J = MatrixXd::Constant(1, 1, 2.0 * x[0]);
     });
-    analysis::FitResult f = analysis::assessfit(p, std::vector<double>{0.1}, {});
-    EXPECT_EQ(f.status, analysis::FitStatus::iterationlimit);
-    analysis::fiterrors(p, f);
+    numerics::FitResult f = numerics::assessfit(p, std::vector<double>{0.1}, {});
+    EXPECT_EQ(f.status, numerics::FitStatus::iterationlimit);
+    numerics::fiterrors(p, f);
     EXPECT_FALSE(f.haserrors);
     EXPECT_TRUE(f.errors.empty());
-    EXPECT_EQ(f.covariance.size(), 0);
+    EXPECT_TRUE(f.covariance.empty());
     EXPECT_NE(f.warning, "");
-    EXPECT_FALSE(analysis::propagatederror(std::vector<double>{1.0}, f));
+    EXPECT_FALSE(numerics::propagatederror(std::vector<double>{1.0}, f));
     // At the minimum x = 1 the curvature is 8, so the error is sqrt(2 / 8) (to the
     // accuracy of the differences).
-    f = analysis::assessfit(p, std::vector<double>{1.0}, {});
+    f = numerics::assessfit(p, std::vector<double>{1.0}, {});
     EXPECT_TRUE(f.converged());
-    analysis::fiterrors(p, f);
+    numerics::fiterrors(p, f);
     ASSERT_TRUE(f.haserrors);
     EXPECT_NEAR(f.errors[0], 0.5, 1e-6);
 }
 
 TEST(LmFit, PValues) {
-    EXPECT_NEAR(*analysis::chisquarepvalue(5.0, 2), std::exp(-2.5), 1e-15);
-    EXPECT_NEAR(*analysis::chisquarepvalue(1.0, 1), 0.31731050786291415, 1e-14);
-    EXPECT_FALSE(analysis::chisquarepvalue(1.0, 0));
-    EXPECT_FALSE(analysis::chisquarepvalue(nan, 3));
-    EXPECT_FALSE(analysis::chisquarepvalue(-1.0, 3));
+    EXPECT_NEAR(*numerics::chisquarepvalue(5.0, 2), std::exp(-2.5), 1e-15);
+    EXPECT_NEAR(*numerics::chisquarepvalue(1.0, 1), 0.31731050786291415, 1e-14);
+    EXPECT_FALSE(numerics::chisquarepvalue(1.0, 0));
+    EXPECT_FALSE(numerics::chisquarepvalue(nan, 3));
+    EXPECT_FALSE(numerics::chisquarepvalue(-1.0, 3));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "analysis/workshare.h"
+#include "foundation/workshare.h"
 
 #include <gtest/gtest.h>
 
@@ -23,22 +23,22 @@ void mark(const void* arg, std::size_t begin, std::size_t end) {
 // Every item is covered exactly once, with and without the helper, for sizes around
 // the range size and many jobs in a row (the helper spinning between them).
 TEST(WorkShare, CoversEveryItemOnce) {
-    using analysis::ShareMode;
+    using foundation::ShareMode;
     for (ShareMode mode : {ShareMode::always, ShareMode::never, ShareMode::measured}) {
-        analysis::worksharemode(mode);
+        foundation::worksharemode(mode);
         for (std::size_t n : {0u, 1u, 7u, 8u, 9u, 64u, 1000u})
             for (std::size_t chunk : {1u, 8u, 1000u}) {
                 for (int round = 0; round < 50; ++round) {
                     Marks m;
                     m.hits.assign(n, 0);
-                    analysis::workshare(mark, &m, n, chunk);
+                    foundation::workshare(mark, &m, n, chunk);
                     for (std::size_t k = 0; k < n; ++k)
                         ASSERT_EQ(m.hits[k], 1) << n << " " << chunk << " " << k;
                     ASSERT_EQ(std::size_t(m.calls.load()), (n + chunk - 1) / chunk);
                 }
             }
     }
-    analysis::workshareenable(true);
+    foundation::workshareenable(true);
 }
 
 // Two callers at once: one of them gets the helper, the other runs alone.
@@ -47,7 +47,7 @@ TEST(WorkShare, ConcurrentCallers) {
         for (int round = 0; round < 200; ++round) {
             Marks m;
             m.hits.assign(500, 0);
-            analysis::workshare(mark, &m, 500, 7);
+            foundation::workshare(mark, &m, 500, 7);
             for (int h : m.hits) ASSERT_EQ(h, 1);
         }
     };
@@ -59,12 +59,12 @@ TEST(WorkShare, ConcurrentCallers) {
 // Measures each way first, then takes the faster, timing the other one call in
 // ShareChoice::retry, and follows a change of the timings.
 TEST(WorkShare, ChoiceFollowsTheMeasuredTimes) {
-    analysis::ShareChoice c;
+    foundation::ShareChoice c;
     EXPECT_FALSE(c.share());
     c.record(false, 10.0);
     EXPECT_TRUE(c.share());
     c.record(true, 20.0);  // sharing slower
-    const int calls = 4 * int(analysis::ShareChoice::retry);
+    const int calls = 4 * int(foundation::ShareChoice::retry);
     int shared = 0;
     for (int k = 0; k < calls; ++k) shared += c.share() ? 1 : 0;
     EXPECT_EQ(shared, 4);
@@ -79,7 +79,7 @@ TEST(WorkShare, ChoiceFollowsTheMeasuredTimes) {
 // While sharing keeps proving slower, it is timed again less and less often: after
 // 32, 64, ..., 1024 calls; a retry that changes the choice brings the short wait back.
 TEST(WorkShare, RetriesBackOffWhileTheChoiceHolds) {
-    analysis::ShareChoice c;
+    foundation::ShareChoice c;
     auto run = [&c](int calls, double alone, double shared) {
         int sharedcalls = 0;
         for (int k = 0; k < calls; ++k) {

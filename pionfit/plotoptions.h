@@ -1,6 +1,6 @@
-// The "plot" command of pionfit: pictures of the data and the model of one data set
-// (PNG, SVG or PDF by the output's extension), or of all sets as one PDF with a
-// first page of the pion yields.
+// The request of the plot command and its options on the command line: pictures of
+// the data and the model of one data set (PNG, SVG or PDF by the output's
+// extension), or of all sets as one PDF with a first page of the pion yields.
 //
 //   pionfit [--data DIR] plot --momentum P --charge plus|minus --output FILE
 //           [--params FILE] [--fit] [--log] [figure options]
@@ -13,11 +13,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include "datafiles/datasetid.h"
 #include "plot/figure.h"
 
 namespace pionfit {
 
-struct PlotOptions {
+struct PlotRequest {
     int momentum = 0;    // GeV/c; 0 when not given
     std::string charge;  // "plus" or "minus"; empty when not given
     std::string output;
@@ -26,13 +27,11 @@ struct PlotOptions {
     bool fit = false;  // fit by least squares before drawing
     bool log = false;
     plot::FigureOptions figure;
+
+    datafiles::DataSetId set() const { return {momentum, charge == "plus" ? 0 : 1}; }
 };
 
-// Adds the subcommand to app, storing what it parses in o (which must outlive app).
-CLI::App* addplotcommand(CLI::App& app, PlotOptions& o);
-
-// Runs the command on the data directory; returns the exit status (messages on
-// standard error: 1 for a failure, 2 for options that do not fit together).
-int runplotcommand(const std::string& datadir, const PlotOptions& o);
+// Adds the plot subcommand to app, its options filling q (which must outlive app).
+CLI::App* addplotoptions(CLI::App& app, PlotRequest& q);
 
 }  // namespace pionfit

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/vexp.h"
+#include "numerics/vexp.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ struct Tally {
     }
     void flush() {
         out.resize(in.size());
-        analysis::vexp(in.data(), out.data(), in.size());
+        numerics::vexp(in.data(), out.data(), in.size());
         for (std::size_t k = 0; k < in.size(); ++k) {
             const double e = std::exp(in[k]);
             if (std::bit_cast<std::uint64_t>(e) != std::bit_cast<std::uint64_t>(out[k])) {
@@ -59,17 +59,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::uint64_t count = std::strtoull(argv[1], nullptr, 10);
-    analysis::vexpsetup(nullptr);
+    numerics::vexpsetup(nullptr);
     if (argc == 3) {
         bool known = false;
-        for (auto f : {analysis::VexpForm::avx2fma, analysis::VexpForm::avx2,
-                       analysis::VexpForm::sse2, analysis::VexpForm::scalar})
-            if (std::string_view(argv[2]) == analysis::vexpformname(f)) {
-                if (!analysis::vexpformavailable(f)) {
+        for (auto f : {numerics::VexpForm::avx2fma, numerics::VexpForm::avx2,
+                       numerics::VexpForm::sse2, numerics::VexpForm::scalar})
+            if (std::string_view(argv[2]) == numerics::vexpformname(f)) {
+                if (!numerics::vexpformavailable(f)) {
                     std::printf("form %s: not executable here, nothing compared\n", argv[2]);
                     return 0;
                 }
-                analysis::vexpforce(f);
+                numerics::vexpforce(f);
                 known = true;
             }
         if (!known) {
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     }
     t.flush();
     std::printf("form %s: %llu arguments compared (%llu boundaries, %llu random), %llu differ\n",
-                analysis::vexpformname(analysis::vexpform()),
+                numerics::vexpformname(numerics::vexpform()),
                 static_cast<unsigned long long>(t.compared),
                 static_cast<unsigned long long>(boundaries), static_cast<unsigned long long>(count),
                 static_cast<unsigned long long>(t.differ));

@@ -1,4 +1,4 @@
-#include "analysis/vexp.h"
+#include "numerics/vexp.h"
 
 #include <array>
 #include <atomic>
@@ -18,7 +18,7 @@
 #define PV_VEXP_X86 1
 #endif
 
-namespace analysis {
+namespace numerics {
 
 namespace {
 
@@ -389,4 +389,4 @@ void vexpforce(VexpForm f) {
     slot.store(formroutine(f), std::memory_order_release);
 }
 
-}  // namespace analysis
+}  // namespace numerics

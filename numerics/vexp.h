@@ -16,7 +16,7 @@
 
 #include <cstddef>
 
-namespace analysis {
+namespace numerics {
 
 // out[k] = std::exp(in[k]) for k in [0, n), bit for bit. in and out may be the same
 // array but must not overlap otherwise. Chooses the form on first use (vexpsetup).
@@ -54,4 +54,4 @@ VexpForm vexpform();
 // element-by-element path; f must be available.
 void vexpforce(VexpForm f);
 
-}  // namespace analysis
+}  // namespace numerics

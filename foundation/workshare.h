@@ -26,7 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace analysis {
+namespace foundation {
 
 using RangeFn = void (*)(const void* arg, std::size_t begin, std::size_t end);
 
@@ -62,4 +62,4 @@ class ShareChoice {
     bool retrying_ = false;  // the last share() chose the slower way to time it
 };
 
-}  // namespace analysis
+}  // namespace foundation

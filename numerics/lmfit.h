@@ -15,7 +15,8 @@
 // formed by central differences of the analytic gradient, symmetrised: the covariance
 // is twice its inverse (the convention where chi2 rises by 1 at one standard error).
 //
-// Nothing here prints; a fit returns one FitResult.
+// Nothing here prints; a fit returns one FitResult. The solver is generic: it knows
+// nothing of the problem but its residuals, so any least-squares fit can use it.
 #pragma once
 
 #include <functional>
@@ -24,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include <Eigen/Dense>
+#include "numerics/vecmat.h"
 
-namespace analysis {
+namespace numerics {
 
 // A chi-square as a sum of squared residuals. Implementations may keep work space, so
 // the calls are not const; the same x must always give the same values.
@@ -37,8 +38,9 @@ class ResidualProblem {
     virtual int residuals() const = 0;   // m
     // chi2 at the n parameters x; may be infinite or not a number.
     virtual double chisquare(const double* x) = 0;
-    // r (m values) and J (m x n, dr_i / dx_j) at x; r and J are resized by the callee.
-    virtual void jacobian(const double* x, Eigen::VectorXd& r, Eigen::MatrixXd& J) = 0;
+    // Writes r (m values) and J (m x n values, column-major: J[i + j m] = dr_i / dx_j)
+    // at x. Both buffers belong to the caller and are exactly that large.
+    virtual void jacobian(const double* x, double* r, double* J) = 0;
 };
 
 enum class FitStatus {
@@ -80,9 +82,9 @@ struct FitResult {
     // Filled by fiterrors; empty with haserrors false when the second-derivative matrix
     // is not positive definite (warning says why).
     bool haserrors = false;
-    std::vector<double> errors;   // one standard error per parameter, units of params
-    Eigen::MatrixXd covariance;   // n x n
-    Eigen::MatrixXd correlation;  // n x n, 1 on the diagonal
+    std::vector<double> errors;  // one standard error per parameter, units of params
+    Matrix covariance;           // n x n, [row][column]
+    Matrix correlation;          // n x n, 1 on the diagonal
     std::string warning;
 };
 
@@ -109,4 +111,4 @@ std::optional<double> propagatederror(std::span<const double> gradient, const Fi
 // is below 1 or chisquare is negative or not finite.
 std::optional<double> chisquarepvalue(double chisquare, int ndf);
 
-}  // namespace analysis
+}  // namespace numerics

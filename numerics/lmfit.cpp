@@ -1,11 +1,12 @@
-#include "analysis/lmfit.h"
+#include "numerics/lmfit.h"
 
 #include <cmath>
 #include <limits>
 
+#include <Eigen/Dense>
 #include <boost/math/distributions/chi_squared.hpp>
 
-namespace analysis {
+namespace numerics {
 
 namespace {
 
@@ -15,20 +16,20 @@ constexpr double smallestrcond = 1e-13;
 constexpr double firstlambda = 1e-3;
 constexpr double largestlambda = 1e12;
 
-using Vector = Eigen::VectorXd;
-using Matrix = Eigen::MatrixXd;
+using EVector = Eigen::VectorXd;
+using EMatrix = Eigen::MatrixXd;
 
 // A symmetric matrix in the scale where its diagonal is 1, with its Cholesky
 // factorisation: solves that keep their accuracy when the parameters differ in size
 // by orders of magnitude.
 struct Scaled {
     bool positive = false;  // positive definite and not close to singular
-    Vector s;               // 1 / sqrt(diagonal)
-    Matrix S;               // diag(s) A diag(s)
-    Eigen::LLT<Matrix> llt;
+    EVector s;              // 1 / sqrt(diagonal)
+    EMatrix S;              // diag(s) A diag(s)
+    Eigen::LLT<EMatrix> llt;
 
-    explicit Scaled(const Matrix& a) {
-        const Vector d = a.diagonal();
+    explicit Scaled(const EMatrix& a) {
+        const EVector d = a.diagonal();
         if (!a.allFinite() || (d.array() <= 0.0).any()) return;
         s = d.array().rsqrt();
         S = s.asDiagonal() * a * s.asDiagonal();
@@ -36,37 +37,44 @@ struct Scaled {
         positive = llt.info() == Eigen::Success && llt.rcond() > smallestrcond;
     }
     // A^-1 b.
-    Vector solve(const Vector& b) const {
-        return s.asDiagonal() * llt.solve(Vector(s.asDiagonal() * b));
+    EVector solve(const EVector& b) const {
+        return s.asDiagonal() * llt.solve(EVector(s.asDiagonal() * b));
     }
     // A^-1.
-    Matrix inverse() const {
-        return s.asDiagonal() * llt.solve(Matrix::Identity(S.rows(), S.cols())) * s.asDiagonal();
+    EMatrix inverse() const {
+        return s.asDiagonal() * llt.solve(EMatrix::Identity(S.rows(), S.cols())) * s.asDiagonal();
     }
 };
 
 // The chi-square, its gradient and Gauss-Newton curvature at one point.
 struct Point {
-    Vector x, r, g;
-    Matrix J;
+    EVector x, r, g;
+    EMatrix J;
     double chisquare = nan;
     bool finite = false;
     bool invertible = false;
-    Vector newton;  // -H^-1 g
+    EVector newton;  // -H^-1 g
     double edm = nan;
 };
 
+// The residuals and Jacobian at x, into buffers of the problem's size.
+void residuals(ResidualProblem& problem, const double* x, EVector& r, EMatrix& J) {
+    r.resize(problem.residuals());
+    J.resize(problem.residuals(), problem.parameters());
+    problem.jacobian(x, r.data(), J.data());
+}
+
 // known: the chi-square at x when the caller has it already.
-Point assess(ResidualProblem& problem, const Vector& x, std::optional<double> known = {}) {
+Point assess(ResidualProblem& problem, const EVector& x, std::optional<double> known = {}) {
     Point p;
     p.x = x;
     p.chisquare = known ? *known : problem.chisquare(x.data());
     if (!std::isfinite(p.chisquare)) return p;
-    problem.jacobian(x.data(), p.r, p.J);
+    residuals(problem, x.data(), p.r, p.J);
     if (!p.r.allFinite() || !p.J.allFinite()) return p;
     p.finite = true;
     p.g = 2.0 * p.J.transpose() * p.r;
-    const Matrix H = 2.0 * p.J.transpose() * p.J;
+    const EMatrix H = 2.0 * p.J.transpose() * p.J;
     const Scaled h(H);
     if (!h.positive) return p;
     p.invertible = true;
@@ -76,18 +84,18 @@ Point assess(ResidualProblem& problem, const Vector& x, std::optional<double> kn
 }
 
 // The damped step from p, solved in the scale of H's diagonal: (S + lambda I) y = -s g.
-std::optional<Vector> dampedstep(const Point& p, double lambda) {
-    const Matrix H = 2.0 * p.J.transpose() * p.J;
-    const Vector d = H.diagonal();
+std::optional<EVector> dampedstep(const Point& p, double lambda) {
+    const EMatrix H = 2.0 * p.J.transpose() * p.J;
+    const EVector d = H.diagonal();
     if ((d.array() <= 0.0).any()) return std::nullopt;
-    const Vector s = d.array().rsqrt();
-    Matrix S = s.asDiagonal() * H * s.asDiagonal();
+    const EVector s = d.array().rsqrt();
+    EMatrix S = s.asDiagonal() * H * s.asDiagonal();
     S.diagonal().array() += lambda;
-    const Eigen::LLT<Matrix> llt(S);
+    const Eigen::LLT<EMatrix> llt(S);
     if (llt.info() != Eigen::Success) return std::nullopt;
-    const Vector y = llt.solve(Vector(-(s.asDiagonal() * p.g)));
+    const EVector y = llt.solve(EVector(-(s.asDiagonal() * p.g)));
     if (!y.allFinite()) return std::nullopt;
-    return Vector(s.asDiagonal() * y);
+    return EVector(s.asDiagonal() * y);
 }
 
 bool belowtolerance(const Point& p, double tolerance) {
@@ -102,11 +110,11 @@ void fillfrom(FitResult& r, const Point& p, int n) {
 }
 
 // The gradient 2 J^T r at x, or nothing when it is not finite.
-std::optional<Vector> gradient(ResidualProblem& problem, const Vector& x) {
-    Vector r;
-    Matrix J;
-    problem.jacobian(x.data(), r, J);
-    Vector g = 2.0 * J.transpose() * r;
+std::optional<EVector> gradient(ResidualProblem& problem, const EVector& x) {
+    EVector r;
+    EMatrix J;
+    residuals(problem, x.data(), r, J);
+    EVector g = 2.0 * J.transpose() * r;
     if (!g.allFinite()) return std::nullopt;
     return g;
 }
@@ -141,7 +149,7 @@ FitResult lmfit(ResidualProblem& problem, std::span<const double> start, const F
     FitResult result;
     result.nresiduals = problem.residuals();
     result.ndf = result.nresiduals - n;
-    Vector x0 = Eigen::Map<const Vector>(start.data(), n);
+    EVector x0 = Eigen::Map<const EVector>(start.data(), n);
     Point p = assess(problem, x0);
     fillfrom(result, p, n);
     if (!p.finite) {
@@ -167,9 +175,9 @@ FitResult lmfit(ResidualProblem& problem, std::span<const double> start, const F
         }
         bool moved = false;
         for (; lambda <= largestlambda; lambda *= 10.0) {
-            const std::optional<Vector> d = dampedstep(p, lambda);
+            const std::optional<EVector> d = dampedstep(p, lambda);
             if (!d) continue;
-            const Vector trial = p.x + *d;
+            const EVector trial = p.x + *d;
             const double chisquare = problem.chisquare(trial.data());
             if (std::isfinite(chisquare) && chisquare < p.chisquare) {
                 Point q = assess(problem, trial, chisquare);
@@ -203,7 +211,7 @@ FitResult assessfit(ResidualProblem& problem, std::span<const double> params,
     FitResult result;
     result.nresiduals = problem.residuals();
     result.ndf = result.nresiduals - n;
-    const Point p = assess(problem, Eigen::Map<const Vector>(params.data(), n));
+    const Point p = assess(problem, Eigen::Map<const EVector>(params.data(), n));
     fillfrom(result, p, n);
     result.status = !p.finite                              ? FitStatus::nonfinite
                     : !p.invertible                        ? FitStatus::singular
@@ -216,28 +224,28 @@ void fiterrors(ResidualProblem& problem, FitResult& result) {
     const int n = problem.parameters();
     result.haserrors = false;
     result.errors.clear();
-    result.covariance.resize(0, 0);
-    result.correlation.resize(0, 0);
-    const Vector x = Eigen::Map<const Vector>(result.params.data(), n);
+    result.covariance = Matrix();
+    result.correlation = Matrix();
+    const EVector x = Eigen::Map<const EVector>(result.params.data(), n);
 
     // Steps of a thousandth of the Gauss-Newton estimate of each error: small against
     // the scale on which the gradient bends, large against its rounding.
-    Vector step = Vector::Zero(n);
+    EVector step = EVector::Zero(n);
     const Point p = assess(problem, x);
     if (p.invertible) {
-        const Matrix cov = 2.0 * Scaled(2.0 * p.J.transpose() * p.J).inverse();
+        const EMatrix cov = 2.0 * Scaled(2.0 * p.J.transpose() * p.J).inverse();
         for (int i = 0; i < n; ++i) step[i] = 1e-3 * std::sqrt(cov(i, i));
     }
     for (int i = 0; i < n; ++i)
         if (!(step[i] > 0.0) || !std::isfinite(step[i]))
             step[i] = 1e-6 * std::max(std::fabs(x[i]), 1e-3);
 
-    Matrix H(n, n);
+    EMatrix H(n, n);
     for (int i = 0; i < n; ++i) {
-        Vector up = x, down = x;
+        EVector up = x, down = x;
         up[i] += step[i];
         down[i] -= step[i];
-        const std::optional<Vector> gup = gradient(problem, up), gdown = gradient(problem, down);
+        const std::optional<EVector> gup = gradient(problem, up), gdown = gradient(problem, down);
         if (!gup || !gdown) {
             result.warning = "the gradient is not finite near the result";
             return;
@@ -251,26 +259,32 @@ void fiterrors(ResidualProblem& problem, FitResult& result) {
             "the second-derivative matrix of the chi-square is not positive definite at the result";
         return;
     }
-    result.covariance = 2.0 * h.inverse();
+    const EMatrix covariance = 2.0 * h.inverse();
     result.errors.resize(std::size_t(n));
-    for (int i = 0; i < n; ++i) result.errors[std::size_t(i)] = std::sqrt(result.covariance(i, i));
-    result.correlation = result.covariance;
+    for (int i = 0; i < n; ++i) result.errors[std::size_t(i)] = std::sqrt(covariance(i, i));
+    result.covariance = Matrix(n, n);
+    result.correlation = Matrix(n, n);
     for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            result.correlation(i, j) =
-                i == j ? 1.0
-                       : result.covariance(i, j) /
-                             (result.errors[std::size_t(i)] * result.errors[std::size_t(j)]);
+        for (int j = 0; j < n; ++j) {
+            result.covariance[i][j] = covariance(i, j);
+            result.correlation[i][j] = i == j ? 1.0
+                                              : covariance(i, j) / (result.errors[std::size_t(i)] *
+                                                                    result.errors[std::size_t(j)]);
+        }
     result.haserrors = true;
 }
 
 std::optional<double> propagatederror(std::span<const double> gradient, const FitResult& result) {
     if (!result.haserrors || gradient.size() != std::size_t(result.covariance.rows()))
         return std::nullopt;
-    const Eigen::Map<const Vector> g(gradient.data(), Eigen::Index(gradient.size()));
-    const double variance = g.dot(result.covariance * g);
+    const Eigen::Map<const EVector> g(gradient.data(), Eigen::Index(gradient.size()));
+    const int n = result.covariance.rows();
+    EMatrix covariance(n, n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) covariance(i, j) = result.covariance[i][j];
+    const double variance = g.dot(covariance * g);
     if (!std::isfinite(variance) || variance < 0.0) return std::nullopt;
     return std::sqrt(variance);
 }
 
-}  // namespace analysis
+}  // namespace numerics
