@@ -1,11 +1,14 @@
 // The fixed names of the input files, relative to the data directory (the viewer's
-// working directory).
+// working directory). The data-file library owns them (datafiles/foldernames.h),
+// since its importer writes folders under the same names.
 #pragma once
+
+#include "datafiles/foldernames.h"
 
 namespace analysis {
 
-inline constexpr const char* lasfile = "VeskTaLASdata.csv";
-inline constexpr const char* resultsfolder = "FW_TaResults";
-inline constexpr const char* probmapfile = "pimuProbMap.dat";
+using datafiles::lasfile;
+using datafiles::probmapfile;
+using datafiles::resultsfolder;
 
 }  // namespace analysis

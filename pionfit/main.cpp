@@ -9,6 +9,7 @@
 //   steepest|newton] [--iterations N] [--tolerance T] [--errors] [--correlated] [--force]
 //   [--json] [--write FILE] [--write-params DIR]
 //   pionfit [--data DIR] plot ... (see plotcommand.h)
+//   pionfit import --out DIR ... FILE... (see import.h)
 //   pionfit --help | --version
 //
 // Results go to standard output; errors to standard error with exit status 1 (2 for a
@@ -31,6 +32,7 @@
 #include "pionfit/progress.h"
 #include "pvversion.h"
 #include "pionfit/plotcommand.h"
+#include "pionfit/import.h"
 
 namespace {
 
@@ -173,6 +175,8 @@ int main(int argc, char** argv) {
 
     PlotOptions plotoptions;
     CLI::App* plot = addplotcommand(app, plotoptions);
+    ImportOptions importoptions;
+    CLI::App* import = addimportcommand(app, importoptions);
 
     try {
         app.parse(argc, argv);
@@ -183,5 +187,6 @@ int main(int argc, char** argv) {
     analysis::vexpsetup([](const char* line) { std::fprintf(stderr, "pionfit: %s\n", line); });
     if (rep->parsed()) return runreport(o);
     if (plot->parsed()) return runplotcommand(o.data, plotoptions);
+    if (import->parsed()) return runimportcommand(importoptions);
     return runfitcommand(o);
 }
