@@ -30,8 +30,9 @@ XsUnit withoverride(const XsUnit& own, const ImportOverrides& overrides) {
 }
 
 std::optional<int> foldermomentum(double gevc) {
+    // Within a part in 10^12 of the value, so that 8000 MeV/c is 8 GeV/c.
     for (int m : momenta)
-        if (gevc == double(m)) return m;
+        if (std::fabs(gevc - m) <= 1e-12 * m) return m;
     return std::nullopt;
 }
 

@@ -97,8 +97,9 @@ struct TableRead {
 // The table's own unit with the user's --unit put over it.
 XsUnit withoverride(const XsUnit& own, const ImportOverrides& overrides);
 
-// The beam momentum as the data folder's layout knows it: 3, 5, 8 or 12 GeV/c
-// exactly (3.0 is 3). Nothing for any other value: it is never rounded.
+// The beam momentum as the data folder's layout knows it: 3, 5, 8 or 12 GeV/c,
+// exactly but for the rounding error of a unit conversion (a part in 10^12).
+// Nothing for any other value: it is never rounded to the nearest.
 std::optional<int> foldermomentum(double gevc);
 
 // "the data folder holds beam momenta of 3, 5, 8 and 12 GeV/c only: <value> GeV/c

@@ -1,0 +1,16 @@
+# Runs pionfit import on the published tables at build time, its warnings and
+# notes into a log (IMPORT.txt lists them too); the build fails with the log when
+# the import fails. Variables: PIONFIT, OUT, PROBMAP, TABLES (file names
+# separated by commas), LOG.
+string(REPLACE "," ";" TABLES "${TABLES}")
+execute_process(
+  COMMAND ${PIONFIT} import --force --out ${OUT} --probmap ${PROBMAP} ${TABLES}
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE summary
+  ERROR_FILE ${LOG})
+if(NOT status EQUAL 0)
+  file(READ ${LOG} log)
+  message(FATAL_ERROR "pionfit import failed (status ${status}):\n${log}")
+endif()
+string(STRIP "${summary}" summary)
+message(STATUS "published-ta: ${summary} (warnings in ${LOG})")
