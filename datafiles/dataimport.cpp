@@ -103,28 +103,21 @@ void Importer::readinput(const std::string& path, bool listed) {
 
 // One folder holds one target and one beam; a name an input leaves out is no clash.
 void Importer::checktargets() {
-    const ImportSet* beamfrom = nullptr;
-    const ImportSet* targetfrom = nullptr;
-    for (ImportSet& set : sets_) {
-        if (!set.target.empty()) {
-            set.target = symbol(set.target);
-            if (targetfrom && targetfrom->target != set.target)
-                throw Failure{"the inputs name different targets (" + targetfrom->target + " in " +
-                              targetfrom->origin + ", " + set.target + " in " + set.origin +
-                              "); import each into a folder of its own"};
-            if (!targetfrom) targetfrom = &set;
+    const auto agree = [&](std::string ImportSet::*name, const char* what, auto normal) {
+        const ImportSet* first = nullptr;
+        for (ImportSet& set : sets_) {
+            if ((set.*name).empty()) continue;
+            set.*name = normal(set.*name);
+            if (first && first->*name != set.*name)
+                throw Failure{std::string("the inputs name different ") + what + " (" +
+                              first->*name + " in " + first->origin + ", " + set.*name + " in " +
+                              set.origin + "); import each into a folder of its own"};
+            if (!first) first = &set;
         }
-        if (!set.beam.empty()) {
-            set.beam = lowercased(set.beam);
-            if (beamfrom && beamfrom->beam != set.beam)
-                throw Failure{"the inputs name different beams (" + beamfrom->beam + " in " +
-                              beamfrom->origin + ", " + set.beam + " in " + set.origin +
-                              "); import each into a folder of its own"};
-            if (!beamfrom) beamfrom = &set;
-        }
-    }
-    if (targetfrom) record_.target = targetfrom->target;
-    if (beamfrom) record_.beam = beamfrom->beam;
+        return first ? first->*name : std::string();
+    };
+    record_.target = agree(&ImportSet::target, "targets", symbol);
+    record_.beam = agree(&ImportSet::beam, "beams", lowercased);
 }
 
 // A folder an import may replace: one it wrote, or an empty one.

@@ -15,7 +15,8 @@ using namespace datafiles;
 namespace {
 
 // A table of two momentum bins at one angle given by a THETA qualifier.
-std::string qualifiedtable(const std::string& theta, const std::string& thetaunits, const std::string& units,
+std::string qualifiedtable(const std::string& theta, const std::string& thetaunits,
+                           const std::string& units,
                            const std::string& errors = "[{symerror: 0.1}]") {
     return "independent_variables:\n"
            "- header: {name: P, units: GEV/C}\n"
@@ -129,10 +130,12 @@ TEST(HepData, AngleRangesInEveryWritingAndUnit) {
         EXPECT_DOUBLE_EQ(r.sets[0].rows[0].thmax, c.high) << c.theta;
     }
     // The nine LAS rows send a table to the LAS table; --region forward keeps it out.
-    EXPECT_EQ(table(qualifiedtable("350-550", "MRAD", "B/(GEV/C*RAD)")).sets[0].region, Region::las);
+    EXPECT_EQ(table(qualifiedtable("350-550", "MRAD", "B/(GEV/C*RAD)")).sets[0].region,
+              Region::las);
     ImportOverrides forward;
     forward.region = Region::forward;
-    EXPECT_EQ(table(qualifiedtable("350-550", "MRAD", "B/(GEV/C*RAD)"), forward).sets[0].region, Region::forward);
+    EXPECT_EQ(table(qualifiedtable("350-550", "MRAD", "B/(GEV/C*RAD)"), forward).sets[0].region,
+              Region::forward);
 }
 
 TEST(HepData, ErrorsAddedInQuadratureSymmetrisedAndPercent) {
@@ -148,16 +151,19 @@ TEST(HepData, ErrorsAddedInQuadratureSymmetrisedAndPercent) {
     ASSERT_EQ(three.rows.size(), 2u);
     EXPECT_EQ(r.rowsread, 6);
     EXPECT_EQ(r.missingvalue, 1);
-    EXPECT_DOUBLE_EQ(three.rows[0].error, 0.5);         // 0.3 and 0.4 in quadrature
-    EXPECT_DOUBLE_EQ(three.rows[1].error, 0.15);        // (0.2 + 0.1) / 2
+    EXPECT_DOUBLE_EQ(three.rows[0].error, 0.5);   // 0.3 and 0.4 in quadrature
+    EXPECT_DOUBLE_EQ(three.rows[1].error, 0.15);  // (0.2 + 0.1) / 2
     EXPECT_EQ(three.rows[1].thmin, 0.55);
     const ImportSet& twelve = r.sets[1];
     EXPECT_EQ(twelve.gevc, 12);
     EXPECT_DOUBLE_EQ(twelve.rows[0].error, 0.2);  // 10 % of 2.0
     EXPECT_DOUBLE_EQ(twelve.rows[2].error, 0.4);  // one side given: that side
-    EXPECT_TRUE(hasmessage(r.notes, "t.yaml:7: dependent_variables[0]: up to 2 error sources per row, added in quadrature"));
+    EXPECT_TRUE(hasmessage(
+        r.notes,
+        "t.yaml:7: dependent_variables[0]: up to 2 error sources per row, added in quadrature"));
     EXPECT_TRUE(hasmessage(r.notes, "qualifiers not used: SQRT(S)"));
-    EXPECT_TRUE(hasmessage(r.warnings, "t.yaml:18: dependent_variables[0].values[2]: 1 row with asymmetric errors"));
+    EXPECT_TRUE(hasmessage(
+        r.warnings, "t.yaml:18: dependent_variables[0].values[2]: 1 row with asymmetric errors"));
     EXPECT_TRUE(hasmessage(r.warnings, "dependent_variables[0].values[1]: no value"));
     EXPECT_FALSE(hasmessage(r.warnings, "dependent_variables[1].values[2]: 1 row with asymmetric"));
 }
@@ -177,7 +183,8 @@ TEST(HepData, OptionsReplaceQualifiers) {
 
 TEST(HepData, SubmissionListsItsTables) {
     const YamlRead r = parseyaml(
-        "---\ncomment: a record\n---\nname: Table 1\ndata_file: t1.yaml\n---\nname: Table 2\ndata_file: sub/t2.yaml\n",
+        "---\ncomment: a record\n---\nname: Table 1\ndata_file: t1.yaml\n---\nname: Table "
+        "2\ndata_file: sub/t2.yaml\n",
         "submission.yaml", {});
     ASSERT_FALSE(r.table.error);
     EXPECT_TRUE(r.submission);
@@ -192,7 +199,8 @@ TEST(HepData, TableOfNoCrossSectionIsSkippedWhenListed) {
     EXPECT_TRUE(hasmessage(listed.table.warnings, "are not a cross-section"));
     const TableRead named = table(yield);
     ASSERT_TRUE(named.error);
-    EXPECT_NE(named.error->find("t.yaml:7: dependent_variables[0].header: the units \"PI/PROTON\""), std::string::npos)
+    EXPECT_NE(named.error->find("t.yaml:7: dependent_variables[0].header: the units \"PI/PROTON\""),
+              std::string::npos)
         << *named.error;
 }
 
@@ -212,32 +220,48 @@ TEST(HepData, BadInputNamesFileLineAndPath) {
         {"a: [1, 2", ": not readable as YAML"},
         {"just text", "t.yaml: neither a HEPData table"},
         {replaced("PLAB, units: GEV/C, value: 8.0", "PLAB, units: GEV/C, value: 7.0"),
-         "t.yaml:7: dependent_variables[0]: the data folder holds beam momenta of 3, 5, 8 and 12 GeV/c only: 7 GeV/c"},
+         "t.yaml:7: dependent_variables[0]: the data folder holds beam momenta of 3, 5, 8 and 12 "
+         "GeV/c only: 7 GeV/c"},
         {replaced("PLAB, units: GEV/C, value: 8.0", "PLAB, units: MEV/C, value: 8000"), "", {}},
         {replaced("PLAB, units: GEV/C, value: 8.0", "PLAB, units: RAD, value: 8"),
-         "t.yaml:10: dependent_variables[0].qualifiers[1]: the beam momentum's units \"RAD\" are no momentum unit"},
+         "t.yaml:10: dependent_variables[0].qualifiers[1]: the beam momentum's units \"RAD\" are "
+         "no momentum unit"},
         {replaced("  - {name: PLAB, units: GEV/C, value: 8.0}\n", ""), "no beam momentum: no PLAB"},
-        {replaced("  - {name: RE, value: P TA --> PI+ X}\n", ""), "no pion charge: no RE qualifier"},
+        {replaced("  - {name: RE, value: P TA --> PI+ X}\n", ""),
+         "no pion charge: no RE qualifier"},
         {replaced("P TA --> PI+ X", "P TA --> K+ X"),
-         "t.yaml:9: dependent_variables[0].qualifiers[0].value: cannot read the reaction \"P TA --> K+ X\""},
-        {replaced("value: '0.05-0.1'", "value: '0.05 or 0.1'"), "cannot read the angle range \"0.05 or 0.1\""},
-        {replaced("THETA, units: RAD", "THETA, units: SR"), "the THETA qualifier needs units RAD, MRAD or DEG"},
+         "t.yaml:9: dependent_variables[0].qualifiers[0].value: cannot read the reaction \"P TA "
+         "--> K+ X\""},
+        {replaced("value: '0.05-0.1'", "value: '0.05 or 0.1'"),
+         "cannot read the angle range \"0.05 or 0.1\""},
+        {replaced("THETA, units: RAD", "THETA, units: SR"),
+         "the THETA qualifier needs units RAD, MRAD or DEG"},
         {replaced("  - {name: THETA, units: RAD, value: '0.05-0.1'}\n", ""), "no polar angle"},
         {replaced("value: '0.05-0.1'", "value: '0.1-0.05'"), "the THETA range must satisfy"},
         {replaced("{low: 1.0, high: 1.5}", "{low: 1.0, high: abc}"),
          "t.yaml:5: independent_variables[0].values[1].high: expected a number, found \"abc\""},
-        {replaced("{low: 1.0, high: 1.5}", "{low: 1.0}"), "independent_variables[0].values[1]: no \"high\""},
-        {replaced("{low: 1.0, high: 1.5}", "{low: 1.5, high: 1.0}"), "the bin must satisfy 0 <= low < high"},
+        {replaced("{low: 1.0, high: 1.5}", "{low: 1.0}"),
+         "independent_variables[0].values[1]: no \"high\""},
+        {replaced("{low: 1.0, high: 1.5}", "{low: 1.5, high: 1.0}"),
+         "the bin must satisfy 0 <= low < high"},
         {replaced("name: P, units: GEV/C", "name: PT, units: GEV/C"), "is a transverse momentum"},
-        {replaced("name: P, units: GEV/C", "name: X, units: CM"), "the variable \"X\" (units \"CM\") is neither"},
-        {replaced("  - {low: 1.0, high: 1.5}\n", ""), "dependent_variables[0]: has 2 values, the momentum variable 1"},
-        {replaced("value: 0.5\n", "value: .inf\n"), "dependent_variables[0].values[1].value: expected a number"},
-        {replaced("value: 0.5\n", "value: [1]\n"), "dependent_variables[0].values[1].value: expected a single value"},
-        {replaced("{symerror: 0.05}", "{sym: 0.05}"), "an error needs \"symerror\" or \"asymerror\""},
+        {replaced("name: P, units: GEV/C", "name: X, units: CM"),
+         "the variable \"X\" (units \"CM\") is neither"},
+        {replaced("  - {low: 1.0, high: 1.5}\n", ""),
+         "dependent_variables[0]: has 2 values, the momentum variable 1"},
+        {replaced("value: 0.5\n", "value: .inf\n"),
+         "dependent_variables[0].values[1].value: expected a number"},
+        {replaced("value: 0.5\n", "value: [1]\n"),
+         "dependent_variables[0].values[1].value: expected a single value"},
+        {replaced("{symerror: 0.05}", "{sym: 0.05}"),
+         "an error needs \"symerror\" or \"asymerror\""},
         {replaced("{symerror: 0.05}", "{asymerror: {plus: ''}}"), "no \"minus\""},
-        {replaced("{symerror: 0.05}", "{asymerror: {plus: '', minus: ''}}"), "an asymerror with neither side"},
-        {replaced("errors: [{symerror: 0.1}]", "errors: 5"), "dependent_variables[0].values[0].errors: expected a list"},
-        {good, "--region las: angle bin 0.05-0.1 rad is not one of the nine large-angle rows", [] {
+        {replaced("{symerror: 0.05}", "{asymerror: {plus: '', minus: ''}}"),
+         "an asymerror with neither side"},
+        {replaced("errors: [{symerror: 0.1}]", "errors: 5"),
+         "dependent_variables[0].values[0].errors: expected a list"},
+        {good, "--region las: angle bin 0.05-0.1 rad is not one of the nine large-angle rows",
+         [] {
              ImportOverrides o;
              o.region = Region::las;
              return o;
@@ -250,7 +274,8 @@ TEST(HepData, BadInputNamesFileLineAndPath) {
             continue;
         }
         ASSERT_TRUE(r.error) << c.message;
-        EXPECT_NE(r.error->find(c.message), std::string::npos) << "got: " << *r.error << "\nwanted: " << c.message;
+        EXPECT_NE(r.error->find(c.message), std::string::npos)
+            << "got: " << *r.error << "\nwanted: " << c.message;
         EXPECT_TRUE(r.sets.empty());
     }
 }

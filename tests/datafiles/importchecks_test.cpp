@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,29 +66,61 @@ TEST(ImportChecks, EachRuleOnItsRow) {
         {"padding runs",
          {"0.5 1 1 0.1", "1 1.5 0 0", "1.5 2 0 0", "2 2.5 0 0"},
          {f + "4-6: 3 padding rows (value 0, error 0) skipped"},
-         3, 0, 0, 1},
+         3,
+         0,
+         0,
+         1},
         {"padding between rows leaves a gap",
          {"0.5 1 1 0.1", "1 1.5 0 0", "1.5 2 0.5 0.1"},
-         {f + "4: padding row (value 0, error 0) skipped", f + "5: gap: no bin from 1 to 1.5 GeV/c"},
-         1, 0, 1, 2},
+         {f + "4: padding row (value 0, error 0) skipped",
+          f + "5: gap: no bin from 1 to 1.5 GeV/c"},
+         1,
+         0,
+         1,
+         2},
         {"exact duplicate",
          {"0.5 1 1 0.1", "1 1.5 0.8 0.1", "1 1.5 0.8 0.1"},
          {f + "5: repeats the row at " + f + "4 (1-1.5 GeV/c); skipped"},
-         0, 1, 0, 2},
+         0,
+         1,
+         0,
+         2},
         {"same bin, other numbers",
          {"0.5 1 1 0.1", "0.5 1 1.2 0.1"},
-         {f + "4: the bin 0.5-1 GeV/c was given already at " + f + "3 with other numbers; both kept"},
-         0, 0, 1, 2},
+         {f + "4: the bin 0.5-1 GeV/c was given already at " + f +
+          "3 with other numbers; both kept"},
+         0,
+         0,
+         1,
+         2},
         {"overlap",
          {"0.5 1 1 0.1", "0.8 1.5 0.8 0.1"},
          {f + "4: the bin 0.8-1.5 GeV/c overlaps the bins before it (up to 1 GeV/c)"},
-         0, 0, 1, 2},
+         0,
+         0,
+         1,
+         2},
         {"rows out of order are compared in momentum order",
-         {"1 1.5 0.8 0.1", "0.5 1 1 0.1"}, {}, 0, 0, 0, 2},
-        {"non-positive errors", {"0.5 1 1 0", "1 1.5 0.8 -0.1"},
-         {f + "3: non-positive error 0", f + "4: non-positive error -0.1"}, 0, 0, 2, 2},
-        {"zero value with an error", {"0.5 1 1 0.1", "1 1.5 0 0.01"},
-         {f + "4: zero value with an error of 0.01"}, 0, 0, 1, 2},
+         {"1 1.5 0.8 0.1", "0.5 1 1 0.1"},
+         {},
+         0,
+         0,
+         0,
+         2},
+        {"non-positive errors",
+         {"0.5 1 1 0", "1 1.5 0.8 -0.1"},
+         {f + "3: non-positive error 0", f + "4: non-positive error -0.1"},
+         0,
+         0,
+         2,
+         2},
+        {"zero value with an error",
+         {"0.5 1 1 0.1", "1 1.5 0 0.01"},
+         {f + "4: zero value with an error of 0.01"},
+         0,
+         0,
+         1,
+         2},
     };
     for (const Case& c : cases) {
         std::vector<ImportSet> s = sets({{plus, block(c.rows)}});
@@ -104,11 +136,12 @@ TEST(ImportChecks, EachRuleOnItsRow) {
 
 TEST(ImportChecks, AngleBinsOfADataSetOverlapOrLeaveGaps) {
     std::vector<ImportSet> s =
-        sets({{plus, "0.05 0.1\n1\n0.5 1 1 0.1\n0.08 0.15\n1\n0.5 1 1 0.1\n0.2 0.25\n1\n0.5 1 1 0.1\n"}});
+        sets({{plus,
+               "0.05 0.1\n1\n0.5 1 1 0.1\n0.08 0.15\n1\n0.5 1 1 0.1\n0.2 0.25\n1\n0.5 1 1 0.1\n"}});
     const CheckOutcome out = checkimport(s, false);
-    EXPECT_EQ(joined(texts(out)),
-              joined({plus + ":6: the angle bin 0.08-0.15 rad overlaps the angle bins before it (up to 0.1 rad)",
-                      plus + ":9: gap: no angle bin from 0.15 to 0.2 rad"}));
+    EXPECT_EQ(joined(texts(out)), joined({plus + ":6: the angle bin 0.08-0.15 rad overlaps the "
+                                                 "angle bins before it (up to 0.1 rad)",
+                                          plus + ":9: gap: no angle bin from 0.15 to 0.2 rad"}));
 }
 
 TEST(ImportChecks, DuplicatesAcrossFilesOfOneDataSet) {
@@ -124,8 +157,10 @@ TEST(ImportChecks, DuplicatesAcrossFilesOfOneDataSet) {
 // A pi+ block whose errors from the third row on were typed without their leading
 // zero, beside a pi- block of ordinary errors.
 TEST(ImportChecks, TenTimesTooLargeNeedsEveryReferenceToAgree) {
-    const std::string pi0 = block({"0.5 1 1.0 0.10", "1 1.5 0.8 0.09", "1.5 2 0.6 0.8", "2 2.5 0.4 0.6"});
-    const std::string pim = block({"0.5 1 0.9 0.10", "1 1.5 0.7 0.09", "1.5 2 0.5 0.08", "2 2.5 0.3 0.07"});
+    const std::string pi0 =
+        block({"0.5 1 1.0 0.10", "1 1.5 0.8 0.09", "1.5 2 0.6 0.8", "2 2.5 0.4 0.6"});
+    const std::string pim =
+        block({"0.5 1 0.9 0.10", "1 1.5 0.7 0.09", "1.5 2 0.5 0.08", "2 2.5 0.3 0.07"});
     struct Case {
         const char* what;
         std::string plusrows, minusrows;
@@ -135,8 +170,10 @@ TEST(ImportChecks, TenTimesTooLargeNeedsEveryReferenceToAgree) {
         {"both references agree", pi0, pim, {5, 6}},
         {"the block alone", pi0, "", {5, 6}},
         // The pi- errors are as large: the pi+ ones are ordinary against them.
-        {"the other charge disagrees", pi0,
-         block({"0.5 1 0.9 0.10", "1 1.5 0.7 0.09", "1.5 2 0.5 0.7", "2 2.5 0.3 0.6"}), {}},
+        {"the other charge disagrees",
+         pi0,
+         block({"0.5 1 0.9 0.10", "1 1.5 0.7 0.09", "1.5 2 0.5 0.7", "2 2.5 0.3 0.6"}),
+         {}},
         // Three times the expected error is no more than a bad bin.
         {"three times", block({"0.5 1 1.0 0.10", "1 1.5 0.8 0.09", "1.5 2 0.6 0.24"}), pim, {}},
         // Fifty times stays too large even divided by ten: no lost zero.
@@ -167,9 +204,11 @@ TEST(ImportChecks, TenTimesWarningSaysWhyAndAssumeLostZeroDividesAndLists) {
     std::vector<ImportSet> kept = sets({{plus, pi0}, {minus, pim}});
     const CheckOutcome asis = checkimport(kept, false);
     ASSERT_EQ(asis.warnings.size(), 1u);
-    EXPECT_EQ(texts(asis)[0], plus + ":5: error 0.8 looks ten times too large (a lost leading zero, 0.08 written "
-                                     "0.8?): its relative error is 10.3 times that expected from " +
-                                  plus + ":4 and 9.1 times that expected from the other charge at " + minus + ":5");
+    EXPECT_EQ(texts(asis)[0],
+              plus +
+                  ":5: error 0.8 looks ten times too large (a lost leading zero, 0.08 written "
+                  "0.8?): its relative error is 10.3 times that expected from " +
+                  plus + ":4 and 9.1 times that expected from the other charge at " + minus + ":5");
     EXPECT_EQ(kept[0].rows[2].error, 0.8);
     EXPECT_TRUE(asis.changes.empty());
 
@@ -203,7 +242,8 @@ TEST(ImportChecks, PublishedTantalumTables) {
         ASSERT_FALSE(r.error) << *r.error;
         // Rows: LA 80 per file (77 for 8 GeV/c pi+); FW 40 at 3, 5 and 12 GeV/c,
         // 36 (pi+) and 28 (pi-) at 8 GeV/c.
-        const bool la = name.ends_with("_LA.dat"), eight = name.find("_8.0GeV_") != std::string::npos;
+        const bool la = name.ends_with("_LA.dat"),
+                   eight = name.find("_8.0GeV_") != std::string::npos;
         const bool piplus = name.find("piplus") != std::string::npos;
         const int expected = la ? (eight && piplus ? 77 : 80) : !eight ? 40 : piplus ? 36 : 28;
         EXPECT_EQ(r.rowsread, expected) << name;
@@ -229,17 +269,22 @@ TEST(ImportChecks, PublishedTantalumTables) {
         }
         if (m.text.find("zero value") != std::string::npos) {
             ++zerovalues;
-            EXPECT_TRUE(file.find("_5.0GeV_") != std::string::npos || file.find("_12.0GeV_") != std::string::npos) << file;
+            EXPECT_TRUE(file.find("_5.0GeV_") != std::string::npos ||
+                        file.find("_12.0GeV_") != std::string::npos)
+                << file;
         }
         if (m.text.find("padding") != std::string::npos) {
             ++padding;
-            EXPECT_TRUE(file.find("_3.0GeV_") != std::string::npos || file.find("_5.0GeV_") != std::string::npos) << file;
+            EXPECT_TRUE(file.find("_3.0GeV_") != std::string::npos ||
+                        file.find("_5.0GeV_") != std::string::npos)
+                << file;
             EXPECT_TRUE(file.ends_with("_FW.dat")) << file;
         }
     }
     // Only the forward pi+ tables, at every beam momentum.
-    EXPECT_EQ(tenfiles, (std::set<std::string>{"proton_Ta_3.0GeV_piplus_FW.dat", "proton_Ta_5.0GeV_piplus_FW.dat",
-                                               "proton_Ta_8.0GeV_piplus_FW.dat", "proton_Ta_12.0GeV_piplus_FW.dat"}));
+    EXPECT_EQ(tenfiles, (std::set<std::string>{
+                            "proton_Ta_3.0GeV_piplus_FW.dat", "proton_Ta_5.0GeV_piplus_FW.dat",
+                            "proton_Ta_8.0GeV_piplus_FW.dat", "proton_Ta_12.0GeV_piplus_FW.dat"}));
     EXPECT_GT(zerovalues, 0);
     EXPECT_GT(padding, 0);
     EXPECT_EQ(out.padding, 92);
