@@ -163,6 +163,8 @@ ImportOutcome runimport(const ImportRequest& q) {
         TableRead& read = importer.messages();
 
         CheckOutcome checked = checkimport(sets, q.assumelostzero);
+        if (std::optional<std::string> error = unconvertible(sets))
+            throw Failure{*error + "; nothing written"};
         record.warnings = read.warnings;
         record.warnings.insert(record.warnings.end(), checked.warnings.begin(),
                                checked.warnings.end());

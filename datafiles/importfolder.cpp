@@ -26,24 +26,38 @@ int momentumindex(int gevc) {
     return 0;
 }
 
-// A LAS cell in barn per GeV/c per radian. A value per sr becomes per radian the
-// way the LAS reader turns it back: times the row's solid angle over its 0.2 rad.
-LasCell lascell(const ImportSet& set, const ImportRow& row) {
-    const int r = *lasrowof(row.thmin, row.thmax);
-    const double factor = set.unit.tobarn * (set.unit.persr ? lasrow(r).solidangle / 0.2 : 1.0);
-    return {set.sign,          r, momentumindex(set.gevc), row.pmin, row.pmax, row.value * factor,
-            row.error * factor};
+// Barn per GeV/c per radian. A value per sr becomes per radian the way the LAS
+// reader turns it back: times the row's solid angle over its 0.2 rad.
+double lasfactor(const ImportSet& set, const ImportRow& row) {
+    return set.unit.tobarn *
+           (set.unit.persr ? lasrow(*lasrowof(row.thmin, row.thmax)).solidangle / 0.2 : 1.0);
 }
 
-// A forward line in millibarn per GeV/c per sr; a value per radian is spread over
-// the bin's solid angle.
+LasCell lascell(const ImportSet& set, const ImportRow& row) {
+    const double factor = lasfactor(set, row);
+    LasCell cell{};
+    cell.sign = set.sign;
+    cell.row = *lasrowof(row.thmin, row.thmax);
+    cell.momentum = momentumindex(set.gevc);
+    cell.pmin = row.pmin;
+    cell.pmax = row.pmax;
+    cell.value = row.value * factor;
+    cell.error = row.error * factor;
+    return cell;
+}
+
+// Millibarn per GeV/c per sr; a value per radian is spread over the bin's solid
+// angle.
+double forwardfactor(const ImportSet& set, const ImportRow& row) {
+    return 1000.0 * set.unit.tobarn *
+           (set.unit.persr ? 1.0 : (row.thmax - row.thmin) / solidangle(row.thmin, row.thmax));
+}
+
 std::string forwardline(const ImportSet& set, const ImportRow& row) {
-    const double factor =
-        1000.0 * set.unit.tobarn *
-        (set.unit.persr ? 1.0 : (row.thmax - row.thmin) / solidangle(row.thmin, row.thmax));
-    return decimaltext(row.pmin) + " " + decimaltext(row.pmax) + " " + decimaltext(row.thmin) +
-           " " + decimaltext(row.thmax) + " " + decimaltext(row.value * factor) + " " +
-           decimaltext(row.error * factor) + "\n";
+    const double factor = forwardfactor(set, row);
+    return concat(decimaltext(row.pmin), " ", decimaltext(row.pmax), " ", decimaltext(row.thmin),
+                  " ", decimaltext(row.thmax), " ", decimaltext(row.value * factor), " ",
+                  decimaltext(row.error * factor), "\n");
 }
 
 std::string parameterfile(const StartValues& s, const std::string& version) {
@@ -60,6 +74,20 @@ std::string parameterfile(const StartValues& s, const std::string& version) {
 }
 
 }  // namespace
+
+std::optional<std::string> unconvertible(const std::vector<ImportSet>& sets) {
+    for (const ImportSet& set : sets) {
+        for (const ImportRow& row : set.rows) {
+            const double factor =
+                set.region == Region::las ? lasfactor(set, row) : forwardfactor(set, row);
+            if (!std::isfinite(row.value * factor) || !std::isfinite(row.error * factor))
+                return concat(placetext(row.place), ": value ", shortesttext(row.value),
+                              " or error ", shortesttext(row.error), " in ", set.unit.text,
+                              " is beyond the range of a double in the data folder's unit");
+        }
+    }
+    return std::nullopt;
+}
 
 FolderBins folderbins(const std::vector<ImportSet>& sets) {
     FolderBins bins;

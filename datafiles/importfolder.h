@@ -17,6 +17,7 @@
 // No covariance file is written: the importers read no covariances.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ std::vector<FolderFile> datafolderfiles(const std::vector<ImportSet>& sets,
                                         const std::string& title, const std::string& version,
                                         const std::string& probmap, const std::string& record,
                                         FolderBins& bins);
+
+// The first row whose value or error is no finite number once converted to the
+// folder's units (a published 1e308 barn is too large in millibarn), as "place:
+// what"; nothing when every row converts. The folder is only made when nothing.
+std::optional<std::string> unconvertible(const std::vector<ImportSet>& sets);
 
 // The bins the folder will hold, without making it (for the record, which names
 // them and is written into the same folder).
