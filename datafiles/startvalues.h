@@ -2,12 +2,13 @@
 // values for a fit, the same for every import, never fitted to the data imported.
 // The parameter files say so in their header, and the README gives the table.
 //
-// They are of the size fitted to pion production by protons on heavy targets at
-// these beam momenta: c_1 sets the scale (the published tantalum data peak near 1 to
-// 2 barn per GeV/c per sr in the forward bins and a few tenths at large angles),
-// c_2 to c_4 the shape in momentum, c_6 the fall with angle, c_7 and c_8 how the
-// peak moves with angle. From them a least-squares fit (pionfit fit --method
-// newton) reaches its minimum on every published data set.
+// They are the parameters the synthetic sample is generated from
+// (tools/sampledata/sampleparams.h): of the size fitted to pion production by
+// protons on heavy targets at these beam momenta, so that the viewer shows a model
+// of the right scale and shape at once and a fit has a reasonable start. They are
+// not tuned to any data: on the published tantalum tables the least-squares fit
+// (pionfit fit --method newton) from them converges for some data sets and runs
+// off along a direction the data do not fix for others (the README says which).
 #pragma once
 
 #include <array>

@@ -25,6 +25,7 @@
 #include "datafiles/swpar.h"
 #include "tests/datafiles/publishedtables.h"
 #include "tests/datafiles/tempdir.h"
+#include "tools/sampledata/sampleparams.h"
 
 using namespace datafiles;
 namespace fs = std::filesystem;
@@ -400,6 +401,16 @@ TEST(DataImport, ForceReplacesAFolderAnImportWrote) {
     EXPECT_GT(fs::file_size(forwardpath(dir.path() + "/out/FW_TaResults", 8, 1, Binning::coarse)),
               0u);
     expectnothingwritten(dir, "out");
+}
+
+// The starting values are documented as the sample's generating parameters.
+TEST(DataImport, StartingValuesAreTheSamplesParameters) {
+    ASSERT_EQ(startvalues.size(), sampledata::datasets.size());
+    for (std::size_t i = 0; i < startvalues.size(); ++i) {
+        EXPECT_EQ(startvalues[i].gevc, sampledata::datasets[i].gevc);
+        EXPECT_EQ(startvalues[i].sign, sampledata::datasets[i].sign);
+        EXPECT_EQ(startvalues[i].params, sampledata::datasets[i].truth);
+    }
 }
 
 TEST(Sha256, KnownDigests) {
