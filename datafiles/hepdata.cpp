@@ -1,12 +1,16 @@
 #include "datafiles/hepdata.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <tuple>
 
+#include <sstream>
+
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
-#include "datafiles/numbertext.h"
 #include "datafiles/textio.h"
 #include "datafiles/unittext.h"
 
@@ -250,7 +254,7 @@ ImportSet Table::dependent(const At& variable, const Variables& vars, TableRead&
             "the units \"" + unitstext +
             "\" are not a cross-section per GeV/c per sr or rad (like B/(GEV/C*SR))";
         if (listed_) throw Failure{place(header), what + "; table not imported", true};
-        fail(header, what + "; --unit names one");
+        fail(header, what + "; --unit with /rad or /sr names one");
     }
     set.unit = withoverride(*own, o_);
 
@@ -375,27 +379,64 @@ std::vector<ImportSet> Table::read(const YAML::Node& document, TableRead& out) {
     return sets;
 }
 
+// yaml-cpp 0.7's LoadAll never ends on some broken streams (a lone "," at the top
+// level): its parser begins each next document where the last one began, and the
+// list of documents grows until memory runs out. A first pass over the parser's
+// events refuses a stream whose documents do not move on, before LoadAll reads it.
+class DocumentsMoveOn : public YAML::EventHandler {
+  public:
+    void OnDocumentStart(const YAML::Mark& mark) override {
+        if (started_ && mark.pos <= last_)
+            throw YAML::ParserException(mark, "the stream goes no further here");
+        started_ = true;
+        last_ = mark.pos;
+    }
+    void OnDocumentEnd() override {}
+    void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
+    void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
+    void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t,
+                  const std::string&) override {}
+    void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t,
+                         YAML::EmitterStyle::value) override {}
+    void OnSequenceEnd() override {}
+    void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t,
+                    YAML::EmitterStyle::value) override {}
+    void OnMapEnd() override {}
+
+  private:
+    bool started_ = false;
+    int last_ = 0;
+};
+
+std::vector<YAML::Node> documents(const std::string& text) {
+    std::istringstream in(text);
+    YAML::Parser parser(in);
+    DocumentsMoveOn check;
+    while (parser.HandleNextDocument(check)) {
+    }
+    return YAML::LoadAll(text);
+}
+
 }  // namespace
 
 YamlRead parseyaml(std::string_view text, const std::string& file, const ImportOverrides& overrides,
                    bool listed) {
     YamlRead out;
     try {
-        const std::vector<YAML::Node> documents = YAML::LoadAll(std::string(text));
+        const std::vector<YAML::Node> docs = documents(std::string(text));
         Table table(file, overrides, listed);
-        for (const YAML::Node& document : documents) {
+        for (const YAML::Node& document : docs) {
             if (std::optional<At> datafile = table.child(At{document, ""}, "data_file")) {
                 out.submission = true;
                 out.tables.push_back(table.text(*datafile));
             }
         }
         if (out.submission) return out;
-        if (documents.size() != 1 || !table.child(At{documents[0], ""}, "dependent_variables"))
+        if (docs.size() != 1 || !table.child(At{docs[0], ""}, "dependent_variables"))
             throw Failure{{file, 0, 0, {}},
-                          "neither a HEPData table (independent_variables, dependent_variables in "
-                          "one document) "
-                          "nor a submission.yaml (documents with data_file)"};
-        out.table.sets = table.read(documents[0], out.table);
+                          "neither a HEPData table (independent_variables, dependent_variables "
+                          "in one document) nor a submission.yaml (documents with data_file)"};
+        out.table.sets = table.read(docs[0], out.table);
     } catch (const Failure& failure) {
         out.table = TableRead{};
         if (failure.skip) {

@@ -248,7 +248,7 @@ std::vector<std::pair<Ref, std::string>> Checker::lostzeros() {
             if (suspect && references > 0) {
                 flagged.push_back({r, "error " + shortesttext(x.error) +
                                           " looks ten times too large (a lost leading zero, " +
-                                          shortesttext(x.error / ten) + " written " +
+                                          decimaltext(x.error / ten) + " written " +
                                           shortesttext(x.error) + "?): its relative error is " +
                                           because});
             } else {

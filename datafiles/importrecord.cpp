@@ -49,7 +49,7 @@ std::string importrecordtext(const ImportRecord& r) {
     text += "\nerrors divided by ten (--assume-lost-zero), in the table's unit:\n";
     for (const ErrorChange& c : r.changes)
         text += concat("  ", placetext(c.place), ": ", shortesttext(c.before), " -> ",
-                       shortesttext(c.after), "\n");
+                       decimaltext(c.after), "\n");
     if (r.changes.empty()) text += "  none\n";
     text += concat("\nwarnings:\n", lines(r.warnings), "\nnotes:\n", lines(r.notes));
     return text;

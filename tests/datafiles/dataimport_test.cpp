@@ -303,9 +303,11 @@ TEST(DataImport, NothingWrittenOnBadInputOrAFolderInTheWay) {
          "9 GeV/c is not imported (never rounded to the nearest)"},
         {"a value too large for millibarn",
          [&](const TempDir& d) {
-             return request(d, {table(d, "proton_Ta_8GeV_piplus_FW.dat", "0.05 0.1\n1\n0.5 1 1e308 0.1\n")});
+             return request(
+                 d, {table(d, "proton_Ta_8GeV_piplus_FW.dat", "0.05 0.1\n1\n0.5 1 1e308 0.1\n")});
          },
-         "/in/proton_Ta_8GeV_piplus_FW.dat:3: value 1e+308 or error 0.1 in b/(GeV/c sr) is beyond the range of a "
+         "/in/proton_Ta_8GeV_piplus_FW.dat:3: value 1e+308 or error 0.1 in b/(GeV/c sr) is beyond "
+         "the range of a "
          "double in the data folder's unit; nothing written"},
         {"an unknown kind of file",
          [&](const TempDir& d) { return request(d, {table(d, "t.csv", good)}); },

@@ -21,7 +21,8 @@ std::string line(int gevc, int sign, int index) {
 void writeall(const TempDir& dir) {
     for (int gevc : momenta)
         for (int sign = 0; sign <= 1; ++sign)
-            dir.writeat(forwardpath(dir.path(), gevc, sign, Binning::fine), line(gevc, sign, 0) + line(gevc, sign, 1));
+            dir.writeat(forwardpath(dir.path(), gevc, sign, Binning::fine),
+                        line(gevc, sign, 0) + line(gevc, sign, 1));
 }
 
 struct Loaded {
@@ -61,7 +62,8 @@ TEST(LoadForward, FinePreferredCoarseFallback) {
     TempDir dir;
     writeall(dir);
     // 5 GeV/c pi+ has both: only the fine one counts.
-    dir.writeat(forwardpath(dir.path(), 5, 0, Binning::coarse), line(7, 7, 0) + line(7, 7, 1) + line(7, 7, 2));
+    dir.writeat(forwardpath(dir.path(), 5, 0, Binning::coarse),
+                line(7, 7, 0) + line(7, 7, 1) + line(7, 7, 2));
     // 12 GeV/c pi- has only the coarse one.
     std::filesystem::remove(forwardpath(dir.path(), 12, 1, Binning::fine));
     dir.writeat(forwardpath(dir.path(), 12, 1, Binning::coarse), line(9, 9, 0));
@@ -82,9 +84,10 @@ TEST(LoadForward, MissingSetStopsWithMessageAndKeepsEarlierBins) {
     std::filesystem::remove(forwardpath(dir.path(), 8, 1, Binning::fine));
     Loaded r = load(dir);
     EXPECT_FALSE(r.status.complete);
-    EXPECT_EQ(r.status.message, "Even " + dir.path() +
-                                    "/fw_036_8gev_pr_Ta-rebin-piminus/Ta_OMEGA_pos8gev_pr_Ta-rebin-piminus.dat"
-                                    " doesn't exist\n");
+    EXPECT_EQ(r.status.message,
+              "Even " + dir.path() +
+                  "/fw_036_8gev_pr_Ta-rebin-piminus/Ta_OMEGA_pos8gev_pr_Ta-rebin-piminus.dat"
+                  " doesn't exist\n");
     ASSERT_EQ(r.bins.count, 10u);  // 3+, 3-, 5+, 5-, 8+
     EXPECT_EQ(r.bins[9].gevc, 8);
     EXPECT_EQ(r.bins[9].sign, 0);

@@ -219,6 +219,8 @@ TEST(HepData, BadInputNamesFileLineAndPath) {
     const std::vector<Case> cases = {
         {"a: [1, 2", ": not readable as YAML"},
         {"just text", "t.yaml: neither a HEPData table"},
+        // yaml-cpp's LoadAll alone would never end on this.
+        {",\n", "t.yaml:1:1: not readable as YAML: the stream goes no further here"},
         {replaced("PLAB, units: GEV/C, value: 8.0", "PLAB, units: GEV/C, value: 7.0"),
          "t.yaml:7: dependent_variables[0]: the data folder holds beam momenta of 3, 5, 8 and 12 "
          "GeV/c only: 7 GeV/c"},

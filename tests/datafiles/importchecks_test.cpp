@@ -199,27 +199,27 @@ TEST(ImportChecks, TenTimesTooLargeNeedsEveryReferenceToAgree) {
 }
 
 TEST(ImportChecks, TenTimesWarningSaysWhyAndAssumeLostZeroDividesAndLists) {
-    const std::string pi0 = block({"0.5 1 1.0 0.10", "1 1.5 0.8 0.09", "1.5 2 0.6 0.8"});
+    const std::string pi0 = block({"0.5 1 1.0 0.10", "1 1.5 0.8 0.09", "1.5 2 0.6 0.7"});
     const std::string pim = block({"0.5 1 0.9 0.10", "1 1.5 0.7 0.09", "1.5 2 0.5 0.08"});
     std::vector<ImportSet> kept = sets({{plus, pi0}, {minus, pim}});
     const CheckOutcome asis = checkimport(kept, false);
     ASSERT_EQ(asis.warnings.size(), 1u);
     EXPECT_EQ(texts(asis)[0],
               plus +
-                  ":5: error 0.8 looks ten times too large (a lost leading zero, 0.08 written "
-                  "0.8?): its relative error is 10.3 times that expected from " +
-                  plus + ":4 and 9.1 times that expected from the other charge at " + minus + ":5");
-    EXPECT_EQ(kept[0].rows[2].error, 0.8);
+                  ":5: error 0.7 looks ten times too large (a lost leading zero, 0.07 "
+                  "written 0.7?): its relative error is 9 times that expected from " +
+                  plus + ":4 and 8 times that expected from the other charge at " + minus + ":5");
+    EXPECT_EQ(kept[0].rows[2].error, 0.7);
     EXPECT_TRUE(asis.changes.empty());
 
     std::vector<ImportSet> divided = sets({{plus, pi0}, {minus, pim}});
     const CheckOutcome changed = checkimport(divided, true);
-    EXPECT_EQ(divided[0].rows[2].error, 0.8 / 10);
+    EXPECT_EQ(divided[0].rows[2].error, 0.7 / 10);
     EXPECT_EQ(divided[0].rows[1].error, 0.09);  // the others as published
     ASSERT_EQ(changed.changes.size(), 1u);
     EXPECT_EQ(placetext(changed.changes[0].place), plus + ":5");
-    EXPECT_EQ(changed.changes[0].before, 0.8);
-    EXPECT_EQ(changed.changes[0].after, 0.8 / 10);
+    EXPECT_EQ(changed.changes[0].before, 0.7);
+    EXPECT_EQ(changed.changes[0].after, 0.7 / 10);
     EXPECT_NE(texts(changed)[0].find("; divided by ten (--assume-lost-zero)"), std::string::npos);
 }
 

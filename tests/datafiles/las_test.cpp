@@ -43,8 +43,8 @@ double solidangle(double thmin, double thmax) {
 }  // namespace
 
 TEST(LoadLas, FirstLineGivesFourBinsWithExactValues) {
-    BinList bins = readtext(header + "0.35-0.55,x,0.1,0.15,1.0" + pm + "0.1,2.0" + pm + "0.2,3.0" + pm +
-                            "0.3,4.0" + pm + "0.4\n");
+    BinList bins = readtext(header + "0.35-0.55,x,0.1,0.15,1.0" + pm + "0.1,2.0" + pm + "0.2,3.0" +
+                            pm + "0.3,4.0" + pm + "0.4\n");
     ASSERT_EQ(bins.count, 4u);
     const double domega = 2.0 * std::numbers::pi * (std::cos(0.35) - std::cos(0.55));
     const double values[] = {1.0, 2.0, 3.0, 4.0}, errors[] = {0.1, 0.2, 0.3, 0.4};
@@ -77,7 +77,7 @@ TEST(LoadLas, RowsBlocksSeparatorAndEndMarker) {
     ASSERT_EQ(bins.count, 2u * 10u * 4u);
     for (std::uint32_t i = 0; i < bins.count; ++i) {
         const Bin& b = bins[i];
-        int line = int(i / 4) % 10;        // line within its block
+        int line = int(i / 4) % 10;             // line within its block
         int row = line <= 4 ? line : line - 1;  // the continuation shares row 4
         EXPECT_EQ(b.sign, i < 40 ? 0 : 1) << i;
         EXPECT_DOUBLE_EQ(b.thmin, 0.35 + 0.2 * row) << i;
@@ -125,8 +125,8 @@ TEST(LoadLas, LineEndsReadAlike) {
 }
 
 TEST(LoadLas, CellNumbers) {
-    BinList bins = readtext(header + "r,x, 0.1 ,0.15,1.5e-2" + pm + "3e-3,abc" + pm + "0.2,-2" + pm +
-                            "x,4" + pm + "0.4" + pm + "9\n");
+    BinList bins = readtext(header + "r,x, 0.1 ,0.15,1.5e-2" + pm + "3e-3,abc" + pm + "0.2,-2" +
+                            pm + "x,4" + pm + "0.4" + pm + "9\n");
     ASSERT_EQ(bins.count, 4u);
     const double domega = solidangle(0.35, 0.55);
     EXPECT_EQ(bins[0].pmin, 0.1);
@@ -140,11 +140,14 @@ TEST(LoadLas, CellNumbers) {
 
 TEST(LoadLas, MalformedLinesAndCells) {
     std::string text = header;
-    text += "r,x,0.1\n";                 // row marker on a short line: row 0, no bins
-    text += "\n";                        // empty line: no bins
+    text += "r,x,0.1\n";                     // row marker on a short line: row 0, no bins
+    text += "\n";                            // empty line: no bins
     text += ",x,0.1,0.15,1" + pm + "0.1\n";  // fewer than eight fields: no bins
     text += ",x,0.1,0.15,1" + pm + "0.1,,2,3" + pm + "0.3\n";  // cells without +-: no bins for them
-    text += ",x,0.1,0.15,1\xC2\xB1" "0.1,2" + pm + "0.2,3" + pm + "0.3,4" + pm + "0.4,extra\n";  // UTF-8 +-
+    text +=
+        ",x,0.1,0.15,1\xC2\xB1"
+        "0.1,2" +
+        pm + "0.2,3" + pm + "0.3,4" + pm + "0.4,extra\n";  // UTF-8 +-
     BinList bins = readtext(text);
     ASSERT_EQ(bins.count, 6u);
     EXPECT_EQ(bins[0].gevc, 3);

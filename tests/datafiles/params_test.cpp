@@ -46,10 +46,10 @@ TEST(LoadSwpar, FinePreferredCoarseFallbackNeitherAbsent) {
 TEST(LoadSwpar, ShortFilesGiveNothing) {
     const std::string cases[] = {
         "",
-        "a\nb\nc\nd\n",                      // four lines only
-        header + "1 2 3 4 5 6\n",            // six numbers
-        header + "1 2 3 x 4 5 6 7\n",        // stops at x
-        header + "\n1 2 3 4 5 6 7\n",        // fifth line empty
+        "a\nb\nc\nd\n",                // four lines only
+        header + "1 2 3 4 5 6\n",      // six numbers
+        header + "1 2 3 x 4 5 6 7\n",  // stops at x
+        header + "\n1 2 3 4 5 6 7\n",  // fifth line empty
     };
     for (const std::string& text : cases) {
         TempDir dir;
@@ -66,7 +66,9 @@ TEST(LoadSwpar, ShortFilesGiveNothing) {
 namespace {
 
 // Data line k of a map: coordinates, then a probability that identifies k.
-std::string mapline(int k) { return "0.01 0.004 " + std::to_string(k * 1e-4) + "\n"; }
+std::string mapline(int k) {
+    return "0.01 0.004 " + std::to_string(k * 1e-4) + "\n";
+}
 
 numerics::Matrix mapfrom(const std::string& text) {
     TempDir dir;
@@ -133,7 +135,8 @@ TEST(ParseCov, HeaderShapeAndRowMajorValues) {
     EXPECT_EQ((*m)[1][0], 7.0);
     EXPECT_EQ((*m)[6][6], 48.0);
 
-    std::optional<numerics::Matrix> r = parsecov("-5 2 3 1 2 3\n4 5 6e1 7 8");  // extra values ignored
+    std::optional<numerics::Matrix> r =
+        parsecov("-5 2 3 1 2 3\n4 5 6e1 7 8");  // extra values ignored
     ASSERT_TRUE(r);
     EXPECT_EQ(r->rows(), 2);
     EXPECT_EQ(r->columns(), 3);
@@ -145,15 +148,15 @@ TEST(ParseCov, HeaderShapeAndRowMajorValues) {
 TEST(ParseCov, MalformedGiveNothing) {
     const char* cases[] = {
         "",
-        "1 7",                                // header cut short
-        "1 2 2 1 2 3",                        // one value short
-        "1 2 2 1 2 x 4",                      // a value that is not a number
-        "1 -2 2 1 2 3 4",                     // negative rows
-        "1 2 0",                              // zero columns
+        "1 7",             // header cut short
+        "1 2 2 1 2 3",     // one value short
+        "1 2 2 1 2 x 4",   // a value that is not a number
+        "1 -2 2 1 2 3 4",  // negative rows
+        "1 2 0",           // zero columns
         "1 0 0",
-        "1 100000 100000 1 2 3",              // more values than the file could hold
+        "1 100000 100000 1 2 3",  // more values than the file could hold
         "1 2147483647 2147483647 1",
-        "1 99999999999 1 1",                  // does not fit an int
+        "1 99999999999 1 1",  // does not fit an int
         "x 1 1 1",
         "1 1.5 1 1",
     };
