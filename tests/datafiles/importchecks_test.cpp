@@ -174,8 +174,12 @@ TEST(ImportChecks, TenTimesTooLargeNeedsEveryReferenceToAgree) {
          pi0,
          block({"0.5 1 0.9 0.10", "1 1.5 0.7 0.09", "1.5 2 0.5 0.7", "2 2.5 0.3 0.6"}),
          {}},
-        // Three times the expected error is no more than a bad bin.
-        {"three times", block({"0.5 1 1.0 0.10", "1 1.5 0.8 0.09", "1.5 2 0.6 0.24"}), pim, {}},
+        // Three and a half times the expected error is no more than a bad bin; five is.
+        {"three and a half times",
+         block({"0.5 1 1.0 0.10", "1 1.5 0.8 0.09", "1.5 2 0.6 0.29"}),
+         pim,
+         {}},
+        {"five times", block({"0.5 1 1.0 0.10", "1 1.5 0.8 0.09", "1.5 2 0.6 0.4"}), pim, {5}},
         // Fifty times stays too large even divided by ten: no lost zero.
         {"fifty times", block({"0.5 1 1.0 0.10", "1 1.5 0.8 0.09", "1.5 2 0.6 4"}), pim, {}},
         // Only the other charge: a first row.
