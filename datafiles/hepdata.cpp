@@ -427,6 +427,8 @@ YamlRead parseyaml(std::string_view text, const std::string& file, const ImportO
         Table table(file, overrides, listed);
         for (const YAML::Node& document : docs) {
             if (std::optional<At> datafile = table.child(At{document, ""}, "data_file")) {
+                if (!datafile->node.IsScalar() || datafile->node.Scalar().empty())
+                    table.fail(At{document, ""}, "data_file names no file");
                 out.submission = true;
                 out.tables.push_back(table.text(*datafile));
             }
@@ -438,13 +440,15 @@ YamlRead parseyaml(std::string_view text, const std::string& file, const ImportO
                           "in one document) nor a submission.yaml (documents with data_file)"};
         out.table.sets = table.read(docs[0], out.table);
     } catch (const Failure& failure) {
-        out.table = TableRead{};
+        // A submission with a bad entry lists no tables: its error is all it gives.
+        out = YamlRead{};
         if (failure.skip) {
             out.table.warnings.push_back({failure.place, failure.what});
         } else {
             out.table.error = placetext(failure.place) + ": " + failure.what;
         }
     } catch (const YAML::Exception& e) {
+        out = YamlRead{};
         std::string where = file;
         if (!e.mark.is_null())
             where +=

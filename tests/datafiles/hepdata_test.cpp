@@ -189,6 +189,13 @@ TEST(HepData, SubmissionListsItsTables) {
     ASSERT_FALSE(r.table.error);
     EXPECT_TRUE(r.submission);
     EXPECT_EQ(r.tables, (std::vector<std::string>{"t1.yaml", "sub/t2.yaml"}));
+    // An entry without a file name makes the whole submission an error.
+    const YamlRead bad =
+        parseyaml("---\ndata_file: t1.yaml\n---\ndata_file:\n", "submission.yaml", {});
+    EXPECT_FALSE(bad.submission);
+    EXPECT_TRUE(bad.tables.empty());
+    ASSERT_TRUE(bad.table.error);
+    EXPECT_EQ(*bad.table.error, "submission.yaml:4: data_file names no file");
 }
 
 TEST(HepData, TableOfNoCrossSectionIsSkippedWhenListed) {
