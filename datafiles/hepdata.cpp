@@ -4,9 +4,8 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
-#include <tuple>
-
 #include <sstream>
+#include <tuple>
 
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
