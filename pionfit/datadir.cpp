@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "analysis/datanames.h"
 #include "datafiles/covariance.h"
+#include "datafiles/foldernames.h"
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
 #include "datafiles/probmap.h"
@@ -47,12 +47,12 @@ void readwholeor(const std::string& path, Reader read) {
 }  // namespace
 
 DataDir::DataDir(std::string root)
-    : root_(std::move(root)), results_(datapath(root_, analysis::resultsfolder)) {
+    : root_(std::move(root)), results_(datapath(root_, datafiles::resultsfolder)) {
     foundation::arrayinit(bins_);
     std::error_code ec;
     if (!std::filesystem::is_directory(root_, ec))
         fail("data directory " + root_ + " is not a directory");
-    const std::string las = datapath(root_, analysis::lasfile);
+    const std::string las = datapath(root_, datafiles::lasfile);
     datafiles::Problems warnings;
     readwholeor(las,
                 [&](std::FILE* file) { las_ = datafiles::readlas(file, bins_, las, &warnings); });
@@ -79,7 +79,7 @@ datafiles::Binning DataDir::forwardbinning(datafiles::DataSetId set) const {
 void DataDir::readmap() {
     if (map_.done) return;
     map_.done = true;
-    const std::string path = datapath(root_, analysis::probmapfile);
+    const std::string path = datapath(root_, datafiles::probmapfile);
     foundation::InputFile f = foundation::openinput(path, datafiles::textfilelimit);
     if (!f.file) {
         map_.absent = f.absent;

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/datanames.h"
 #include "analysis/fit.h"
+#include "datafiles/foldernames.h"
 #include "datafiles/paths.h"
 #include "pionfit/command.h"
 #include "pionfit/console.h"
@@ -74,7 +74,7 @@ std::string startsource(const DataDir& d) {
 // parameter file the fit starts from; refuses to replace the data directory's own.
 std::unique_ptr<ParamFileWriter> layoutwriter(const FitRequest& q, const DataDir& d, DataSetId set,
                                               datafiles::Binning binning) {
-    const std::string results = (fs::path(q.writeparams) / analysis::resultsfolder).string();
+    const std::string results = (fs::path(q.writeparams) / datafiles::resultsfolder).string();
     const std::string target = datafiles::swparpath(results, set, binning);
     std::error_code ec;
     if (fs::equivalent(target, datafiles::swparpath(d.resultsfolder(), set, binning), ec)) {

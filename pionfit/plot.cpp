@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/datanames.h"
 #include "analysis/fit.h"
 #include "analysis/summary.h"
 #include "analysis/yield.h"
+#include "datafiles/foldernames.h"
 #include "datafiles/synthetic.h"
 #include "pionfit/command.h"
 #include "pionfit/datadir.h"
@@ -98,7 +98,7 @@ plot::Page yieldpage(DataDir& d, const numerics::Matrix* map, const std::vector<
             yields.push_back(e);
         }
     } else {
-        note = "no probability map (" + std::string(analysis::probmapfile) +
+        note = "no probability map (" + std::string(datafiles::probmapfile) +
                ") in the data directory: no yields";
     }
     return plot::yieldpage(yields, note, synthetic, figure);
