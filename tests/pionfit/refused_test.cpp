@@ -61,7 +61,6 @@ std::vector<CommandCase> commands() {
     std::map<Input, Outcome> steepest = fit, correlated = fit, report = fit, plot = fit;
     steepest[probmap] = notread;  // without --errors it shows no yield
     correlated[covariance] = failure;
-    report[probmap] = failure;
     plot[probmap] = notread;
     const std::map<Input, Outcome> import = {{las, notread},        {fineforward, notread},
                                              {fineparams, notread}, {probmap, failure},
@@ -261,18 +260,14 @@ TEST_P(Refused, EveryInputIsNamedWithItsDocumentedOutcome) {
             EXPECT_NE(normal.out.substr(at, key.size() + 6), absent.out.substr(at, key.size() + 6));
         }
         if (outcome == Outcome::fallback && *c.binsfield && input == Input::probmap) {
-            EXPECT_NE(absent.out.find("\"yield\":{\"fit\":null,\"error\":null}"), std::string::npos)
-                << absent.out;
+            // The report's yields and the fits' ("yield":{"data":null,...,"fit":null}).
+            EXPECT_NE(absent.out.find("\"fit\":null"), std::string::npos) << absent.out;
+            EXPECT_EQ(normal.out.find("\"fit\":null"), std::string::npos) << normal.out;
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, Refused, ::testing::ValuesIn(commands()),
-                         [](const ::testing::TestParamInfo<CommandCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+                         namedbycase<CommandCase>);
 
 }  // namespace
