@@ -30,11 +30,13 @@ struct Command {
     std::function<int()> run;  // runs the parsed request
 };
 
-// Adds a subcommand, which also takes the common options.
+// Adds a subcommand, which also takes the common options (given before or after its
+// name); its help says so, since it lists only its own.
 inline CLI::App* addsubcommand(CLI::App& app, const std::string& name,
                                const std::string& description) {
     CLI::App* sub = app.add_subcommand(name, description);
     sub->fallthrough();
+    sub->footer("Every command also takes --data DIR and --strict (see pionfit --help).");
     return sub;
 }
 
