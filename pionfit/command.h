@@ -13,6 +13,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "foundation/commandline.h"
+
 namespace pionfit {
 
 // Options that every command takes, given before or after the command's name, and
@@ -33,6 +35,15 @@ inline CLI::App* addsubcommand(CLI::App& app, const std::string& name,
     CLI::App* sub = app.add_subcommand(name, description);
     sub->fallthrough();
     return sub;
+}
+
+// The data set's options, as every command that works on one data set names them.
+inline CLI::Option* addmomentum(CLI::App* app, int& momentum) {
+    return foundation::oneof(app->add_option("--momentum", momentum, "beam momentum in GeV/c"),
+                             {"3", "5", "8", "12"});
+}
+inline CLI::Option* addcharge(CLI::App* app, std::string& charge) {
+    return foundation::oneof(app->add_option("--charge", charge, "pion charge"), {"plus", "minus"});
 }
 
 using CommandAdder = Command (*)(CLI::App& app, const Common& common);

@@ -9,7 +9,9 @@
 // While a single steepest-descent fit runs, a terminal on standard error shows its
 // progress; Ctrl+C ends it after the current iteration with the results so far
 // (status 130, no parameter file written).
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -209,20 +211,25 @@ int runfit(const Common& common, const FitRequest& q) {
 Command addfit(CLI::App& app, const Common& common) {
     auto q = std::make_shared<FitRequest>();
     CLI::App* fit = addsubcommand(app, "fit", "fit the model to one data set or to all");
-    fit->add_option("--momentum", q->momentum, "beam momentum, GeV/c")
-        ->check(CLI::IsMember({3, 5, 8, 12}));
-    fit->add_option("--charge", q->charge, "pion charge")->check(CLI::IsMember({"plus", "minus"}));
+    addmomentum(fit, q->momentum);
+    addcharge(fit, q->charge);
     fit->add_flag("--all", q->all, "fit every data set that has a parameter file");
-    fit->add_option(
-           "--method", q->method,
-           "steepest: the viewer's fit (default); newton: damped Gauss-Newton to the minimum")
-        ->check(CLI::IsMember({"steepest", "newton"}));
-    fit->add_option("--iterations", q->iterations,
-                    "steepest: number of iterations (required); newton: at most (default 100)")
-        ->check(CLI::NonNegativeNumber);
-    fit->add_option("--tolerance", q->tolerance,
-                    "newton: stop when edm is below this fraction of the chi-square (default 1e-7)")
-        ->check(CLI::PositiveNumber);
+    foundation::oneof(
+        fit->add_option(
+            "--method", q->method,
+            "steepest: the viewer's fit (default); newton: damped Gauss-Newton to the minimum"),
+        {"steepest", "newton"});
+    foundation::numberin(
+        fit->add_option("--iterations", q->iterations,
+                        "steepest: number of iterations (required); newton: at most (default 100)")
+            ->type_name("N"),
+        0, std::numeric_limits<int>::max(), true);
+    foundation::numberin(
+        fit->add_option(
+               "--tolerance", q->tolerance,
+               "newton: stop when edm is below this fraction of the chi-square (default 1e-7)")
+            ->type_name("T"),
+        0.0, HUGE_VAL, false, true);
     fit->add_flag("--errors", q->errors, "errors, correlations and p-value after the fit");
     fit->add_flag("--correlated", q->correlated,
                   "newton: forward errors from the data set's covariance file");

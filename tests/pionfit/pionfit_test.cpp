@@ -208,7 +208,7 @@ TEST_F(PionFit, ErrorsGoToStandardErrorWithFailureStatus) {
          {"fit", "--data", d, "--momentum", "3", "--charge", "plus", "--iterations", "-1"},
          2,
          "iterations"},
-        {"no command", {"--data", d}, 2, "subcommand"},
+        {"no command", {"--data", d}, 2, "a command is needed: report, fit, plot"},
     };
     for (const Case& c : cases) {
         const Outcome r = run(c.args);

@@ -224,12 +224,13 @@ TEST_F(Figures, BandContrastAtAnySize) {
     in.fit = std::make_shared<const numerics::FitResult>(fit);
     const struct {
         const char* name;
-        const char* size;
+        double width;  // points
         double dpi;
-    } cases[] = {{"column, print", "column", 300.0}, {"page, screen", "page", 100.0}};
+    } cases[] = {{"column, print", plot::columnwidth, 300.0},
+                 {"page, screen", plot::pagewidth, 100.0}};
     for (const auto& c : cases) {
         plot::FigureOptions o;
-        ASSERT_FALSE(plot::parsepagesize(c.size, o.size));
+        o.size.width = c.width;
         o.dpi = c.dpi;
         o.theta = std::pair{0.03, 0.06};  // one panel
         const plot::DataSetPage page = plot::makedatasetpage(in, false, o);
