@@ -4,7 +4,8 @@
 //
 //   pionfit [--data DIR] fit (--momentum P --charge plus|minus | --all)
 //           [--method steepest|newton] [--iterations N] [--tolerance T] [--errors]
-//           [--correlated] [--force] [--json] [--write FILE] [--write-params DIR] [--quiet]
+//           [--correlated] [--force] [--json] [--wide] [--write FILE] [--write-params DIR]
+//           [--quiet]
 //
 // While a single steepest-descent fit runs, a terminal on standard error shows its
 // progress; Ctrl+C ends it after the current iteration with the results so far
@@ -19,6 +20,7 @@
 
 #include "analysis/datanames.h"
 #include "analysis/fit.h"
+#include "analysis/paraminfo.h"
 #include "datafiles/paths.h"
 #include "pionfit/command.h"
 #include "pionfit/console.h"
@@ -48,6 +50,7 @@ struct FitRequest {
     bool correlated = false;        // forward errors from the covariance file (newton)
     bool force = false;             // write the parameters of a fit that did not converge
     bool json = false;
+    bool wide = false;        // --all: one line per set as each fit ends
     std::string write;        // one data set: parameter file to write
     std::string writeparams;  // a folder to write the parameter files into, data layout
     bool quiet = false;       // no progress line
@@ -170,13 +173,14 @@ int fitall(const FitRequest& q, DataDir& d) {
     }
     if (sets.empty()) fail("no readable parameter file under " + d.resultsfolder());
     Output out;
-    if (!q.json) out.put(fittableheader());
+    const bool wide = q.wide && !q.json;
+    if (wide) out.put(fitwideheader());
     std::vector<DataSetFit> fits;
     std::string failures;
     for (Pending& p : sets) {
         analysis::DataSetProblem problem = d.problem(p.set, q.correlated);
         DataSetFit f = analysis::fitdataset(problem, d.bins(), p.start, settings, map);
-        if (!q.json) out.put(fittableline(f));
+        if (wide) out.put(fitwideline(f));
         if (!f.solver.warning.empty())
             warn(datafiles::datasetlabel(f.set) + ": no errors: " + f.solver.warning);
         if (f.failed())
@@ -186,6 +190,7 @@ int fitall(const FitRequest& q, DataDir& d) {
         fits.push_back(std::move(f));
     }
     if (q.json) out.put(fitsjson(fits).dump() + "\n");
+    if (!q.json && !wide) out.put(fittable(fits));
     out.check();
     if (!failures.empty())
         fail((q.newton() ? "did not converge: " : "ended without a finite result: ") + failures +
@@ -202,8 +207,28 @@ int runfit(const Common& common, const FitRequest& q) {
     if (!q.newton() && !q.iterations) usage("--iterations is required with --method steepest");
     if (q.correlated && !q.newton()) usage("--correlated needs --method newton");
     if (q.all && !q.write.empty()) usage("--write names one file; with --all use --write-params");
+    if (q.wide && !q.all) usage("--wide is the layout of the --all table");
     DataDir d(common.data);
     return q.all ? fitall(q, d) : fitone(q, d);
+}
+
+// The model and its parameters, after the options in fit --help.
+std::string modelhelp() {
+    std::string text = format(
+        "The model, fitted to the bins of one data set (P the beam momentum, p the pion's\n"
+        "momentum in GeV/c, theta its angle in rad), each bin's value against the model\n"
+        "averaged over a 10 x 10 grid of cell midpoints of the bin; 0 where p >= P:\n"
+        "  d2sigma/dp dOmega = %s exp(E),\n"
+        "  E = %s\n"
+        "parameter  unit           meaning\n",
+        analysis::modelfront, analysis::modelexponent);
+    for (const analysis::ParamInfo& p : analysis::paraminfo)
+        text += format("%-9s  %-13s  %s\n", p.name, p.unit, p.meaning);
+    return text + format(
+                      "c_1 is in barn here; the parameter files give it in %s.\n"
+                      "Text shows each value to the precision of its error (the Particle Data\n"
+                      "Group's rounding); --json, --write and --write-params keep every digit.",
+                      analysis::fileunit);
 }
 
 }  // namespace
@@ -235,11 +260,16 @@ Command addfit(CLI::App& app, const Common& common) {
                   "newton: forward errors from the data set's covariance file");
     fit->add_flag("--force", q->force,
                   "write parameters of a fit that did not converge, or over the input files");
-    fit->add_flag("--json", q->json, "print JSON");
-    fit->add_option("--write", q->write, "save the fitted parameters as a parameter file");
+    fit->add_flag("--json", q->json, "print JSON, every number in full");
+    fit->add_flag("--wide", q->wide,
+                  "--all: the table as one wide line per data set, printed as each fit ends");
+    fit->add_option("--write", q->write, "save the fitted parameters as a parameter file")
+        ->type_name("FILE");
     fit->add_flag("--quiet", q->quiet, "no progress line on a terminal");
     fit->add_option("--write-params", q->writeparams,
-                    "save each fitted parameter file under this folder, in the data layout");
+                    "save each fitted parameter file under this folder, in the data layout")
+        ->type_name("DIR");
+    fit->footer(modelhelp());
     return {fit, [&common, q] { return runfit(common, *q); }};
 }
 

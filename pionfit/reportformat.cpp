@@ -1,5 +1,6 @@
 #include "pionfit/reportformat.h"
 
+#include "analysis/paraminfo.h"
 #include "datafiles/bin.h"
 #include "datafiles/modelparams.h"
 #include "pionfit/console.h"
@@ -25,6 +26,8 @@ Json reportjson(const std::vector<analysis::SetSummary>& sets) {
     }
     Json root;
     root["datasets"] = std::move(list);
+    root["names"] = paramnamesjson();
+    root["units"] = paramunitsjson();
     return root;
 }
 
@@ -45,8 +48,7 @@ std::string reporttext(const std::vector<analysis::SetSummary>& sets) {
     }
     out += "\n";
     out += format("%-13s", "parameters");
-    for (int i = 0; i < datafiles::nmodelparams; ++i)
-        out += format(" %13s", ("c_" + std::to_string(datafiles::paramlabel(i))).c_str());
+    for (const analysis::ParamInfo& p : analysis::paraminfo) out += format(" %13s", p.name);
     out += "\n";
     for (const analysis::SetSummary& r : sets) {
         out += format("%-13s", datafiles::datasetlabel(r.set).c_str());
@@ -54,6 +56,8 @@ std::string reporttext(const std::vector<analysis::SetSummary>& sets) {
             out += r.params ? format(" %13.7g", (*r.params)[std::size_t(i)]) : format(" %13s", "-");
         out += r.params ? "\n" : "   (no parameter file)\n";
     }
+    out += format("c_1 in %s (the parameter files give it in %s)\n", analysis::paraminfo[0].unit,
+                  analysis::fileunit);
     return out;
 }
 

@@ -11,10 +11,12 @@
 namespace pionfit {
 
 // {"datasets":[{"momentum":3,"charge":"plus","bins":{...},"chisquare":{...},
-// "yield":{...},"params":[...]}, ...]}; what needs parameters is null without them.
+// "yield":{...},"params":[...]}, ...],"names":["c_1",...],"units":[...]}; what needs
+// parameters is null without them. "names" and "units" are those of every "params".
 Json reportjson(const std::vector<analysis::SetSummary>& sets);
 
-// A table of counts, chi-squares and yields, then one of the parameters.
+// A table of counts, chi-squares and yields, then one of the parameters and the unit
+// of c_1.
 std::string reporttext(const std::vector<analysis::SetSummary>& sets);
 
 }  // namespace pionfit

@@ -47,9 +47,9 @@ TEST_F(PionFit, NewtonReachesTheMinimumOfEverySet) {
     for (const Json& f : j["fits"]) {
         SCOPED_TRACE(f["momentum"].dump() + f["charge"].dump());
         EXPECT_EQ(keys(f), (std::vector<std::string>{
-                               "momentum", "charge", "iterations", "steps", "params", "method",
-                               "converged", "status", "edm", "chisquare", "bins", "ndf", "pvalue",
-                               "errors", "correlation", "yield", "correlated"}));
+                               "momentum", "charge", "iterations", "steps", "params", "names",
+                               "units", "method", "converged", "status", "edm", "chisquare", "bins",
+                               "ndf", "pvalue", "errors", "correlation", "yield", "correlated"}));
         EXPECT_EQ(f["method"], "newton");
         EXPECT_TRUE(f["converged"].get<bool>());
         const double chisquare = f["chisquare"];
@@ -121,9 +121,11 @@ TEST_F(PionFit, NewtonTextShowsEachIteration) {
     double lastchi = 1e300;
     std::istringstream text(r.out);
     for (std::string line; std::getline(text, line);) {
-        int iteration = 0, result = 0;
+        int iteration = 0;
+        char word[16] = "";
         double chi = 0, edm = 0;
-        if (std::sscanf(line.c_str(), "%d %d %lf %lf", &iteration, &result, &chi, &edm) == 4) {
+        if (std::sscanf(line.c_str(), "%d %15s %lf %lf", &iteration, word, &chi, &edm) == 4) {
+            EXPECT_STREQ(word, "moved");
             EXPECT_EQ(iteration, ++lines);
             EXPECT_LT(chi, lastchi);
             lastchi = chi;

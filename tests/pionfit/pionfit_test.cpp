@@ -25,7 +25,9 @@ TEST_F(PionFit, ReportJsonShapeAndValues) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const Json j = Json::parse(r.out);
-    ASSERT_EQ(keys(j), std::vector<std::string>{"datasets"});
+    ASSERT_EQ(keys(j), (std::vector<std::string>{"datasets", "names", "units"}));
+    EXPECT_EQ(j["names"], Json::parse(R"(["c_1","c_2","c_3","c_4","c_6","c_7","c_8"])"));
+    EXPECT_EQ(j["units"][0], "b/(GeV/c sr)");  // c_1 in barn, as "params" hold it
     ASSERT_EQ(j["datasets"].size(), 8u);
 
     const datafiles::BinList bins = loadbins();
@@ -99,8 +101,8 @@ TEST_F(PionFit, FitLowersTheChiSquareAndWritesAParameterFile) {
                            "--iterations", "4", "--json", "--write", written.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const Json j = Json::parse(r.out);
-    EXPECT_EQ(keys(j),
-              (std::vector<std::string>{"momentum", "charge", "iterations", "steps", "params"}));
+    EXPECT_EQ(keys(j), (std::vector<std::string>{"momentum", "charge", "iterations", "steps",
+                                                 "params", "names", "units"}));
     EXPECT_EQ(j["momentum"], 8);
     EXPECT_EQ(j["charge"], "minus");
     EXPECT_EQ(j["iterations"], 4);
@@ -157,15 +159,18 @@ TEST_F(PionFit, FitTextShowsEachStep) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("3 GeV/c pi+"), std::string::npos);
     EXPECT_NE(r.out.find("laststep"), std::string::npos);
-    EXPECT_NE(r.out.find("c_8="), std::string::npos);
+    EXPECT_NE(r.out.find("parameters (c_1 [b/(GeV/c sr)]): c_1="), std::string::npos);
+    EXPECT_NE(r.out.find(" c_8="), std::string::npos);
     int steplines = 0;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {
-        int iteration = 0, result = 0;
+        int iteration = 0;
+        char word[16] = "";
         double step = 0, chi = 0;
-        if (std::sscanf(line.c_str(), "%d %d %lf %lf", &iteration, &result, &step, &chi) == 4) {
+        if (std::sscanf(line.c_str(), "%d %15s %lf %lf", &iteration, word, &step, &chi) == 4) {
             ++steplines;
             EXPECT_EQ(iteration, steplines);
+            EXPECT_STREQ(word, "moved");
         }
     }
     EXPECT_EQ(steplines, 2);
