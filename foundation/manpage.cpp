@@ -65,17 +65,6 @@ std::vector<const CLI::App*> commands(const CLI::App& app) {
         [](const CLI::App* a) { return !a->get_group().empty() && !a->get_name().empty(); });
 }
 
-bool isflag(const CLI::Option* o) {
-    return o->get_type_size() == 0;
-}
-
-// The value's name as the help shows it, without the checks CLI11 appends ("PT", not
-// "PT:FLOAT in [4 - 30]").
-std::string valuename(const CLI::Option* o) {
-    const std::string t = o->get_type_name();
-    return t.substr(0, t.find(':'));
-}
-
 // "--momentum P" in roff fonts: the names bold, the value italic.
 std::string optionhead(const CLI::Option* o, bool allnames) {
     std::string names;
@@ -88,7 +77,8 @@ std::string optionhead(const CLI::Option* o, bool allnames) {
         add("--" + l);
         if (!allnames) break;
     }
-    return isflag(o) ? names : names + " \\fI" + roff(valuename(o)) + "\\fR";
+    const std::string value = o->get_type_name();  // as the help shows it; none for a flag
+    return value.empty() ? names : names + " \\fI" + roff(value) + "\\fR";
 }
 
 std::string optionlist(const std::set<CLI::Option*>& options) {
@@ -102,9 +92,9 @@ std::string optionitems(const CLI::App& app) {
     std::string out;
     for (const CLI::Option* o : app.get_options(shown)) {
         out += ".TP\n" + optionhead(o, true) + "\n" + roff(o->get_description());
-        if (o->get_required()) out += "\nRequired.";
-        if (!o->get_excludes().empty()) out += "\nNot with " + optionlist(o->get_excludes()) + ".";
-        if (!o->get_needs().empty()) out += "\nNeeds " + optionlist(o->get_needs()) + ".";
+        if (o->get_required()) out += " (required)";
+        if (!o->get_excludes().empty()) out += " (not with " + optionlist(o->get_excludes()) + ")";
+        if (!o->get_needs().empty()) out += " (needs " + optionlist(o->get_needs()) + ")";
         out += "\n";
     }
     return out;
@@ -135,7 +125,9 @@ std::string synopsisline(const CLI::App& program, const CLI::App* command) {
     return out;
 }
 
-std::string block(const std::string& text) {
+// Text as --help shows it, line for line.
+std::string block(std::string text) {
+    text.erase(text.find_last_not_of('\n') + 1);
     return text.empty() ? "" : ".PP\n.nf\n" + roff(text) + "\n.fi\n";
 }
 
@@ -159,8 +151,7 @@ std::string manpagesections(const CLI::App& app) {
     out += ".SH COMMANDS\n";
     for (const CLI::App* c : subs) {
         out += ".SS " + roff(c->get_name()) + "\n" + roff(c->get_description()) + "\n";
-        out += block(c->get_footer());
-        out += optionitems(*c);
+        out += optionitems(*c) + block(c->get_footer());
     }
     return out;
 }

@@ -1,7 +1,7 @@
 // The reference part of a program's manual page, made from the program's own command
 // line, so that the page documents every command and option the program takes, in
 // the words of its --help: the synopsis, the program's options, and each command with
-// its description, the text after its options in --help, and its options.
+// its description, its options and the text that follows them in --help.
 //
 // The rest of the page (what the program does, its files, diagnostics and exit
 // status) is written by hand around these sections; doc/ puts the two together.
