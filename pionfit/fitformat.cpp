@@ -218,7 +218,9 @@ Json fitjson(const analysis::DataSetFit& f) {
 
 std::string fitwideheader() {
     std::string out = format("%-13s", "data set");
-    for (int i = 0; i < n; ++i) out += format(" %12s %-9s", paramname(i).c_str(), "error");
+    for (int i = 0; i < n; ++i)
+        out += format(" %*s %-9s", i == 0 ? 18 : 12,
+                      (i == 0 ? namewithunit(i) : paramname(i)).c_str(), "error");
     out +=
         format(" %17s %10s %12s %-9s %s\n", "chi2/ndf", "p-value", "fit yield", "error", "status");
     return out;
@@ -229,7 +231,8 @@ std::string fitwideline(const analysis::DataSetFit& f) {
     std::string out = format("%-13s", datafiles::datasetlabel(f.set).c_str());
     for (int i = 0; i < n; ++i) {
         const foundation::RoundedValue v = shown(r.params[std::size_t(i)], errorof(r, i));
-        out += format(" %12s %-9s", v.value.c_str(), v.error.empty() ? "-" : v.error.c_str());
+        out += format(" %*s %-9s", i == 0 ? 18 : 12, v.value.c_str(),
+                      v.error.empty() ? "-" : v.error.c_str());
     }
     const std::optional<foundation::RoundedValue> y =
         f.yield ? std::optional(shown(f.yield->value, f.yield->error)) : std::nullopt;

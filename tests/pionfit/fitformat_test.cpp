@@ -155,6 +155,7 @@ TEST(FitTable, EveryDataSetWithinAHundredColumns) {
 
     // The wide table: a header, then one line per set as it ends.
     EXPECT_EQ(lines(pionfit::fitwideheader()).size(), 1u);
+    EXPECT_NE(pionfit::fitwideheader().find(" c_1 [b/(GeV/c sr)] "), std::string::npos);
     EXPECT_EQ(lines(pionfit::fitwideline(fits[0])).size(), 1u);
     EXPECT_GT(pionfit::fitwideline(fits[0]).size(), pionfit::tablewidth);
 }

@@ -136,6 +136,30 @@ TEST_F(PionFit, NewtonTextShowsEachIteration) {
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
 }
 
+TEST_F(PionFit, EveryDataSetInOneTableWithinAHundredColumns) {
+    const std::vector<std::string> all = {"fit",   "--data",   data.string(),
+                                          "--all", "--method", "newton"};
+    const Outcome table = run(all);
+    ASSERT_EQ(table.status, 0) << table.err;
+    std::vector<std::string> wide = all;
+    wide.push_back("--wide");
+    const Outcome lines = run(wide);
+    ASSERT_EQ(lines.status, 0) << lines.err;
+    const auto split = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    };
+    std::size_t rows = 0;
+    for (const std::string& line : split(table.out)) {
+        EXPECT_LE(line.size(), 100u) << line;
+        if (line.rfind("8 GeV/c pi-", 0) == 0) ++rows;
+    }
+    EXPECT_GE(rows, 2u) << table.out;                     // the set in each block
+    EXPECT_EQ(split(lines.out).size(), 9u) << lines.out;  // a header and a line per set
+}
+
 // Replaces the parameter file of a data set (fine binning) by the given parameters.
 void writeparams(const fs::path& data, int gevc, int sign, const std::string& line) {
     std::ofstream(
@@ -334,6 +358,9 @@ TEST_F(PionFit, FitChoicesThatDoNotGoTogether) {
         {{"fit", "--data", d, "--all", "--iterations", "2", "--correlated"}, "newton"},
         {{"fit", "--data", d, "--all", "--method", "newton", "--write", "x"}, "--write-params"},
         {{"fit", "--data", d, "--all", "--method", "quasi"}, "method"},
+        {{"fit", "--data", d, "--momentum", "3", "--charge", "plus", "--method", "newton",
+          "--wide"},
+         "--wide"},
     };
     for (const auto& c : cases) {
         const Outcome r = run(c.args);
