@@ -11,12 +11,22 @@
 // unreadable, failing part way) is told at once on standard error as
 // "pionfit: warning: <path>: <reason>" when the command goes on without it (a fine
 // file replaced by the coarse one, no probability map), and is the Failure that ends
-// the command when there is nothing to go on with (the LAS table, a data set's
-// forward results, a covariance file asked for). A file that is read but does not
-// match its format is told the same way, line by line ("pionfit: warning:
-// <path>:<line>: <what>"), and used as read; a LAS table without a single data line
-// is a Failure, as a missing one. Every loader goes through here, so every command
-// names every file it refused or misread in the same words.
+// the command when there is nothing to go on with (the LAS table, the forward results
+// of the one data set a command works on, a covariance file asked for). A file that is
+// read but does not match its format is told the same way, line by line ("pionfit:
+// warning: <path>:<line>: <what>"), and used as read; a LAS table without a single
+// data line is a Failure, as a missing one. Every loader goes through here, so every
+// command names every file it refused or misread in the same words.
+//
+// Missing data: a command reads the forward results of the data sets it works on
+// only. Reading every set, a set whose forward results cannot be read is told once
+// ("no forward results for <set> (looked for <fine>, then <coarse>)") and left out;
+// a missing or refused probability map is told once, and only the yields are left
+// empty.
+//
+// Strict: with strict, a file read with a warning about its format (a LAS table that
+// does not match its layout, a forward line skipped, a probability out of range) is
+// a Failure naming it, after the warnings that say where.
 #pragma once
 
 #include <array>
@@ -38,9 +48,11 @@ namespace pionfit {
 
 class DataDir {
   public:
-    // Reads the LAS table and the forward results under root. Throws Failure when root
-    // is no folder, or the LAS table or a data set's forward results cannot be read.
-    explicit DataDir(std::string root);
+    // Reads the LAS table under root and the forward results of the one data set, or
+    // of every set when none is given. Throws Failure when root is no folder, the LAS
+    // table cannot be read, the one set's forward results cannot be read, or (strict)
+    // a file read does not match its format.
+    DataDir(std::string root, bool strict, std::optional<datafiles::DataSetId> one = {});
     DataDir(const DataDir&) = delete;
     DataDir& operator=(const DataDir&) = delete;
 
@@ -54,15 +66,21 @@ class DataDir {
     // command that must not go on with a table read by shifted rows checks
     // las().matches().
     const datafiles::LasCheck& las() const { return las_; }
-    // The binning of the forward results file read for the data set.
+    // Whether the forward results of the data set were read (a set not asked for was
+    // not). The bins of a set that was not are not in bins(), its LAS bins aside.
+    bool hasforward(datafiles::DataSetId set) const;
+    // Whether bins() holds a bin of the data set: a set may have none (one an import
+    // had no table for, say), and a command tells that rather than fit or draw it,
+    // with nobins' words: "<set> has no bins under <root>".
+    bool hasbins(datafiles::DataSetId set) const;
+    std::string nobins(datafiles::DataSetId set) const;
+    // The binning of the forward results file read for the data set (hasforward).
     datafiles::Binning forwardbinning(datafiles::DataSetId set) const;
 
-    // The probability map, read on first use; null when there is none (a missing map
-    // in silence, a refused one told).
+    // The probability map, read on first use; null when there is none, which is told
+    // once: "no probability map (looked for <path>): ...", after the reason of a
+    // refusal.
     const numerics::Matrix* probmap();
-    // The probability map of a command that cannot go without it: throws Failure
-    // when it is missing or refused.
-    const numerics::Matrix& requireprobmap();
 
     // The data set's parameter file, read on first use (the fine file, else the coarse
     // one); none when neither can be read. Each refusal is told once.
@@ -81,16 +99,15 @@ class DataDir {
     struct MapRead {
         bool done = false;
         std::optional<numerics::Matrix> map;
-        bool absent = false;
-        std::string problem;  // "<path>: <reason>" when not read
     };
-    void readmap();
 
     std::string root_, results_;
+    bool strict_ = false;
     datafiles::BinList bins_{};
     std::uint32_t nlas_ = 0;
     datafiles::LasCheck las_;
-    std::vector<datafiles::Binning> binnings_;  // per data set, in alldatasets order
+    // Per data set, in alldatasets order: the binning read, none when not read.
+    std::array<std::optional<datafiles::Binning>, datafiles::alldatasets.size()> binnings_;
     MapRead map_;
     std::array<std::optional<std::optional<datafiles::ParamFile>>, datafiles::alldatasets.size()>
         params_;

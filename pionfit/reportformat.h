@@ -11,12 +11,15 @@
 namespace pionfit {
 
 // {"datasets":[{"momentum":3,"charge":"plus","bins":{...},"chisquare":{...},
-// "yield":{...},"params":[...]}, ...],"names":["c_1",...],"units":[...]}; what needs
-// parameters is null without them. "names" and "units" are those of every "params".
+// "yield":{...},"params":[...],"nodata":false}, ...],"names":["c_1",...],"units":[...]};
+// what needs parameters is null without them, the yields without a probability map,
+// and every chi-square and yield of a set with "nodata": true (its data missing, or
+// without a bin). "names" and "units" are those of every "params".
 Json reportjson(const std::vector<analysis::SetSummary>& sets);
 
-// A table of counts, chi-squares and yields, then one of the parameters and the unit
-// of c_1.
+// A table of counts, chi-squares and yields ("-" where the JSON has null, and "(no
+// data)" after the row of a set without data), then one of the parameters and the
+// unit of c_1.
 std::string reporttext(const std::vector<analysis::SetSummary>& sets);
 
 }  // namespace pionfit

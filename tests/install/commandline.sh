@@ -79,8 +79,15 @@ pionfit plot --output x.pdf --font-size 2|pionfit: --font-size: expected a numbe
 pionfit plot --output x.pdf --panels 2.5|pionfit: --panels: expected a whole number from 1 to 1000, not "2.5"
 pionfit plot --momentum 3|pionfit: --output is required
 pionfit fti|pionfit: unknown command fti; did you mean fit?
+pionfit imprt|pionfit: unknown command imprt; did you mean import?
+pionfit import --out x --fource t.dat|pionfit: unknown option --fource; did you mean --force?
+pionfit import --out x --momentum 8GeV t.dat|pionfit: --momentum: expected one of 3, 5, 8, 12, not "8GeV"
+pionfit import --out x --charge mnus t.dat|pionfit: --charge: expected one of plus, minus, not "mnus"; did you mean minus?
+pionfit import --out x --region LAS t.dat|pionfit: --region: expected one of las, forward, not "LAS"; did you mean las?
+pionfit import --out x --unit mb/deg t.dat|pionfit: --unit: not a unit: give b, mb, ub or nb, optionally /rad or /sr
+pionfit import t.dat|pionfit: --out is required
 pionfit reprot|pionfit: unknown command reprot; did you mean report?
-pionfit|pionfit: a command is needed: report, fit, plot*
+pionfit|pionfit: a command is needed: report, fit, plot, import
 pionfit report stray|pionfit: unexpected argument stray
 pionview --dat x|pionview: unknown option --dat; did you mean --data?
 pionview --windw 3x3|pionview: unknown option --windw; did you mean --window?
