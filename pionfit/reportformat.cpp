@@ -5,6 +5,7 @@
 #include "analysis/paraminfo.h"
 #include "datafiles/bin.h"
 #include "datafiles/modelparams.h"
+#include "datafiles/synthetic.h"
 #include "pionfit/console.h"
 
 namespace pionfit {
@@ -31,7 +32,7 @@ std::string cell(std::optional<double> x) {
 
 }  // namespace
 
-Json reportjson(const std::vector<analysis::SetSummary>& sets) {
+Json reportjson(const std::vector<analysis::SetSummary>& sets, bool synthetic) {
     Json list = Json::array();
     for (const analysis::SetSummary& r : sets) {
         Json s;
@@ -52,10 +53,11 @@ Json reportjson(const std::vector<analysis::SetSummary>& sets) {
     root["datasets"] = std::move(list);
     root["names"] = paramnamesjson();
     root["units"] = paramunitsjson();
+    root["synthetic"] = synthetic;
     return root;
 }
 
-std::string reporttext(const std::vector<analysis::SetSummary>& sets) {
+std::string reporttext(const std::vector<analysis::SetSummary>& sets, bool synthetic) {
     std::string out = format("%-13s %8s %12s %8s %12s %8s %12s %12s %12s %12s\n", "data set",
                              "LAS bins", "LAS chi2", "fw bins", "fw chi2", "bins", "total chi2",
                              "data yield", "extended", "fit yield");
@@ -80,6 +82,7 @@ std::string reporttext(const std::vector<analysis::SetSummary>& sets) {
     }
     out += format("c_1 in %s (the parameter files give it in %s)\n", analysis::paraminfo[0].unit,
                   analysis::fileunit);
+    if (synthetic) out += std::string("\n") + datafiles::syntheticnote + "\n";
     return out;
 }
 

@@ -14,12 +14,13 @@ namespace pionfit {
 // "yield":{...},"params":[...],"nodata":false}, ...],"names":["c_1",...],"units":[...]};
 // what needs parameters is null without them, the yields without a probability map,
 // and every chi-square and yield of a set with "nodata": true (its data missing, or
-// without a bin). "names" and "units" are those of every "params".
-Json reportjson(const std::vector<analysis::SetSummary>& sets);
+// without a bin). "names" and "units" are those of every "params"; "synthetic" is
+// true for the synthetic sample (datafiles/synthetic.h).
+Json reportjson(const std::vector<analysis::SetSummary>& sets, bool synthetic);
 
 // A table of counts, chi-squares and yields ("-" where the JSON has null, and "(no
 // data)" after the row of a set without data), then one of the parameters and the
-// unit of c_1.
-std::string reporttext(const std::vector<analysis::SetSummary>& sets);
+// unit of c_1; for the synthetic sample a last line that says so.
+std::string reporttext(const std::vector<analysis::SetSummary>& sets, bool synthetic);
 
 }  // namespace pionfit

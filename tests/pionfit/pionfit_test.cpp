@@ -25,7 +25,8 @@ TEST_F(PionFit, ReportJsonShapeAndValues) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const Json j = Json::parse(r.out);
-    ASSERT_EQ(keys(j), (std::vector<std::string>{"datasets", "names", "units"}));
+    ASSERT_EQ(keys(j), (std::vector<std::string>{"datasets", "names", "units", "synthetic"}));
+    EXPECT_EQ(j["synthetic"], true);  // the generated sample
     EXPECT_EQ(j["names"], Json::parse(R"(["c_1","c_2","c_3","c_4","c_6","c_7","c_8"])"));
     EXPECT_EQ(j["units"][0], "b/(GeV/c sr)");  // c_1 in barn, as "params" hold it
     ASSERT_EQ(j["datasets"].size(), 8u);
@@ -94,6 +95,19 @@ TEST_F(PionFit, ReportTable) {
         EXPECT_NE(r.out.find(label), std::string::npos) << label;
     EXPECT_NE(r.out.find("total chi2"), std::string::npos);
     EXPECT_NE(r.out.find("c_8"), std::string::npos);
+
+    // The sample's report ends by saying that the data are synthetic; without the
+    // generator's mark the same numbers come without that line.
+    const std::string note =
+        "\nThese are the synthetic sample data made by the sampledata tool, not a measurement.\n";
+    ASSERT_GT(r.out.size(), note.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - note.size()), note);
+    fs::remove(data / "SYNTHETIC-SAMPLE.txt");
+    const Outcome real = run({"--data", data.string(), "report"});
+    ASSERT_EQ(real.status, 0) << real.err;
+    EXPECT_EQ(real.out, r.out.substr(0, r.out.size() - note.size()));
+    EXPECT_EQ(Json::parse(run({"--data", data.string(), "report", "--json"}).out)["synthetic"],
+              false);
 }
 
 TEST_F(PionFit, FitLowersTheChiSquareAndWritesAParameterFile) {
