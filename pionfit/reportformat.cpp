@@ -77,7 +77,7 @@ std::string reporttext(const std::vector<analysis::SetSummary>& sets, bool synth
     for (const analysis::SetSummary& r : sets) {
         out += format("%-13s", datafiles::datasetlabel(r.set).c_str());
         for (int i = 0; i < datafiles::nmodelparams; ++i)
-            out += r.params ? format(" %13.7g", (*r.params)[std::size_t(i)]) : format(" %13s", "-");
+            out += r.params ? format(" %13.6g", (*r.params)[std::size_t(i)]) : format(" %13s", "-");
         out += r.params ? "\n" : "   (no parameter file)\n";
     }
     out += format("c_1 in %s (the parameter files give it in %s)\n", analysis::paraminfo[0].unit,

@@ -20,7 +20,8 @@ Json reportjson(const std::vector<analysis::SetSummary>& sets, bool synthetic);
 
 // A table of counts, chi-squares and yields ("-" where the JSON has null, and "(no
 // data)" after the row of a set without data), then one of the parameters and the
-// unit of c_1; for the synthetic sample a last line that says so.
+// unit of c_1, every number to six significant digits (none has an error); for the
+// synthetic sample a last line that says so.
 std::string reporttext(const std::vector<analysis::SetSummary>& sets, bool synthetic);
 
 }  // namespace pionfit

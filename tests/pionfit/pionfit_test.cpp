@@ -2,6 +2,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <iterator>
+
 #include "pvversion.h"
 #include "tests/pionfit/pionfitfixture.h"
 
@@ -95,6 +97,8 @@ TEST_F(PionFit, ReportTable) {
         EXPECT_NE(r.out.find(label), std::string::npos) << label;
     EXPECT_NE(r.out.find("total chi2"), std::string::npos);
     EXPECT_NE(r.out.find("c_8"), std::string::npos);
+    EXPECT_NE(r.out.find("\nc_1 in b/(GeV/c sr) (the parameter files give it in mb/(GeV/c sr))\n"),
+              std::string::npos);
 
     // The sample's report ends by saying that the data are synthetic; without the
     // generator's mark the same numbers come without that line.
@@ -108,6 +112,41 @@ TEST_F(PionFit, ReportTable) {
     EXPECT_EQ(real.out, r.out.substr(0, r.out.size() - note.size()));
     EXPECT_EQ(Json::parse(run({"--data", data.string(), "report", "--json"}).out)["synthetic"],
               false);
+
+    // Numbers without an error to six significant digits: c_2 = 1.000001 shows as 1.
+    std::ofstream(
+        datafiles::swparpath((data / "FW_TaResults").string(), 8, 0, datafiles::Binning::fine))
+        << "\n\n\n\n2000 1.000001 4 1.3 4 0.06 9.5\n";
+    const Outcome six = run({"--data", data.string(), "report"});
+    ASSERT_EQ(six.status, 0) << six.err;
+    const std::size_t row = six.out.find("\n8 GeV/c pi+", six.out.find("\nparameters"));
+    ASSERT_NE(row, std::string::npos) << six.out;
+    std::istringstream cells(six.out.substr(row + 12, six.out.find('\n', row + 1) - row - 12));
+    std::vector<std::string> shown{std::istream_iterator<std::string>(cells), {}};
+    EXPECT_EQ(shown, (std::vector<std::string>{"2", "1", "4", "1.3", "4", "0.06", "9.5"}))
+        << six.out;
+}
+
+// fit --help ends with the model it fits and a line per parameter: name, unit (none
+// for a pure number) and meaning, in the order of "params", c_1 in barn.
+TEST_F(PionFit, FitHelpShowsTheModelAndEachParameter) {
+    const Outcome r = run({"fit", "--help"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = {
+        "  d2sigma/dp dOmega = c_1 p^c_2 (1 - p/P) exp(E),\n"
+        "  E = -c_3 (p/P)^c_4 - c_6 theta (p - c_7 P exp(c_8 (cos theta - 1)))\n",
+        "\nparameter  unit           meaning\n"
+        "c_1        b/(GeV/c sr)   normalisation\n"
+        "c_2                       power of p\n"
+        "c_3                       weight of the (p/P)^c_4 term of the exponent\n"
+        "c_4                       power of p/P in that term\n"
+        "c_6        1/(GeV/c rad)  angular slope\n"
+        "c_7                       fraction of the beam momentum in the angular term\n"
+        "c_8                       rate of the angular cut-off\n",
+        "c_1 is in barn here; the parameter files give it in mb/(GeV/c sr).\n",
+        "\nEvery command also takes --data DIR and --strict",
+    };
+    for (const std::string& line : lines) EXPECT_NE(r.out.find(line), std::string::npos) << line;
 }
 
 TEST_F(PionFit, FitLowersTheChiSquareAndWritesAParameterFile) {
