@@ -53,6 +53,18 @@ class Figures : public PlotFiles {
         for (double s; read >> s;) sizes.push_back(s);
         return sizes;
     }
+    // Top-left corner (points, y downwards) of the first word of a PDF that reads
+    // exactly word, from pdftotext -bbox; {-1, -1} when there is none.
+    std::pair<double, double> wordat(const fs::path& pdf, const std::string& word) {
+        EXPECT_EQ(sh("pdftotext -bbox " + quote(pdf.string()) + " -"), 0) << err;
+        const std::size_t at = out.find(">" + word + "</word>");
+        if (at == std::string::npos) return {-1.0, -1.0};
+        const std::size_t open = out.rfind("<word ", at);
+        const auto attribute = [&](const std::string& name) {
+            return std::stod(out.substr(out.find(name + "=\"", open) + name.size() + 2));
+        };
+        return {attribute("xMin"), attribute("yMin")};
+    }
     std::string pdftext(const fs::path& pdf) {
         EXPECT_EQ(sh("pdftotext " + quote(pdf.string()) + " -"), 0) << err;
         return out;
@@ -135,6 +147,19 @@ TEST_F(Figures, TitleLabelLegendSourceAndFootnote) {
     EXPECT_EQ(text.find("protons on tantalum"), std::string::npos) << text;
     EXPECT_NE(text.find("preliminary"), std::string::npos) << text;
     EXPECT_EQ(text.find("data (bar: bin width)"), std::string::npos) << text;
+
+    // The legend across the top, above the panels' titles, or inside: in the free
+    // cell right of the three panels, below their titles.
+    for (const char* place : {"top", "inside"}) {
+        run({"--theta", "0.03:0.12", "--legend", place});
+        const auto legend = wordat(pdf, "width)"), title = wordat(pdf, "rad");
+        ASSERT_GE(legend.first, 0.0) << place;
+        ASSERT_GE(title.first, 0.0) << place;
+        EXPECT_EQ(legend.second > title.second, std::string(place) == "inside") << place;
+        if (std::string(place) == "inside") {
+            EXPECT_GT(legend.first, 0.75 * 504.0);
+        }
+    }
 
     // A parameter file named by its full path is shown by its name alone.
     const fs::path own = scratch / "mine" / "start.dat";
