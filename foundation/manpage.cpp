@@ -67,6 +67,10 @@ std::vector<const CLI::App*> commands(const CLI::App& app) {
 
 // "--momentum P" in roff fonts: the names bold, the value italic.
 std::string optionhead(const CLI::Option* o, bool allnames) {
+    // An argument without an option's name, like FILE...: its name italic.
+    if (!o->nonpositional())
+        return "\\fI" + roff(o->get_name()) + "\\fR" +
+               (o->get_items_expected_max() > 1 ? " ..." : "");
     std::string names;
     const auto add = [&](const std::string& name) {
         names += (names.empty() ? "" : ", ") + ("\\fB" + roff(name) + "\\fR");

@@ -1,6 +1,6 @@
 #!/bin/sh
 # A manual page against its program's --help: the same commands, and for the program
-# and each command the same options, every one with a description; the page renders
+# and each command the same options and arguments, every one with a description; the page renders
 # without a warning. With a helper program (pionfit-plot), each command the helper
 # runs takes there the options the program lists for it.
 #
@@ -21,6 +21,15 @@ helpoptions() {
       for (i = 1; i <= n; i++) print names[i]
     }' | sort
 }
+# helppositionals PROGRAM [COMMAND]: the names of the arguments --help lists.
+helppositionals() {
+  "$@" --help | awk '/^[A-Za-z].*:$/ { section = $0; next }
+                     section == "Positionals:" && /^  [A-Za-z]/ { print $1 }' | sort
+}
+# helpitems PROGRAM COMMAND: its options and, as "argument NAME", its arguments.
+helpitems() {
+  { helpoptions "$@"; helppositionals "$@" | sed 's/^/argument /'; } | sort
+}
 # helpcommands PROGRAM: the commands --help lists.
 helpcommands() {
   "$1" --help | awk '/^[A-Za-z].*:$/ { section = $0; next }
@@ -34,6 +43,9 @@ pageoptions() {
     /^\.SS / { ss = $2; next }
     sh != want || ss != sub_ { item = 0; next }
     /^\.TP/ { item = 1; next }
+    item == 1 && /^\\fI[A-Za-z]+\\fR/ {
+      print "argument " substr($0, 4, index($0, "\\fR") - 4); item = 2; next
+    }
     item == 1 {
       line = $0; gsub(/\\-/, "-", line)
       while (match(line, /\\fB-[-A-Za-z0-9]+\\fR/)) {
@@ -69,12 +81,12 @@ same "options of $(basename "$program")" "$dir/help.options" "$dir/page.options"
 [ ! -s "$dir/err" ] || fail "$(cat "$dir/err")"
 [ -s "$dir/help.options" ] || fail "no options read from --help"
 while read -r command; do
-  helpoptions "$program" "$command" >"$dir/help.options"
+  helpitems "$program" "$command" >"$dir/help.options"
   pageoptions COMMANDS "$command" >"$dir/page.options" 2>"$dir/err"
   same "options of $command" "$dir/help.options" "$dir/page.options"
   [ ! -s "$dir/err" ] || fail "$command: $(cat "$dir/err")"
   if [ -n "$helper" ] && grep -qx "$command" "$dir/helper.commands"; then
-    helpoptions "$helper" "$command" >"$dir/helper.options"
+    helpitems "$helper" "$command" >"$dir/helper.options"
     same "options of $command in $(basename "$helper")" "$dir/help.options" "$dir/helper.options"
   fi
 done <"$dir/help.commands"
