@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -220,6 +221,51 @@ TEST_F(Figures, SelectionsThatLeaveNothingOrTooLittle) {
               0)
         << err;
     EXPECT_EQ(err, "");
+}
+
+// The parameter box (nine lines) has room for them on any page that has room: in a
+// free cell after the panels, or in a row under them when the cells are lower than
+// the box; never over a panel, the axis label or the footnote. A page too low for
+// it is said to be cramped (pionfit plot then says to choose fewer panels).
+TEST_F(Figures, ParameterBoxFitsItsCell) {
+    plot::DataSetInput in = input(8, 0);
+    in.params = datafiles::loadswpar(data + "/FW_TaResults", 8, 0);
+    ASSERT_TRUE(in.params);
+    const struct {
+        const char* name;
+        double width, height;  // points; height 0: the panels' choice
+        std::optional<std::pair<double, double>> theta;
+        bool room;  // whether the page has room for the box
+    } cases[] = {
+        {"a column, all 17 panels", plot::columnwidth, 0.0, std::nullopt, true},
+        {"a column, three panels", plot::columnwidth, 0.0, std::pair{0.03, 0.12}, true},
+        {"a page, all 17 panels", plot::pagewidth, 0.0, std::nullopt, true},
+        {"3.4 x 5 in, all 17 panels", plot::columnwidth, 360.0, std::nullopt, true},
+        {"3.4 x 3 in, all 17 panels", plot::columnwidth, 216.0, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        plot::FigureOptions o;
+        o.size = {c.width, c.height};
+        o.theta = c.theta;
+        o.showparams = true;
+        const plot::DataSetPage page = plot::makedatasetpage(in, false, o);
+        const plot::PageLayout l = plot::datasetlayout(in, page, o, false);
+        ASSERT_EQ(l.info.size(), 1u) << c.name;
+        if (!c.room) {
+            EXPECT_TRUE(l.cramped) << c.name;
+            continue;
+        }
+        const plot::Rect& box = l.info[0];
+        EXPECT_GE(box.h, 9 * 1.1 * plot::smallsize(o.fontsize)) << c.name;
+        EXPECT_GE(box.x, 0.0) << c.name;
+        EXPECT_LE(box.x + box.w, l.width) << c.name;
+        EXPECT_GE(box.y, l.grid.y) << c.name;
+        EXPECT_LE(box.y + box.h, l.xlabely - o.fontsize) << c.name;  // above the axis label
+        for (const plot::PanelRects& p : l.panels)
+            EXPECT_TRUE(box.x >= p.cell.x + p.cell.w || box.x + box.w <= p.cell.x ||
+                        box.y >= p.cell.y + p.cell.h || box.y + box.h <= p.cell.y)
+                << c.name;
+    }
 }
 
 // WCAG's relative luminance of an sRGB colour with channels 0 to 255.
