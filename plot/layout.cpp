@@ -13,6 +13,11 @@ namespace {
 constexpr double mincellwidth = 1.55 * 72.0;  // at 9 pt text
 constexpr double cellaspect = 1.3;
 
+// The room above a cell's contents, for a panel's title.
+double celltop(double fontsize) {
+    return 1.4 * smallsize(fontsize);
+}
+
 // The page with the info cells in the grid's free cells after the panels, or, with
 // band above 0, side by side in a row band points high under the panels.
 PageLayout place(double width, double height, double fontsize, int n, int info,
@@ -69,7 +74,7 @@ PageLayout place(double width, double height, double fontsize, int n, int info,
 
     const int rows = (cells + columns - 1) / columns;
     const double cw = l.grid.w / columns, ch = std::max(l.grid.h - band, 1.0) / rows;
-    const double padleft = 3.2 * s, padright = 0.5 * f, padtop = 1.4 * s, padbottom = 1.5 * s;
+    const double padleft = 3.2 * s, padright = 0.5 * f, padtop = celltop(f), padbottom = 1.5 * s;
     const double gap = 0.25 * f;
     for (int i = 0; i < cells; ++i) {
         PanelRects p;
@@ -102,9 +107,11 @@ PageLayout layoutpage(double width, double height, double fontsize, int n, int i
     info = std::max(info, 0);
     PageLayout l = place(width, height, fontsize, n, info, parts, 0.0);
     // A free cell lower than what it holds (the page's height is given, or at its
-    // most): the info cells go into a row of their own under the panels.
-    if (!l.info.empty() && l.info.front().h < parts.cell)
-        l = place(width, height, fontsize, n, info, parts, parts.cell + 1.4 * smallsize(fontsize));
+    // most; parts.cell counts the cell's top margin, which its info rectangle leaves
+    // out; a hundredth of a point for rounding): the info cells go into a row of
+    // their own under the panels.
+    if (!l.info.empty() && l.info.front().h + celltop(fontsize) < parts.cell - 0.01)
+        l = place(width, height, fontsize, n, info, parts, parts.cell);
     return l;
 }
 
