@@ -261,6 +261,10 @@ TEST_F(Figures, ParameterBoxFitsItsCell) {
         EXPECT_LE(box.x + box.w, l.width) << c.name;
         EXPECT_GE(box.y, l.grid.y) << c.name;
         EXPECT_LE(box.y + box.h, l.xlabely - o.fontsize) << c.name;  // above the axis label
+        // Three panels leave a free cell beside the third, high enough for the box.
+        if (c.theta) {
+            EXPECT_LT(box.y, l.panels.back().cell.y + l.panels.back().cell.h) << c.name;
+        }
         for (const plot::PanelRects& p : l.panels)
             EXPECT_TRUE(box.x >= p.cell.x + p.cell.w || box.x + box.w <= p.cell.x ||
                         box.y >= p.cell.y + p.cell.h || box.y + box.h <= p.cell.y)
