@@ -42,6 +42,7 @@
 #include "datafiles/modelparams.h"
 #include "datafiles/paths.h"
 #include "datafiles/swpar.h"
+#include "datafiles/synthetic.h"
 #include "numerics/vecmat.h"
 
 namespace pionfit {
@@ -57,6 +58,8 @@ class DataDir {
     DataDir& operator=(const DataDir&) = delete;
 
     const std::string& root() const { return root_; }
+    // Whether the folder holds the synthetic sample (datafiles/synthetic.h).
+    bool synthetic() const { return datafiles::issynthetic(root_.empty() ? "." : root_); }
     // The forward results folder, "<root>/FW_TaResults".
     const std::string& resultsfolder() const { return results_; }
     // Every bin: the LAS bins first (nlas of them), then the forward bins.
