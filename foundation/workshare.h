@@ -21,6 +21,10 @@
 // that a helper that other programs keep from its processor does not slow the caller
 // down. Now and then the other way is timed again, to follow a changing machine, the
 // less often the longer the choice holds.
+//
+// A call made from inside a range of a shared call runs all its ranges itself: the
+// helper is busy with the outer call then. A call inside a range of a call that ran
+// alone may share as any other.
 #pragma once
 
 #include <cstddef>
@@ -57,7 +61,7 @@ class ShareChoice {
   private:
     bool sharingpays() const;
     double alone_ = -1.0, shared_ = -1.0;  // below 0: not measured yet
-    std::uint32_t untilretry_ = retry;      // calls until the other way is timed
+    std::uint32_t untilretry_ = retry;     // calls until the other way is timed
     std::uint32_t interval_ = retry;
     bool retrying_ = false;  // the last share() chose the slower way to time it
 };
