@@ -140,8 +140,12 @@ Point assess(ResidualProblem& problem, const Box& box, const EVector& x,
     p.finite = true;
     p.g = 2.0 * p.J.transpose() * p.r;
     p.H = 2.0 * p.J.transpose() * p.J;
+    // In a box, a parameter on its bound can take every effect from another (a
+    // factor of 0 in front of it): such a parameter, whose column of J is 0, cannot
+    // move the chi-square and stays where it is until the first leaves its bound.
     for (int i = 0; i < int(x.size()); ++i)
-        if (box.state(i, x, p.g) == ParamState::free) p.free.push_back(i);
+        if (box.state(i, x, p.g) == ParamState::free && !(box.any && p.H(i, i) == 0.0))
+            p.free.push_back(i);
     p.allfree = p.free.size() == std::size_t(x.size());
     if (p.free.empty()) {  // nothing can move: the minimum of what may move is here
         p.invertible = true;
@@ -161,7 +165,7 @@ Point assess(ResidualProblem& problem, const Box& box, const EVector& x,
 
 // The damped step from p in its free parameters, solved in the scale of H's
 // diagonal: (S + lambda I) y = -s g.
-std::optional<EVector> dampedstep(const Point& p, double lambda) {
+std::optional<EVector> dampedsolve(const Point& p, double lambda, const EVector& b) {
     if (p.free.empty()) return std::nullopt;
     const EMatrix H = freepart(p, p.H);
     const EVector d = H.diagonal();
@@ -171,9 +175,34 @@ std::optional<EVector> dampedstep(const Point& p, double lambda) {
     S.diagonal().array() += lambda;
     const Eigen::LLT<EMatrix> llt(S);
     if (llt.info() != Eigen::Success) return std::nullopt;
-    const EVector y = llt.solve(EVector(-(s.asDiagonal() * freepart(p, p.g))));
+    const EVector y = llt.solve(EVector(-(s.asDiagonal() * freepart(p, b))));
     if (!y.allFinite()) return std::nullopt;
     return spread(p, EVector(s.asDiagonal() * y));
+}
+std::optional<EVector> dampedstep(const Point& p, double lambda) {
+    return dampedsolve(p, lambda, p.g);
+}
+
+// The damped step d corrected by its geodesic acceleration (Transtrum and Sethna): the
+// second derivative of the residuals along d, from one more evaluation of them a tenth
+// of the way, bends the step along a curved valley, where plain steps crawl. Nothing
+// when the correction is not small against the step (in the scale of H's diagonal):
+// the step is then too long to trust, as a rise of the chi-square would say.
+std::optional<EVector> accelerated(ResidualProblem& problem, const Point& p, double lambda,
+                                   const EVector& d) {
+    constexpr double h = 0.1;
+    const EVector near = p.x + h * d;
+    EVector r(problem.residuals());
+    problem.residualsat(near.data(), r.data());
+    if (!r.allFinite()) return std::nullopt;
+    const EVector rvv = (2.0 / h) * ((r - p.r) / h - p.J * d);
+    const std::optional<EVector> a = dampedsolve(p, lambda, EVector(2.0 * p.J.transpose() * rvv));
+    if (!a) return std::nullopt;
+    const EVector scale = p.H.diagonal().array().sqrt();
+    const double ratio = 2.0 * (scale.array() * a->array()).matrix().norm() /
+                         (scale.array() * d.array()).matrix().norm();
+    if (!(ratio <= 0.75)) return std::nullopt;
+    return EVector(d + 0.5 * *a);
 }
 
 bool belowtolerance(const Point& p, double tolerance) {
@@ -243,6 +272,11 @@ std::string numbertext(double x) {
 }
 
 }  // namespace
+
+void ResidualProblem::residualsat(const double* x, double* r) {
+    std::vector<double> J(std::size_t(residuals()) * std::size_t(parameters()));
+    jacobian(x, r, J.data());
+}
 
 const char* fitstatustext(FitStatus status) {
     switch (status) {
@@ -324,7 +358,7 @@ FitResult lmfit(ResidualProblem& problem, std::span<const double> start, const F
     }
     double lambda = options.lambda;
     for (;;) {
-        if (!p.invertible) {
+        if (!p.invertible && !box.any) {
             result.status = FitStatus::singular;
             break;
         }
@@ -346,6 +380,11 @@ FitResult lmfit(ResidualProblem& problem, std::span<const double> start, const F
             const std::optional<EVector> d = dampedstep(p, lambda);
             if (!d) continue;
             EVector trial = p.x + *d;
+            if (options.acceleration) {
+                const std::optional<EVector> a = accelerated(problem, p, lambda, *d);
+                if (!a) continue;
+                trial = p.x + *a;
+            }
             box.project(trial);
             const double chisquare = problem.chisquare(trial.data());
             if (std::isfinite(chisquare) && chisquare < p.chisquare) {
@@ -421,6 +460,16 @@ void fiterrors(ResidualProblem& problem, FitResult& result) {
         result.warning = "every parameter is held: there is nothing to take errors of";
         return;
     }
+    // A held parameter can leave another without effect (a factor of 0 in front of it):
+    // that one has no error.
+    if (!allfree && p.finite)
+        for (int i : free)
+            if (p.H(i, i) == 0.0) {
+                result.warning = "parameter " + std::to_string(i + 1) +
+                                 " has no effect on the chi-square at the result, so no errors "
+                                 "can be given";
+                return;
+            }
 
     // Steps of a thousandth of the Gauss-Newton estimate of each error: small against
     // the scale on which the gradient bends, large against its rounding.
@@ -428,8 +477,11 @@ void fiterrors(ResidualProblem& problem, FitResult& result) {
     EVector step = EVector::Zero(nf);
     if (p.invertible) {
         const EMatrix JJ = 2.0 * p.J.transpose() * p.J;
-        const EMatrix cov = 2.0 * Scaled(allfree ? JJ : EMatrix(JJ(free, free))).inverse();
-        for (int i = 0; i < nf; ++i) step[i] = 1e-3 * std::sqrt(cov(i, i));
+        const Scaled gaussnewton(allfree ? JJ : EMatrix(JJ(free, free)));
+        if (gaussnewton.positive) {
+            const EMatrix cov = 2.0 * gaussnewton.inverse();
+            for (int i = 0; i < nf; ++i) step[i] = 1e-3 * std::sqrt(cov(i, i));
+        }
     }
     for (int i = 0; i < nf; ++i)
         if (!(step[i] > 0.0) || !std::isfinite(step[i]))

@@ -26,8 +26,13 @@
 // x = l + (u - l)(sin t + 1)/2 flattens the chi-square near a bound, so its minimum
 // on the bound is never reached and its error there is meaningless), and the errors
 // of the others come from the chi-square with the bound parameters held, which is
-// what they are at such a minimum. A fit without fixed parameters and bounds runs
-// the very same operations as one that knows nothing of them.
+// what they are at such a minimum. In a box, a parameter on its bound may take all
+// effect from another (c_3 = 0 leaves c_4 nothing to do): a parameter whose column of
+// the Jacobian is 0 is held too while that lasts, and a curvature that is singular in
+// the free parameters does not end the fit, whose damped steps are still defined; it
+// ends when the edm, which needs a regular curvature, is small, or at the iteration
+// limit. A fit without fixed parameters and bounds runs the very same operations as
+// one that knows nothing of them.
 //
 // Re-minimising with one parameter moved and fixed (a profile of the chi-square) is
 // cheap: the problem keeps whatever it prepared, the fit starts from the previous
@@ -62,13 +67,16 @@ class ResidualProblem {
     // Writes r (m values) and J (m x n values, column-major: J[i + j m] = dr_i / dx_j)
     // at x. Both buffers belong to the caller and are exactly that large.
     virtual void jacobian(const double* x, double* r, double* J) = 0;
+    // Writes r alone (m values, the caller's buffer) at x; by default through jacobian,
+    // a problem that can do it for less overrides it.
+    virtual void residualsat(const double* x, double* r);
 };
 
 enum class FitStatus {
     converged,         // edm below the tolerance
     convergedatlimit,  // edm below the tolerance with a parameter held by its bound
     iterationlimit,    // the iterations ran out first
-    singular,          // the curvature matrix is singular or not positive
+    singular,          // the curvature matrix is singular or not positive (no limits)
     nonfinite,         // the chi-square or its derivatives are not finite numbers
     stalled,           // no step lowers the chi-square, yet edm is above the tolerance
     badlimits,         // the limits do not fit the parameters (FitResult::warning says how)
@@ -93,6 +101,10 @@ struct FitOptions {
     // and says what happens to it (see intolimits).
     std::vector<ParamLimit> limits;
     double lambda = 1e-3;  // damping of the first trial step
+    // Correct each step by its geodesic acceleration (one more evaluation of the
+    // residuals per trial step): fewer steps along a curved valley, as the shared
+    // parameters of a global fit and the normalisation factors make.
+    bool acceleration = false;
 };
 
 // What a parameter is at the end of a fit.

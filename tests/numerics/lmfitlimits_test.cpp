@@ -185,6 +185,84 @@ TEST(LmFitLimits, CurvedValleyEndsOnTheCut) {
     EXPECT_NEAR(g.params[1], 1.0, 1e-6);
 }
 
+// A parameter on its bound can leave another without effect: r = (x0 (x1 - 3), x0 - k)
+// with x0 >= 0 and x0 starting at 0, where x1's column is 0. The fit holds x1 until x0
+// has left the bound and ends at (2, 3) for k = 2; for k = -2 the minimum has x0 on its
+// bound, x1 stays without effect, and there are no errors.
+TEST(LmFitLimits, ParameterWithoutEffectWaits) {
+    for (double k : {2.0, -2.0}) {
+        Problem p(2, 2, [k](const VectorXd& x, VectorXd& r, MatrixXd& J) {
+            r = (VectorXd(2) << x[0] * (x[1] - 3.0), x[0] - k).finished();
+            J = (MatrixXd(2, 2) << x[1] - 3.0, x[0], 1.0, 0.0).finished();
+        });
+        std::vector<ParamLimit> limits(2);
+        limits[0].lower = 0.0;
+        numerics::FitResult f =
+            numerics::lmfit(p, std::vector<double>{0.0, 0.0}, withlimits(limits), {});
+        numerics::fiterrors(p, f);
+        if (k > 0) {
+            ASSERT_EQ(f.status, FitStatus::converged) << numerics::fitstatustext(f.status);
+            EXPECT_NEAR(f.params[0], 2.0, 1e-9);
+            EXPECT_NEAR(f.params[1], 3.0, 1e-9);
+            EXPECT_TRUE(f.haserrors);
+        } else {
+            ASSERT_EQ(f.status, FitStatus::convergedatlimit) << numerics::fitstatustext(f.status);
+            EXPECT_EQ(f.params, (std::vector<double>{0.0, 0.0}));
+            EXPECT_FALSE(f.haserrors);
+            EXPECT_EQ(f.warning,
+                      "parameter 2 has no effect on the chi-square at the result, so no errors "
+                      "can be given");
+        }
+    }
+}
+
+// x0 exp(-x2 t^x1) with x1 on its bound 0 is x0 exp(-x2) at every t: x0 and x2 cannot be
+// told apart there, the curvature is singular. In a box the fit goes on with damped
+// steps, x1 leaves its bound, and the fit ends at the parameters the values came from.
+TEST(LmFitLimits, SingularCurvatureOnABoundDoesNotEndTheFit) {
+    Problem p(3, 5, [](const VectorXd& x, VectorXd& r, MatrixXd& J) {
+        r.resize(5);
+        J.resize(5, 3);
+        for (int i = 0; i < 5; ++i) {
+            const double t = i + 1.0, tx = std::pow(t, x[1]), e = std::exp(-x[2] * tx);
+            r[i] = x[0] * e - 2.0 * std::exp(-1.5 * t);
+            J(i, 0) = e;
+            J(i, 1) = -x[0] * x[2] * tx * std::log(t) * e;
+            J(i, 2) = -x[0] * tx * e;
+        }
+    });
+    std::vector<ParamLimit> limits(3);
+    limits[1] = {false, 0.0, 5.0};
+    const std::vector<double> start{1.0, 0.0, 1.0};
+    EXPECT_EQ(numerics::lmfit(p, start, {}, {}).status, FitStatus::singular);
+    const numerics::FitResult f = numerics::lmfit(p, start, withlimits(limits), {});
+    ASSERT_EQ(f.status, FitStatus::converged) << numerics::fitstatustext(f.status);
+    EXPECT_NEAR(f.params[0], 2.0, 1e-7);
+    EXPECT_NEAR(f.params[1], 1.0, 1e-7);
+    EXPECT_NEAR(f.params[2], 1.5, 1e-7);
+}
+
+// The geodesic acceleration takes the curved valley in fewer steps to the same
+// minimum, bounded or not; residualsat's default goes through the Jacobian.
+TEST(LmFitLimits, AccelerationFollowsTheValley) {
+    Problem p(2, 2, [](const VectorXd& x, VectorXd& r, MatrixXd& J) {
+        r = (VectorXd(2) << 10.0 * (x[1] - x[0] * x[0]), 1.0 - x[0]).finished();
+        J = (MatrixXd(2, 2) << -20.0 * x[0], 10.0, -1.0, 0.0).finished();
+    });
+    for (const std::vector<ParamLimit>& limits :
+         {std::vector<ParamLimit>{}, std::vector<ParamLimit>(2, ParamLimit{false, -5.0, 5.0})}) {
+        numerics::FitOptions plain = withlimits(limits), accelerated = plain;
+        accelerated.acceleration = true;
+        const std::vector<double> start{-1.2, 1.0};
+        const numerics::FitResult f = numerics::lmfit(p, start, plain, {});
+        const numerics::FitResult g = numerics::lmfit(p, start, accelerated, {});
+        ASSERT_EQ(g.status, FitStatus::converged) << numerics::fitstatustext(g.status);
+        EXPECT_NEAR(g.params[0], 1.0, 1e-6);
+        EXPECT_NEAR(g.params[1], 1.0, 1e-6);
+        EXPECT_LT(g.iterations, f.iterations);
+    }
+}
+
 // Limits the fit cannot use are refused before any step, with the reason; intolimits
 // moves a start into its bounds and says which parameters it moved.
 TEST(LmFitLimits, UnusableLimitsAreRefused) {
