@@ -46,6 +46,7 @@ class DataSetProblem : public numerics::ResidualProblem {
     int residuals() const override { return int(w_.size()); }
     double chisquare(const double* c) override;
     void jacobian(const double* c, double* r, double* J) override;
+    void residualsat(const double* c, double* r) override;
 
   private:
     std::vector<std::uint32_t> index_;  // list index of each bin, list end first

@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
+#include "analysis/model.h"
 #include "datafiles/bin.h"
 #include "numerics/vecmat.h"
-#include "analysis/model.h"
 
 namespace analysis {
 
@@ -72,5 +72,14 @@ double fityield(ModelFn model, const double* c, int gevc, const numerics::Matrix
 // in the units of the yield per unit of each parameter.
 void fityieldgradient(const double* c, int gevc, const numerics::Matrix& probmap, double dz,
                       double dt, double length, double* out);
+
+// The fit yield and its gradient for any beam momentum beam (GeV/c), also between the
+// measured ones: the model takes the beam momentum as a variable, and the yield is per
+// GeV of that beam's kinetic energy. fityield and fityieldgradient of an integer
+// momentum are these of double(gevc), bit for bit.
+double fityieldat(ModelFn model, const double* c, double beam, const numerics::Matrix& probmap,
+                  double dz, double dt, double length);
+void fityieldgradientat(const double* c, double beam, const numerics::Matrix& probmap, double dz,
+                        double dt, double length, double* out);
 
 }  // namespace analysis
