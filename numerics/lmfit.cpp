@@ -187,7 +187,7 @@ std::optional<EVector> dampedstep(const Point& p, double lambda) {
 // second derivative of the residuals along d, from one more evaluation of them a tenth
 // of the way, bends the step along a curved valley, where plain steps crawl. Nothing
 // when the correction is not small against the step (in the scale of H's diagonal):
-// the step is then too long to trust, as a rise of the chi-square would say.
+// the bend is then not known well enough, and the plain step is tried instead.
 std::optional<EVector> accelerated(ResidualProblem& problem, const Point& p, double lambda,
                                    const EVector& d) {
     constexpr double h = 0.1;
@@ -380,11 +380,9 @@ FitResult lmfit(ResidualProblem& problem, std::span<const double> start, const F
             const std::optional<EVector> d = dampedstep(p, lambda);
             if (!d) continue;
             EVector trial = p.x + *d;
-            if (options.acceleration) {
-                const std::optional<EVector> a = accelerated(problem, p, lambda, *d);
-                if (!a) continue;
-                trial = p.x + *a;
-            }
+            if (options.acceleration)
+                if (const std::optional<EVector> a = accelerated(problem, p, lambda, *d))
+                    trial = p.x + *a;
             box.project(trial);
             const double chisquare = problem.chisquare(trial.data());
             if (std::isfinite(chisquare) && chisquare < p.chisquare) {

@@ -102,8 +102,8 @@ struct FitOptions {
     std::vector<ParamLimit> limits;
     double lambda = 1e-3;  // damping of the first trial step
     // Correct each step by its geodesic acceleration (one more evaluation of the
-    // residuals per trial step): fewer steps along a curved valley, as the shared
-    // parameters of a global fit and the normalisation factors make.
+    // residuals per trial step; the plain step where the correction is large): fewer
+    // steps along a curved valley, as bounded and global fits of the model meet.
     bool acceleration = false;
 };
 
