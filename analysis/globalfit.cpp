@@ -182,6 +182,21 @@ datafiles::ModelParams GlobalFit::params() const {
     return c;
 }
 
+std::optional<std::size_t> beststart(GlobalProblem& problem,
+                                     const std::vector<datafiles::ModelParams>& starts) {
+    std::optional<std::size_t> best;
+    double lowest = 0.0;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const std::vector<double> x = problem.startvector(starts[k]);
+        const double chisquare = problem.chisquare(x.data());
+        if (std::isfinite(chisquare) && (!best || chisquare < lowest)) {
+            best = k;
+            lowest = chisquare;
+        }
+    }
+    return best;
+}
+
 GlobalFit fitglobal(GlobalProblem& problem, const datafiles::ModelParams& start,
                     const GlobalSettings& settings, const numerics::FitObserver& onstep) {
     GlobalFit fit;
@@ -216,6 +231,7 @@ GlobalFit fitglobal(GlobalProblem& problem, const datafiles::ModelParams& start,
         r.chisquare = chisquares[k];
         r.normsigma = set.normsigma;
         const int f = problem.factorindex(k);
+        r.factorindex = f;
         if (f >= 0) {
             r.factor = s.params[std::size_t(f)];
             if (haspenalty(set)) r.pull = (r.factor - 1.0) / *set.normsigma;

@@ -109,6 +109,7 @@ struct GlobalSetResult {
     int bins = 0;
     double chisquare = 0.0;  // the set's own, without its penalty, at the result
     std::optional<double> normsigma;
+    int factorindex = -1;               // of the factor in the fit's parameters, or -1
     double factor = 1.0;                // 1 without a factor
     std::optional<double> factorerror;  // when fitted and the fit has errors
     std::optional<double> pull;         // (factor - 1) / sigma, when fitted with a penalty
@@ -127,6 +128,12 @@ struct GlobalFit {
 
     datafiles::ModelParams params() const;  // the shared parameters reached
 };
+
+// The index of the start whose global chi-square (every factor 1) is lowest, the first
+// of equal ones: where a fit from the data sets' parameter files begins. Starts whose
+// chi-square is not a finite number are passed over; none when no start is left.
+std::optional<std::size_t> beststart(GlobalProblem& problem,
+                                     const std::vector<datafiles::ModelParams>& starts);
 
 // Fits the problem from the shared parameters start (factors from 1); when start lies
 // outside settings.limits the solver refuses it (status badlimits), so the caller

@@ -179,6 +179,20 @@ TEST(GlobalFit, SameResultsOnOneOrTwoThreads) {
     }
 }
 
+// The fit begins where the global chi-square of a start is lowest; starts where it is
+// not a number are passed over.
+TEST(GlobalFit, BestStart) {
+    const BinList bins = noisefree({});
+    analysis::GlobalProblem problem(sets(bins, 0, 0.05));
+    auto broken = truth;
+    broken[1] = std::nan("");
+    const std::vector<datafiles::ModelParams> starts{displaced(truth), broken, truth,
+                                                     displaced(displaced(truth)), truth};
+    EXPECT_EQ(analysis::beststart(problem, starts), 2u);
+    EXPECT_EQ(analysis::beststart(problem, {broken}), std::nullopt);
+    EXPECT_EQ(analysis::beststart(problem, {}), std::nullopt);
+}
+
 // A shared parameter whose minimum lies beyond its bound ends on it; the factors stay
 // free; errors come from the others.
 TEST(GlobalFit, BoundedSharedParameter) {
