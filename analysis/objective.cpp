@@ -31,11 +31,12 @@ int countselected(const datafiles::BinList& bins, int gevc, int sign, int select
 
 namespace {
 
-void countpull(int selector, double r) {
-    if (selector != 1 && selector != 2) return;
+// Adds pull r to the result, in the order the bins are walked.
+void addpull(ChiSquare& result, double r) {
     const int k = pullcounter(r);
-    if (k < 0) return;
-    (selector == 1 ? histlas : histfwd)[std::size_t(k)] += 1;
+    if (k >= 0) result.pulls[std::size_t(k)] += 1;
+    result.sum += r * r;
+    ++result.nbins;
 }
 
 // 1 for a LAS bin, 2 for a forward bin, 0 for a bin at exactly 0.3 rad.
@@ -102,46 +103,45 @@ void refreshaverages(FitContext::Cache& cache, const double* c) {
 
 }  // namespace
 
-double chisquaredirect(FitContext& ctx, const double* c) {
-    double sum = 0.0;
-    int n = 0;
-    if (ctx.bins && ctx.model) {
-        const datafiles::BinList& bins = *ctx.bins;
-        for (std::uint32_t i = bins.count; i-- > 0;) {
-            const datafiles::Bin& b = bins[i];
-            if (!binselected(b, ctx.gevc, ctx.sign, ctx.selector)) continue;
-            const double t = binaverage(b, ctx.model, c, ctx.gevc);
-            const double r = (b.w - t) / b.e;
-            countpull(ctx.selector, r);
-            sum += r * r;
-            ++n;
-        }
+ChiSquare chisquaredirect(const FitContext& ctx, int selector, const double* c) {
+    ChiSquare result;
+    if (!ctx.bins || !ctx.model) return result;
+    const datafiles::BinList& bins = *ctx.bins;
+    for (std::uint32_t i = bins.count; i-- > 0;) {
+        const datafiles::Bin& b = bins[i];
+        if (!binselected(b, ctx.gevc, ctx.sign, selector)) continue;
+        const double t = binaverage(b, ctx.model, c, ctx.gevc);
+        addpull(result, (b.w - t) / b.e);
     }
-    ctx.nbins = n;
-    return sum;
+    return result;
+}
+
+ChiSquare chisquareof(FitContext& ctx, int selector, const double* c) {
+    if (!ctx.bins || !ctx.model || ctx.model != swmodel) return chisquaredirect(ctx, selector, c);
+
+    refreshcache(ctx);
+    FitContext::Cache& cache = ctx.cache;
+    refreshaverages(cache, c);
+    const datafiles::BinList& bins = *ctx.bins;
+    ChiSquare result;
+    for (std::size_t k = 0; k < cache.index.size(); ++k) {
+        if (!inpart(cache.part[k], selector)) continue;
+        const datafiles::Bin& b = bins[cache.index[k]];
+        addpull(result, (b.w - cache.averages[k]) / b.e);
+    }
+    return result;
 }
 
 double chisquare(const double* c, numerics::Minimiser& m) {
     auto* ctx = static_cast<FitContext*>(m.userdata);
     if (!ctx) return 0.0;
-    if (!ctx->bins || !ctx->model || ctx->model != swmodel) return chisquaredirect(*ctx, c);
-
-    refreshcache(*ctx);
-    FitContext::Cache& cache = ctx->cache;
-    refreshaverages(cache, c);
-    const datafiles::BinList& bins = *ctx->bins;
-    double sum = 0.0;
-    int n = 0;
-    for (std::size_t k = 0; k < cache.index.size(); ++k) {
-        if (!inpart(cache.part[k], ctx->selector)) continue;
-        const datafiles::Bin& b = bins[cache.index[k]];
-        const double r = (b.w - cache.averages[k]) / b.e;
-        countpull(ctx->selector, r);
-        sum += r * r;
-        ++n;
+    const ChiSquare result = chisquareof(*ctx, ctx->selector, c);
+    ctx->nbins = result.nbins;
+    if (ctx->selector == 1 || ctx->selector == 2) {
+        PullCounts& counters = ctx->selector == 1 ? histlas : histfwd;
+        for (std::size_t k = 0; k < counters.size(); ++k) counters[k] += result.pulls[k];
     }
-    ctx->nbins = n;
-    return sum;
+    return result.sum;
 }
 
 void fitsetup(numerics::Minimiser& fit, FitContext& ctx) {

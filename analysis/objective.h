@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "datafiles/bin.h"
-#include "numerics/minimiser.h"
 #include "analysis/model.h"
 #include "analysis/swgrid.h"
+#include "datafiles/bin.h"
+#include "numerics/minimiser.h"
 
 namespace analysis {
 
@@ -29,6 +29,14 @@ extern PullCounts histfwd;  // pulls of chisquare calls with selector 2
 // The counter of pull r, 0 ... 19; -1 for a pull that is not a number (a bin with
 // e = 0 and w equal to its model average), which no counter takes.
 int pullcounter(double r);
+
+// One chi-square evaluation as values: the sum of squared pulls, the number of bins
+// counted and how many of their pulls each counter takes.
+struct ChiSquare {
+    double sum = 0.0;
+    int nbins = 0;
+    PullCounts pulls{};
+};
 
 // What chisquare needs besides the parameters (the minimiser's userdata).
 struct FitContext {
@@ -65,15 +73,20 @@ bool binselected(const datafiles::Bin& b, int gevc, int sign, int selector);
 // Number of bins chisquare would count, without evaluating any model.
 int countselected(const datafiles::BinList& bins, int gevc, int sign, int selector);
 
-// Sum of squared pulls of the selected bins for parameters c (7 values); reads the
-// FitContext from m.userdata, writes its nbins, and with selector 1 or 2 counts each
-// pull in histlas or histfwd. A record without context, or a context without bins or
-// model, gives 0 (nbins 0 when there is a context).
+// The chi-square of the bins that selector picks (as ctx.selector would) from
+// ctx's data set, for parameters c (7 values), with the pulls of every bin counted.
+// Touches neither ctx.selector, ctx.nbins nor the global counters; ctx.cache is
+// brought up to date. A context without bins or model gives an empty result.
+ChiSquare chisquareof(FitContext& ctx, int selector, const double* c);
+
+// The minimiser's objective: chisquareof with ctx.selector, the FitContext taken
+// from m.userdata; writes its nbins and, with selector 1 or 2, adds the pull counts
+// to histlas or histfwd. Returns the sum; a record without context gives 0.
 double chisquare(const double* c, numerics::Minimiser& m);
 
-// The same sum evaluated bin by bin through ctx.model, never through the cache; the
+// chisquareof evaluated bin by bin through ctx.model, never through the cache; the
 // reference that the cached evaluation must match bit for bit.
-double chisquaredirect(FitContext& ctx, const double* c);
+ChiSquare chisquaredirect(const FitContext& ctx, int selector, const double* c);
 
 // The viewer's fit: 7 parameters, chisquare, numgradient, no Hessian, ctx as userdata,
 // no aux and no direction routine (steepest descent). The caller then stores the

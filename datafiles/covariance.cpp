@@ -1,6 +1,8 @@
 #include "datafiles/covariance.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "datafiles/paths.h"
@@ -9,13 +11,35 @@
 
 namespace datafiles {
 
-std::optional<numerics::Matrix> parsecov(std::string_view text) {
+std::optional<CovShape> scancovshape(std::string_view& rest) {
+    std::string_view front = rest;
     int unused = 0;
-    int rows = 0;
-    int columns = 0;
+    CovShape shape;
+    if (!scanint(front, unused) || !scanint(front, shape.rows) || !scanint(front, shape.columns))
+        return std::nullopt;
+    if (shape.rows <= 0 || shape.columns <= 0) return std::nullopt;
+    rest = front;
+    return shape;
+}
+
+std::optional<CovShape> loadcovshape(const std::string& path) {
+    FilePtr file = openread(path, nullptr);
+    if (!file) return std::nullopt;
+    // The three integers with any white space around them fit in far less.
+    char front[4096];
+    const std::size_t n = std::fread(front, 1, sizeof front, file.get());
+    std::string_view rest(front, n);
+    std::optional<CovShape> shape = scancovshape(rest);
+    // A number cut by the end of the buffer would give a wrong shape.
+    if (rest.empty() && n == sizeof front) return std::nullopt;
+    return shape;
+}
+
+std::optional<numerics::Matrix> parsecov(std::string_view text) {
     std::string_view rest = text;
-    if (!scanint(rest, unused) || !scanint(rest, rows) || !scanint(rest, columns)) return std::nullopt;
-    if (rows <= 0 || columns <= 0) return std::nullopt;
+    const std::optional<CovShape> shape = scancovshape(rest);
+    if (!shape) return std::nullopt;
+    const int rows = shape->rows, columns = shape->columns;
     if (std::int64_t(rows) * std::int64_t(columns) > std::int64_t(text.size())) return std::nullopt;
     numerics::Matrix m(rows, columns);
     for (int i = 0; i < rows; ++i)
@@ -24,11 +48,16 @@ std::optional<numerics::Matrix> parsecov(std::string_view text) {
     return m;
 }
 
+std::uint64_t covfilelimit(std::size_t nforward) {
+    return 64 * std::uint64_t(nforward) * std::uint64_t(nforward) + 64 * 1024;
+}
+
 std::optional<numerics::Matrix> loadcov(const std::string& folder, int gevc, int sign,
-                                        Problems* problems) {
+                                        Problems* problems, std::uint64_t maxbytes) {
     std::optional<std::vector<std::uint8_t>> bytes;
     for (Binning binning : {Binning::fine, Binning::coarse}) {
-        foundation::InputBytes in = foundation::readinput(covpath(folder, gevc, sign, binning), textfilelimit);
+        foundation::InputBytes in = foundation::readinput(covpath(folder, gevc, sign, binning),
+                                                          std::min(maxbytes, textfilelimit));
         if (in.bytes) {
             bytes = std::move(in.bytes);
             break;

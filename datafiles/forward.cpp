@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "datafiles/linewarnings.h"
 #include "datafiles/paths.h"
 #include "datafiles/textio.h"
 
@@ -21,13 +22,41 @@ bool parseforwardline(const std::string& line, int gevc, int sign, Bin& bin) {
     return true;
 }
 
-void readforward(std::FILE* file, int gevc, int sign, BinList& bins) {
+namespace {
+
+// Why a line that is not blank gives no bin: what stands where the six numbers stop.
+std::string skippedwhy(std::string_view line) {
+    std::string_view rest = line;
+    int numbers = 0;
+    for (double unused = 0.0; numbers < 6 && scandouble(rest, unused);) ++numbers;
+    if (blank(rest)) return "line skipped: " + std::to_string(numbers) + " numbers, not six";
+    const std::size_t start = rest.find_first_not_of(" \t\n\v\f\r");
+    const std::string_view word =
+        rest.substr(start, rest.find_first_of(" \t\n\v\f\r", start) - start);
+    return "line skipped: " + quotedtext(word) + " where number " + std::to_string(numbers + 1) +
+           " of six belongs";
+}
+
+}  // namespace
+
+int readforward(std::FILE* file, int gevc, int sign, BinList& bins, const std::string& path,
+                Problems* warnings) {
+    LineWarnings told(path);
     Bin bin{};
-    while (std::optional<std::string> line = readline(file))
-        if (parseforwardline(*line, gevc, sign, bin)) arrayadd(bins, bin);
+    std::uint64_t n = 0;
+    while (std::optional<std::string> line = readline(file)) {
+        ++n;
+        if (parseforwardline(*line, gevc, sign, bin))
+            arrayadd(bins, bin);
+        else if (!blank(*line))
+            told.add(n, skippedwhy(*line));
+    }
+    told.appendto(warnings);
+    return told.count();
 }
 
 ForwardStatus loadforward(const std::string& folder, BinList& bins, Problems* problems) {
+    ForwardStatus status;
     for (int gevc : momenta) {
         for (int sign = 0; sign <= 1; ++sign) {
             // A file that cannot be read to its end counts as one that is not there.
@@ -35,17 +64,24 @@ ForwardStatus loadforward(const std::string& folder, BinList& bins, Problems* pr
                 FilePtr file = openread(path, problems);
                 if (!file) return false;
                 const std::uint32_t before = bins.count;
-                readforward(file.get(), gevc, sign, bins);
-                if (readwhole(file.get(), path, problems)) return true;
+                Problems warnings;
+                const int skipped = readforward(file.get(), gevc, sign, bins, path, &warnings);
+                if (readwhole(file.get(), path, problems, warnings)) {
+                    status.skipped += skipped;
+                    return true;
+                }
                 bins.count = before;
                 return false;
             };
             const std::string coarse = forwardpath(folder, gevc, sign, Binning::coarse);
-            if (!read(forwardpath(folder, gevc, sign, Binning::fine)) && !read(coarse))
-                return {false, "Even " + coarse + " doesn't exist\n"};
+            if (!read(forwardpath(folder, gevc, sign, Binning::fine)) && !read(coarse)) {
+                status.complete = false;
+                status.message = "Even " + coarse + " doesn't exist\n";
+                return status;
+            }
         }
     }
-    return {};
+    return status;
 }
 
 }  // namespace datafiles

@@ -15,7 +15,14 @@
 //   6   e, same unit as w (stored x 0.001)
 //
 // Anything after the sixth number is ignored. A line that does not start with six
-// numbers (a header, a comment, an empty line) is skipped and yields no bin.
+// numbers yields no bin. An empty line, or one of white space only, holds nothing
+// and is passed over in silence. Every other such line (a header, a comment, a
+// line with fewer numbers, or with a word such as "nan" or "inf" where a number
+// belongs) is data the format does not hold or a bin lost: it is skipped with a
+// warning "<path>:<line>: ..." naming what stopped the reading, so that the user
+// learns why the data set has fewer bins (and its covariance file more rows) than
+// the file has lines. At most 100 lines are listed per file, then one line counts
+// the rest (linewarnings.h).
 // The beam momentum and charge of the bins are those of the data set.
 //
 // A file of more than 64 MiB (textfilelimit) is refused as too large.
@@ -36,6 +43,8 @@ struct ForwardStatus {
     // file of the first data set for which neither file could be opened. The
     // caller decides how to show it.
     std::string message;
+    // Lines of the files read that were skipped with a warning (see the format).
+    int skipped = 0;
 };
 
 // Turns one line into a bin of the given beam momentum (GeV/c) and charge. False,
@@ -43,7 +52,11 @@ struct ForwardStatus {
 bool parseforwardline(const std::string& line, int gevc, int sign, Bin& bin);
 
 // Appends the bins of every line of an open forward file. The caller keeps the file.
-void readforward(std::FILE* file, int gevc, int sign, BinList& bins);
+// Each line skipped that is not blank is added to warnings (when given) as
+// "<path>:<line>: <why>", path being the name the caller gives the file. Returns
+// the number of such lines.
+int readforward(std::FILE* file, int gevc, int sign, BinList& bins, const std::string& path = {},
+                Problems* warnings = nullptr);
 
 // Reads the eight data sets under the results folder, for 3, 5, 8, 12 GeV/c and
 // within each pi+ then pi-, appending their bins in that order. Stops at the first
@@ -51,7 +64,8 @@ void readforward(std::FILE* file, int gevc, int sign, BinList& bins);
 // the data sets read before it stay in the list. A fine file that exists but is
 // refused (unreadable, not a regular file, too large) is passed over for the
 // coarse one and a refused coarse file counts as missing; the reason of each
-// refusal goes to problems when given. Writes nothing anywhere.
+// refusal goes to problems when given, as do the warnings about the lines of the
+// files read. Writes nothing anywhere.
 ForwardStatus loadforward(const std::string& folder, BinList& bins, Problems* problems = nullptr);
 
 }  // namespace datafiles

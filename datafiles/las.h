@@ -43,10 +43,41 @@
 // the 0xB1 byte (an empty cell included) is not a measurement and yields no bin;
 // the line's other cells still do. A missing value or error text converts to 0.
 //
+// CHECKS
+//
+// The reading above works by position alone, so one line too many or too few in
+// the header (a blank line added, or CR CR LF line ends from a second conversion,
+// which read as an empty line after every line) moves every row. What was read is
+// therefore checked against the layout, and every mismatch is told as a warning
+// "<path>:<line>: ..." (lines counted as readline ends them); the bins stay those
+// the rules above give:
+//
+//   - a header line with eight fields and numbers in fields 3 and 4 is a data line
+//     that the header swallowed;
+//   - the separator and the end marker (the tenth row marker of each block) must
+//     not be data lines (numbers in fields 3 and 4): such a line is data lost;
+//   - a data line must come after the first row marker of its block (rows 0 to 8,
+//     not row -1), have eight fields (more only when the extra ones are blank) and
+//     whole numbers in fields 3 and 4 (pmin, pmax); its cells must be empty or
+//     "value<0xB1>error" with a whole number on each side (a UTF-8 "±" passes),
+//     each cell that is not is told once with its text: "0.4178+-0.0266" yields no
+//     bin, "x<0xB1>0.1" a bin of value 0;
+//   - the file must reach the end marker.
+// A line whose first field is empty and whose fields are all blank (an empty line,
+// or commas alone) changes nothing and is passed over in silence. A line of white
+// space only is not blank in this sense: its first field begins a row.
+//
+// A file that holds no data line at all (empty, header only, or not such a table)
+// gets one warning saying so (nolasdata) instead of one per line. At most 100
+// warnings are listed per file, then one line counts the rest (linewarnings.h).
+// LasCheck tells the caller whether the table matched, so that it can refuse one
+// that did not.
+//
 // A file of more than 64 MiB (textfilelimit) is refused as too large.
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "datafiles/bin.h"
@@ -62,13 +93,30 @@ struct LasRow {
 };
 LasRow lasrow(int row);
 
-// Reads the table from the current position of an open file (header lines
-// included) and appends its bins to the list. The caller keeps the file.
-void readlas(std::FILE* file, BinList& bins);
+// How the table read compares with its layout (see CHECKS above).
+struct LasCheck {
+    int datalines = 0;   // lines read as data lines with eight fields and numeric momenta
+    int mismatches = 0;  // lines and cells told as not matching the layout
+    // True when the table has data lines and nothing was told about it.
+    bool matches() const { return datalines > 0 && mismatches == 0; }
+};
 
-// Reads the table at the path and appends its bins. False, with the list
-// unchanged, when the file is absent or refused (openread: the reason of a
-// refusal goes to problems when given).
-bool loadlas(const std::string& path, BinList& bins, Problems* problems = nullptr);
+// Reads the table from the current position of an open file (header lines
+// included) and appends its bins to the list. The caller keeps the file. Each
+// mismatch with the layout is added to warnings (when given) as
+// "<path>:<line>: <what>", path being the name the caller gives the file.
+LasCheck readlas(std::FILE* file, BinList& bins, const std::string& path = {},
+                 Problems* warnings = nullptr);
+
+// The warning for a table without a single data line, naming the file:
+// "<path>: no data line ...". A caller that needs the table treats this as an error.
+std::string nolasdata(const std::string& path);
+
+// Reads the table at the path and appends its bins. Nothing, with the list
+// unchanged, when the file is absent or refused (openread: the reason of a refusal
+// goes to problems when given); else how the table matched its layout, whose
+// mismatches go to problems too.
+std::optional<LasCheck> loadlas(const std::string& path, BinList& bins,
+                                Problems* problems = nullptr);
 
 }  // namespace datafiles

@@ -15,6 +15,10 @@
 // A line without a third number still takes its cell, which stays 0. Lines after
 // the 2500th cell are ignored; cells the file does not reach stay 0.
 //
+// A probability outside [0, 1] is kept as it is (a yield weighted with it is then
+// out of range too, or not finite), with one warning for the file that names the
+// line of the first such value and counts them all.
+//
 // The geometry is fixed by the viewer, not by the file: row i covers pz from
 // 0.02 i to 0.02 (i + 1) GeV/c, column j covers pt from 0.008 j to 0.008 (j + 1).
 //
@@ -33,12 +37,15 @@ inline constexpr int probmaprows = 50;
 inline constexpr int probmapcolumns = 50;
 
 // Reads a map from the current position of an open file. The caller keeps the
-// file; the 50 x 50 matrix belongs to the caller.
-numerics::Matrix readprobmap(std::FILE* file);
+// file; the 50 x 50 matrix belongs to the caller. A warning about values out of
+// range is added to warnings (when given) as "<path>:<line>: ...", path being the
+// name the caller gives the file.
+numerics::Matrix readprobmap(std::FILE* file, const std::string& path = {},
+                             Problems* warnings = nullptr);
 
 // Reads the map at the path. A file that is absent or refused gives an all-zero
 // map (every probability 0, so no pion counts as useful); the reason of a refusal
-// goes to problems when given.
+// goes to problems when given, as does a warning about the values.
 numerics::Matrix loadprobmap(const std::string& path, Problems* problems = nullptr);
 
 }  // namespace datafiles

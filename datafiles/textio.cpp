@@ -11,7 +11,9 @@ namespace {
 bool isspacebyte(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-bool isdigitbyte(char c) { return c >= '0' && c <= '9'; }
+bool isdigitbyte(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::size_t skipspace(std::string_view text, std::size_t i) {
     while (i < text.size() && isspacebyte(text[i])) ++i;
@@ -35,6 +37,13 @@ bool readwhole(std::FILE* file, const std::string& path, Problems* problems) {
     // The failed read was the reader's last call, so errno still holds its reason.
     if (problems) problems->push_back(foundation::readfailure(path, textfilelimit, errno));
     return false;
+}
+
+bool readwhole(std::FILE* file, const std::string& path, Problems* problems,
+               const Problems& warnings) {
+    if (!readwhole(file, path, problems)) return false;
+    if (problems) problems->insert(problems->end(), warnings.begin(), warnings.end());
+    return true;
 }
 
 std::optional<std::string> readline(std::FILE* file) {
@@ -67,7 +76,9 @@ FieldList splitfields(std::string_view separator, std::string_view text) {
     return fields;
 }
 
-int fieldcount(const FieldList& fields) { return static_cast<int>(fields.size()); }
+int fieldcount(const FieldList& fields) {
+    return static_cast<int>(fields.size());
+}
 
 bool scandouble(std::string_view& rest, double& value) {
     std::size_t start = skipspace(rest, 0);
@@ -114,6 +125,33 @@ bool scanint(std::string_view& rest, int& value) {
 double textnumber(std::string_view text) {
     double value = 0.0;
     return scandouble(text, value) ? value : 0.0;
+}
+
+bool blank(std::string_view text) {
+    return skipspace(text, 0) == text.size();
+}
+
+bool wholenumber(std::string_view text) {
+    double unused = 0.0;
+    return scandouble(text, unused) && blank(text);
+}
+
+std::string quotedtext(std::string_view text) {
+    constexpr std::size_t shown = 40;
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size() && i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            out += char(c);
+        } else {
+            constexpr char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    if (text.size() > shown) out += "...";
+    return out + "\"";
 }
 
 int scannumbers(std::string_view text, std::span<double> values) {

@@ -32,8 +32,10 @@ namespace datafiles {
 using FileCloser = foundation::FileCloser;
 using FilePtr = foundation::FilePtr;
 
-// Why data files that exist were not read: one "<path>: <reason>" text each, in
-// the order met. The caller shows them.
+// What the user must hear about data files that exist, one text each, in the order
+// met: why a file was not read ("<path>: <reason>"), and where a file that was read
+// does not match its format ("<path>:<line>: <what>"; the readers still read it as
+// their format says). The caller shows them.
 using Problems = std::vector<std::string>;
 
 // The most bytes any text data file may hold. The real tables are a few hundred
@@ -51,6 +53,10 @@ FilePtr openread(const std::string& path, Problems* problems);
 // could not be read on; the reason is added to problems when that is given, and
 // the caller drops what it read, as for a file refused at the open.
 bool readwhole(std::FILE* file, const std::string& path, Problems* problems);
+// The same, and when the file was read whole, the reader's warnings about it are
+// appended to problems (a file dropped for a failed read is told only as that).
+bool readwhole(std::FILE* file, const std::string& path, Problems* problems,
+               const Problems& warnings);
 
 // Reads one line from the current position and leaves the position just after
 // its terminator. Returns the line without its terminator (an empty line gives an
@@ -87,6 +93,18 @@ bool scandouble(std::string_view& rest, double& value);
 // front of rest. False, with rest and value unchanged, when no integer starts
 // there or it does not fit an int.
 bool scanint(std::string_view& rest, int& value);
+
+// True when the text holds nothing but white space (an empty text included).
+bool blank(std::string_view text);
+
+// True when the text is one decimal number in the form above with nothing but white
+// space before and after it.
+bool wholenumber(std::string_view text);
+
+// The text as a message shows it: in double quotes, with every byte outside printable
+// ASCII (and the quote and backslash) written as \xNN, and cut after 40 bytes of the
+// text with "..." when longer.
+std::string quotedtext(std::string_view text);
 
 // Reads numbers separated by white space from the start of the text into values,
 // at most values.size(), and stops at the first place that holds no number.

@@ -1,24 +1,91 @@
 #include "display/errorlog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <cstring>
+#include <optional>
 #include <set>
 
 #include "display/startup.h"
+#include "foundation/atomicfile.h"
+#include "foundation/inputfile.h"
 
 namespace display {
 
 namespace {
 
-constexpr std::uint32_t dd(std::uint32_t number) { return 0x88760000u + number; }
+constexpr std::uint32_t dd(std::uint32_t number) {
+    return 0x88760000u + number;
+}
 
 constexpr const char* monthnames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
+// "<log>: <the system's reason>".
+std::string failure(int error) {
+    return std::string(logfilename) + ": " + std::strerror(error);
+}
+
+// A new log holding the line alone, written beside it and renamed into place, so
+// that a full disk leaves neither a short line nor an empty log. The new file is
+// gone again, whatever happened, before this returns.
+std::optional<std::string> newlog(const std::string& line) {
+    foundation::AtomicFile file(logfilename);
+    file.write(line.data(), line.size());
+    return file.commit();
+}
+
+// Writes the whole line at the end of the open log; on a failure part way the
+// bytes written are cut off again, so that the log ends with a whole line.
+std::optional<std::string> appendline(int fd, const std::string& line) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return failure(errno);
+    if (!S_ISREG(st.st_mode)) return foundation::notregular(logfilename, st.st_mode);
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // A write that stores nothing without an error is a full disk as well.
+            const int error = n < 0 ? errno : ENOSPC;
+            // Should the cut fail too, the message still carries the whole line.
+            [[maybe_unused]] const int cut = done > 0 ? ::ftruncate(fd, st.st_size) : 0;
+            return failure(error);
+        }
+        done += std::size_t(n);
+    }
+    return std::nullopt;
+}
+
+// Appends the line to the log: to the regular file of that name, or to a new one
+// when there is none. Never waits on a pipe or device there and never writes
+// through a symbolic link; either is left as it is. Returns why the line was not
+// logged.
+std::optional<std::string> appendtolog(const std::string& line) {
+    const int fd =
+        ::open(logfilename, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) return newlog(line);
+        // A link (refused by O_NOFOLLOW), a pipe without a reader or a socket
+        // (refused by O_NONBLOCK), a folder: named by what is there.
+        struct stat st {};
+        if (::lstat(logfilename, &st) == 0 && !S_ISREG(st.st_mode)) {
+            if (S_ISLNK(st.st_mode))
+                return std::string(logfilename) + ": a symbolic link, not followed";
+            return foundation::notregular(logfilename, st.st_mode);
+        }
+        return failure(error);
+    }
+    std::optional<std::string> why = appendline(fd, line);
+    if (::close(fd) != 0 && !why) why = failure(errno);
+    return why;
+}
 
 }  // namespace
 
@@ -152,9 +219,11 @@ char* timestamp(char* buffer, std::size_t size) {
 void logline(const char* text) {
     char stamp[timestampsize];
     timestamp(stamp, sizeof stamp);
-    std::unique_ptr<std::FILE, FileCloser> log(std::fopen(logfilename, "a"));
-    if (!log) return;
-    std::fprintf(log.get(), "%s %s\n", stamp, text ? text : "");
+    const std::string line = std::string(stamp) + " " + (text ? text : "") + "\n";
+    if (const std::optional<std::string> why = appendtolog(line)) {
+        std::fprintf(stderr, "%s; not logged: %s", why->c_str(), line.c_str());
+        std::fflush(stderr);
+    }
 }
 
 void warnonce(const std::string& text, bool tolog) {

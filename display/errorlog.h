@@ -16,7 +16,11 @@ namespace display {
 inline constexpr const char* logfilename = "graphics_error.log";
 
 // Appends "<time stamp> <text>\n" to the log file, opening and closing it for
-// this one line. A log that cannot be opened is skipped silently.
+// this one line; the first line makes the file. Only a regular file is written:
+// a symbolic link there is not followed, a pipe or device is not waited on, and a
+// line that cannot be written whole (a full disk) leaves the log as it was, a new
+// log included. In each such case the reason and the line go to standard error
+// instead, as "<log>: <reason>; not logged: <time stamp> <text>".
 void logline(const char* text);
 
 // Prints the text as one line on standard error, and logs it when tolog is set,

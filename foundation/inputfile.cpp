@@ -20,14 +20,9 @@ const char* kindname(mode_t mode) {
     return "not an ordinary file";
 }
 
-std::string notregular(const std::string& path, mode_t mode) {
-    if (S_ISDIR(mode)) return path + ": " + std::strerror(EISDIR);
-    return path + ": not a regular file (" + kindname(mode) + ")";
-}
-
 std::string toolarge(const std::string& path, std::uint64_t size, std::uint64_t maxbytes) {
-    return path + ": too large (" + std::to_string(size) + " bytes, at most " + std::to_string(maxbytes) +
-           ")";
+    return path + ": too large (" + std::to_string(size) + " bytes, at most " +
+           std::to_string(maxbytes) + ")";
 }
 
 // A file can grow after its size was checked, so the stream reads through a
@@ -70,8 +65,14 @@ FilePtr budgetstream(int fd, std::uint64_t maxbytes) {
 
 }  // namespace
 
+std::string notregular(const std::string& path, mode_t mode) {
+    if (S_ISDIR(mode)) return path + ": " + std::strerror(EISDIR);
+    return path + ": not a regular file (" + kindname(mode) + ")";
+}
+
 std::string readfailure(const std::string& path, std::uint64_t maxbytes, int error) {
-    if (error == EFBIG) return path + ": too large (grew past " + std::to_string(maxbytes) + " bytes while read)";
+    if (error == EFBIG)
+        return path + ": too large (grew past " + std::to_string(maxbytes) + " bytes while read)";
     return path + ": " + std::strerror(error);
 }
 

@@ -8,6 +8,8 @@
 // switched back to blocking reads and handed over as a stdio stream.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -47,6 +49,11 @@ InputFile openinput(const std::string& path, std::uint64_t maxbytes);
 // number: "<path>: too large (grew past M bytes while read)" for EFBIG, else
 // "<path>: <the system's reason>".
 std::string readfailure(const std::string& path, std::uint64_t maxbytes, int error);
+
+// The text for a file that is not a regular one, by its mode (from stat):
+// "<path>: Is a directory", or "<path>: not a regular file (a named pipe)" and
+// the like for pipes, devices and sockets.
+std::string notregular(const std::string& path, mode_t mode);
 
 // The whole content of an input file, read as openinput opens it; bytes is empty
 // when the file was not read (problem and absent as for InputFile). A file that

@@ -35,9 +35,13 @@ std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool wi
     {
         foundation::InputFile f = foundation::openinput(las, datafiles::textfilelimit);
         if (!f.file) return "cannot read " + f.problem;
-        datafiles::readlas(f.file.get(), d.bins);
+        datafiles::Problems warnings;
+        d.las = datafiles::readlas(f.file.get(), d.bins, las, &warnings);
         datafiles::Problems failed;
         if (!datafiles::readwhole(f.file.get(), las, &failed)) return "cannot read " + failed.front();
+        // A table without a single data line counts as a missing one.
+        if (d.las.datalines == 0) return datafiles::nolasdata(las);
+        d.problems.insert(d.problems.end(), warnings.begin(), warnings.end());
         d.nlas = d.bins.count;
     }
     const datafiles::ForwardStatus forward =
@@ -52,9 +56,11 @@ std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool wi
         const std::string map = datapath(root, analysis::probmapfile);
         foundation::InputFile f = foundation::openinput(map, datafiles::textfilelimit);
         if (!f.file) return "cannot read " + f.problem;
-        d.probmap = datafiles::readprobmap(f.file.get());
+        datafiles::Problems warnings;
+        d.probmap = datafiles::readprobmap(f.file.get(), map, &warnings);
         datafiles::Problems failed;
         if (!datafiles::readwhole(f.file.get(), map, &failed)) return "cannot read " + failed.front();
+        d.problems.insert(d.problems.end(), warnings.begin(), warnings.end());
         d.hasprobmap = true;
     }
     return std::nullopt;
@@ -63,8 +69,9 @@ std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool wi
 void readprobmapif(DataDir& d, datafiles::Problems* problems) {
     const std::string map = datapath(d.root, analysis::probmapfile);
     if (datafiles::FilePtr f = datafiles::openread(map, problems)) {
-        d.probmap = datafiles::readprobmap(f.get());
-        d.hasprobmap = datafiles::readwhole(f.get(), map, problems);
+        datafiles::Problems warnings;
+        d.probmap = datafiles::readprobmap(f.get(), map, &warnings);
+        d.hasprobmap = datafiles::readwhole(f.get(), map, problems, warnings);
     }
 }
 

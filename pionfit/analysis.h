@@ -16,13 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "analysis/datanames.h"
+#include "analysis/yield.h"
 #include "datafiles/bin.h"
+#include "datafiles/las.h"
 #include "datafiles/modelparams.h"
 #include "datafiles/textio.h"
 #include "foundation/atomicfile.h"
 #include "numerics/vecmat.h"
-#include "analysis/datanames.h"
-#include "analysis/yield.h"
 
 namespace pionfit {
 
@@ -34,8 +35,12 @@ struct DataDir {
     numerics::Matrix probmap;
     bool hasprobmap = false;
     // Files that exist but were refused and passed over for a fallback (a coarse
-    // file instead of a fine one, no parameters), in the order met.
+    // file instead of a fine one, no parameters), and the readers' warnings about
+    // lines and values of the files read, in the order met.
     datafiles::Problems problems;
+    // How the LAS table matched its layout: a command that must not go on with a
+    // table read by shifted rows checks las.matches().
+    datafiles::LasCheck las;
 };
 
 // Path of a file of the data directory.
@@ -46,12 +51,14 @@ std::string resultsfolder(const std::string& root);
 // Reads the LAS table and the forward results of the directory into d (and the
 // probability map when withprobmap is set). Returns an error message, or nothing on
 // success; a LAS table or map that is absent or refused (not a regular file, too
-// large, unreadable) is an error.
+// large, unreadable) is an error, and so is a LAS table without a data line. The
+// readers' warnings go to d.problems, for the caller to show.
 std::optional<std::string> loaddata(DataDir& d, const std::string& root, bool withprobmap);
 
 // Reads the probability map of d's data directory into d.probmap when the file can
 // be read whole, and sets d.hasprobmap then. A missing map is passed over in
-// silence; a refused or failed one is added to problems when that is given.
+// silence; a refused or failed one is added to problems when that is given, as is
+// the reader's warning about values out of range.
 void readprobmapif(DataDir& d, datafiles::Problems* problems);
 
 // "3 GeV/c pi+" for gevc 3, sign 0.

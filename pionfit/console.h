@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace pionfit {
 
@@ -11,6 +12,14 @@ namespace pionfit {
 inline int fail(const std::string& message) {
     std::fprintf(stderr, "pionfit: %s\n", message.c_str());
     return 1;
+}
+
+// Prints "pionfit: warning: problem" to standard error for each: data files passed
+// over for a fallback and lines read that do not match their format are told, but
+// do not stop the run.
+inline void warn(const std::vector<std::string>& problems) {
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "pionfit: warning: %s\n", problem.c_str());
 }
 
 // Writes text to standard output; false when that failed.

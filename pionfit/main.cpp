@@ -36,11 +36,6 @@ namespace {
 
 using namespace pionfit;
 
-// Data files passed over for a fallback are told, but do not stop the run.
-void warn(const datafiles::Problems& problems) {
-    for (const std::string& problem : problems) std::fprintf(stderr, "pionfit: warning: %s\n", problem.c_str());
-}
-
 struct Options {
     std::string data = ".";
     bool json = false;

@@ -70,13 +70,22 @@ std::optional<std::string> readbounded(const std::string& path, std::size_t limi
 std::optional<std::string> correlate(analysis::DataSetProblem& problem, const DataDir& d, int gevc,
                                      int sign) {
     const std::string folder = resultsfolder(d.root);
-    const std::string path =
-        datafiles::covpath(folder, gevc, sign, forwardbinning(folder, gevc, sign));
+    const datafiles::Binning binning = forwardbinning(folder, gevc, sign);
+    const std::string path = datafiles::covpath(folder, gevc, sign, binning);
     std::size_t nforward = 0;
     for (std::uint32_t i = d.nlas; i < d.bins.count; ++i)
         nforward += d.bins[i].gevc == gevc && d.bins[i].sign == sign ? 1 : 0;
+    // A matrix for another number of bins is named as that, before its size is judged.
+    if (const auto shape = datafiles::loadcovshape(path))
+        if (std::size_t(shape->rows) != nforward || std::size_t(shape->columns) != nforward)
+            return path + ": a " + std::to_string(shape->rows) + " x " +
+                   std::to_string(shape->columns) + " matrix, but " +
+                   datafiles::forwardpath(folder, gevc, sign, binning) + " gave " +
+                   std::to_string(nforward) + " forward bins of " + datasetlabel(gevc, sign) +
+                   " (one row and column each)";
     std::string error;
-    const std::optional<std::string> text = readbounded(path, 64 * nforward * nforward + 65536, error);
+    const std::optional<std::string> text =
+        readbounded(path, datafiles::covfilelimit(nforward), error);
     if (!text) return error;
     std::optional<numerics::Matrix> v = datafiles::parsecov(*text);
     if (!v)
@@ -137,22 +146,27 @@ std::optional<std::string> paramtarget(const FitRequest& q, int gevc, int sign,
                                        std::string& target) {
     const std::string input = resultsfolder(q.data);
     const datafiles::Binning binning = paramsbinning(input, gevc, sign);
-    const std::string folder = datafiles::datasetfolder(resultsfolder(q.writeparams), gevc, sign, binning);
+    const std::string folder =
+        datafiles::datasetfolder(resultsfolder(q.writeparams), gevc, sign, binning);
     target = datafiles::swparpath(resultsfolder(q.writeparams), gevc, sign, binning);
     std::error_code ec;
-    const bool replacesinput = fs::equivalent(target, datafiles::swparpath(input, gevc, sign, binning), ec);
+    const bool replacesinput =
+        fs::equivalent(target, datafiles::swparpath(input, gevc, sign, binning), ec);
     if (replacesinput) {
         if (!fs::equivalent(q.writeparams, q.data, ec))
             return target + " is an input file of the data directory " + q.data;
         if (!q.force)
-            return target + " is an input file; add --force to replace the data directory's parameter files";
+            return target +
+                   " is an input file; add --force to replace the data directory's parameter files";
     }
     fs::create_directories(folder, ec);
     if (ec) return "cannot create " + folder + ": " + ec.message();
     return std::nullopt;
 }
 
-std::string startsource(const FitRequest& q) { return "the parameter file under " + resultsfolder(q.data); }
+std::string startsource(const FitRequest& q) {
+    return "the parameter file under " + resultsfolder(q.data);
+}
 
 // Writes the parameters of a finished fit where asked; false after an error message.
 bool writeparams(const FitRequest& q, const SetFit& s, ParamFileWriter& writer) {
@@ -166,10 +180,11 @@ bool writeparams(const FitRequest& q, const SetFit& s, ParamFileWriter& writer) 
 
 int runone(const FitRequest& q, const DataDir& d) {
     const std::string folder = resultsfolder(q.data);
-    const std::optional<datafiles::ModelParams> start = datafiles::loadswpar(folder, q.momentum, q.sign);
+    const std::optional<datafiles::ModelParams> start =
+        datafiles::loadswpar(folder, q.momentum, q.sign);
     if (!start)
-        return fail("no readable parameter file for " + datasetlabel(q.momentum, q.sign) + " under " +
-                    folder);
+        return fail("no readable parameter file for " + datasetlabel(q.momentum, q.sign) +
+                    " under " + folder);
     // Learn that the outputs cannot be written before fitting, not after.
     std::optional<ParamFileWriter> file, layout;
     if (!q.write.empty()) {
@@ -188,23 +203,29 @@ int runone(const FitRequest& q, const DataDir& d) {
     StepPrinter onstep;
     if (!q.json) {
         onstart = [&](const SetFit& f) { written = emit(newtonheadertext(f, startsource(q), q)); };
-        onstep = [&](const numerics::FitIteration& it) { written = written && emit(newtonsteptext(it)); };
+        onstep = [&](const numerics::FitIteration& it) {
+            written = written && emit(newtonsteptext(it));
+        };
     }
-    if (auto error = fitset(q, d, q.momentum, q.sign, *start, s, onstart, onstep)) return fail(*error);
+    if (auto error = fitset(q, d, q.momentum, q.sign, *start, s, onstart, onstep))
+        return fail(*error);
     if (!q.json && s.steepest) {
         written = written && emit(fitheadertext(*s.steepest, startsource(q)));
         for (const FitStep& step : s.steepest->steps) written = written && emit(fitsteptext(step));
         written = written && emit(fitfootertext(*s.steepest));
     }
     written = written && emit(q.json ? setjson(s) + "\n" : setfootertext(s));
-    if (!s.result.warning.empty()) std::fprintf(stderr, "pionfit: warning: no errors: %s\n", s.result.warning.c_str());
+    if (!s.result.warning.empty())
+        std::fprintf(stderr, "pionfit: warning: no errors: %s\n", s.result.warning.c_str());
     if (file && !writeparams(q, s, *file)) return 1;
     if (layout && !writeparams(q, s, *layout)) return 1;
     if (!written) return fail("cannot write to standard output");
     if (s.failed())
         return fail("the fit of " + datasetlabel(s.gevc, s.sign) + " did not converge (" +
                     numerics::fitstatustext(s.result.status) + ")" +
-                    (q.force || (q.write.empty() && q.writeparams.empty()) ? "" : "; no parameter file written (--force writes it)"));
+                    (q.force || (q.write.empty() && q.writeparams.empty())
+                         ? ""
+                         : "; no parameter file written (--force writes it)"));
     return 0;
 }
 
@@ -238,9 +259,11 @@ int runall(const FitRequest& q, const DataDir& d) {
         if (auto error = fitset(q, d, p.gevc, p.sign, p.start, s, {}, {})) return fail(*error);
         if (!q.json) written = written && emit(alltableline(s));
         if (!s.result.warning.empty())
-            std::fprintf(stderr, "pionfit: warning: %s: no errors: %s\n", datasetlabel(s.gevc, s.sign).c_str(),
-                         s.result.warning.c_str());
-        if (s.failed()) failures.push_back(datasetlabel(s.gevc, s.sign) + " (" + numerics::fitstatustext(s.result.status) + ")");
+            std::fprintf(stderr, "pionfit: warning: %s: no errors: %s\n",
+                         datasetlabel(s.gevc, s.sign).c_str(), s.result.warning.c_str());
+        if (s.failed())
+            failures.push_back(datasetlabel(s.gevc, s.sign) + " (" +
+                               numerics::fitstatustext(s.result.status) + ")");
         if (p.writer && !writeparams(q, s, *p.writer)) return 1;
         fits.push_back(std::move(s));
     }
@@ -250,7 +273,9 @@ int runall(const FitRequest& q, const DataDir& d) {
         std::string list;
         for (const std::string& f : failures) list += (list.empty() ? "" : ", ") + f;
         return fail("did not converge: " + list +
-                    (q.writeparams.empty() || q.force ? "" : "; their parameter files were not written (--force writes them)"));
+                    (q.writeparams.empty() || q.force
+                         ? ""
+                         : "; their parameter files were not written (--force writes them)"));
     }
     return 0;
 }
@@ -265,7 +290,8 @@ int runextendedfit(const FitRequest& q) {
     DataDir d;
     if (auto error = loaddata(d, q.data, false)) return fail(*error);
     // The fit yield needs the probability map; without it the fits still run.
-    readprobmapif(d, nullptr);
+    readprobmapif(d, &d.problems);
+    warn(d.problems);
     return q.all ? runall(q, d) : runone(q, d);
 }
 

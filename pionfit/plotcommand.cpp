@@ -11,17 +11,18 @@
 #include <optional>
 #include <vector>
 
-#include "datafiles/probmap.h"
-#include "datafiles/swpar.h"
-#include "datafiles/textio.h"
-#include "foundation/inputfile.h"
 #include "analysis/datanames.h"
 #include "analysis/datasetfit.h"
 #include "numerics/lmfit.h"
 #include "analysis/model.h"
 #include "analysis/objective.h"
 #include "analysis/yield.h"
+#include "datafiles/probmap.h"
+#include "datafiles/swpar.h"
+#include "datafiles/textio.h"
+#include "foundation/inputfile.h"
 #include "pionfit/analysis.h"
+#include "pionfit/console.h"
 #include "plot/dataset.h"
 #include "plot/layout.h"
 #include "plot/output.h"
@@ -191,6 +192,7 @@ int runplotcommand(const std::string& datadir, const PlotOptions& o) {
                                    " under " + folder + " to start the fit from");
         pages.push_back(datasetdrawer(setplot(d, o.momentum, sign, params, source, o.fit).input, o.log));
     }
+    warn(d.problems);
     const std::optional<std::string> error = plot::writepages(o.output, *format, width, height, pages);
     plot::releasefontcaches();
     if (error) return failwith(1, *error);

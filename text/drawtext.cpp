@@ -1,6 +1,8 @@
 #include "text/drawtext.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "blend/mixtables.h"
@@ -18,7 +20,9 @@ using display::screenwidth;
 
 constexpr std::size_t controllength = 6;
 
-std::uint8_t byteat(std::string_view t, std::size_t i) { return static_cast<std::uint8_t>(t[i]); }
+std::uint8_t byteat(std::string_view t, std::size_t i) {
+    return static_cast<std::uint8_t>(t[i]);
+}
 
 std::uint32_t value32(std::string_view t, std::size_t i) {
     return std::uint32_t(byteat(t, i)) | std::uint32_t(byteat(t, i + 1)) << 8 |
@@ -35,7 +39,18 @@ int basewidth(const FontStyle& style, const Font& fallback, int code) {
     return base.glyphs[code].width();
 }
 
-bool whitespace(std::uint8_t c) { return c == ' ' || (c >= 9 && c <= 13); }
+bool whitespace(std::uint8_t c) {
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+
+// A pen position or width from its value in double, truncated as int conversion
+// does and held to the int range: a pen that a control sequence put near the end
+// of that range stays there instead of running past it.
+int topixels(double v) {
+    if (v >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (v <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return int(v);
+}
 
 // Hands the visible pixels of a glyph crossing the screen edge to the pixel writer.
 void drawclipped(int x, int y, const Glyph& g, std::int32_t colour) {
@@ -114,11 +129,12 @@ void drawtext(int x, int y, int wrapedge, std::string_view text, std::int32_t co
         }
         if (code >= glyphslots) continue;
 
-        int nextx = int(advance(basewidth(working, *currentfont, code), working) + double(x) + double(spacing));
+        int nextx = topixels(advance(basewidth(working, *currentfont, code), working) + double(x) +
+                             double(spacing));
         if (wrapedge != 0 && code == ' ') {
             std::size_t end = i;
             while (end < n && text[end] != 0 && !whitespace(byteat(text, end))) ++end;
-            if (x + textwidth(text.substr(i, end - i)) > wrapedge) {
+            if (std::int64_t(x) + textwidth(text.substr(i, end - i)) > wrapedge) {
                 nextx = x0;
                 y += lineheight + 1;
             }
@@ -145,7 +161,8 @@ int textwidth(std::string_view text) {
     while (i < text.size() && text[i] != 0 && text[i] != 10) {
         const std::uint8_t k = byteat(text, i);
         if (k >= 8) {
-            sum = int(advance(basewidth(style, *currentfont, k), style) + double(sum) + double(spacing));
+            sum = topixels(advance(basewidth(style, *currentfont, k), style) + double(sum) +
+                           double(spacing));
             ++i;
         } else {
             i += 1 + std::size_t(k);

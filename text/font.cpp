@@ -40,6 +40,19 @@ bool sameletters(std::string_view a, std::string_view b) {
     return true;
 }
 
+// What a font file that was read lacks, as "<path>: <what>; <what stays blank>",
+// or nothing when all its records are whole and some glyph has ink.
+std::string fontproblem(const std::string& path, const FontReading& found) {
+    const std::string cut = std::to_string(found.cutshort) + " bytes, of which the file holds " +
+                            std::to_string(found.left);
+    if (found.records == 0)
+        return path + ": not a font (its first glyph record needs " + cut + "); text stays blank";
+    if (!found.ink) return path + ": no glyph has a pixel to draw; text stays blank";
+    if (found.cutshort == 0) return {};
+    return path + ": the glyph record of code " + std::to_string(found.records) + " needs " + cut +
+           "; codes " + std::to_string(found.records) + " to 511 stay blank";
+}
+
 }  // namespace
 
 Glyph makeglyph(int width, int height, std::uint8_t value) {
@@ -50,7 +63,9 @@ Glyph makeglyph(int width, int height, std::uint8_t value) {
     return g;
 }
 
-Glyph defaultglyph() { return makeglyph(1, 1, 1); }
+Glyph defaultglyph() {
+    return makeglyph(1, 1, 1);
+}
 
 void textsetup() {
     blend::buildmixtables();
@@ -80,19 +95,27 @@ void selectfont(Font* font) {
     currentrefwidth = font->refwidth;
 }
 
-Font* buildfont(std::span<const std::uint8_t> bytes, std::string_view name) {
+Font* buildfont(std::span<const std::uint8_t> bytes, std::string_view name, FontReading* reading) {
     Font* font = newfont(name);
+    FontReading found;
     std::size_t p = 0;
     for (Glyph& g : font->glyphs) {
         // A record must hold its two size bytes and all its pixels; one cut short
         // by the end of the bytes gives way to the default glyph.
-        if (p + 2 <= bytes.size()) {
-            const std::size_t size = 2 + std::size_t(bytes[p]) * bytes[p + 1];
+        if (p < bytes.size()) {
+            const std::size_t size =
+                p + 2 <= bytes.size() ? 2 + std::size_t(bytes[p]) * bytes[p + 1] : 2;
             if (size <= bytes.size() - p) {
-                g.bytes.assign(bytes.begin() + std::ptrdiff_t(p), bytes.begin() + std::ptrdiff_t(p + size));
+                g.bytes.assign(bytes.begin() + std::ptrdiff_t(p),
+                               bytes.begin() + std::ptrdiff_t(p + size));
+                for (std::size_t k = 2; k < size && !found.ink; ++k)
+                    found.ink = g.bytes[k] != 0 && g.bytes[k] != 255;
+                ++found.records;
                 p += size;
                 continue;
             }
+            found.cutshort = size;
+            found.left = bytes.size() - p;
         }
         p = bytes.size();
         g = defaultglyph();
@@ -104,13 +127,15 @@ Font* buildfont(std::span<const std::uint8_t> bytes, std::string_view name) {
     textsetup();
     foundation::arrayadd(fontlist, font);
     if (!currentfont) selectfont(font);
+    if (reading) *reading = found;
     return font;
 }
 
 Font* blankfont(std::string_view name) {
     textsetup();
     for (std::int64_t i = std::int64_t(fontlist.count) - 1; i >= 0; --i)
-        if (i < std::int64_t(fontlist.count) && sameletters(fonttable[i]->name, name)) freefont(fonttable[i]);
+        if (i < std::int64_t(fontlist.count) && sameletters(fonttable[i]->name, name))
+            freefont(fonttable[i]);
     Font* font = newfont(name);
     foundation::arrayadd(fontlist, font);
     for (Glyph& g : font->glyphs) g = defaultglyph();
@@ -125,9 +150,12 @@ Font* blankfont(std::string_view name) {
 int loadfont(const std::string& path, std::string_view name, std::string* problem) {
     foundation::InputBytes in = foundation::readinput(path, fontfilelimit);
     if (in.bytes && !in.bytes->empty()) {
-        buildfont(*in.bytes, name);
+        FontReading found;
+        buildfont(*in.bytes, name, &found);
+        if (problem) *problem = fontproblem(path, found);
         return 1;
     }
+    if (in.bytes && problem) *problem = path + ": empty; text stays blank";
     if (!in.bytes && !in.absent && problem) *problem = std::move(in.problem);
     Font* font = blankfont(name);
     if (!currentfont) selectfont(font);

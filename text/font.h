@@ -47,13 +47,13 @@ struct Font;
 
 // How a font was derived from its base. Compared byte for byte (no padding).
 struct FontStyle {
-    Font* base;         // font the glyphs come from; a loaded font is its own base
-    float width;        // horizontal scale factor, 1 = as the base
-    float height;       // vertical scale factor
-    float skew;         // shear in pixels per row, 0 = upright
-    float boldness;     // stroke widening in units of the base's maxwidth, 0 = none
-    std::int32_t done;  // glyphs whose restyling is finished, 0..512 (512 = complete)
-    std::int32_t stage; // next restyling step of the glyph in progress, 0..3
+    Font* base;          // font the glyphs come from; a loaded font is its own base
+    float width;         // horizontal scale factor, 1 = as the base
+    float height;        // vertical scale factor
+    float skew;          // shear in pixels per row, 0 = upright
+    float boldness;      // stroke widening in units of the base's maxwidth, 0 = none
+    std::int32_t done;   // glyphs whose restyling is finished, 0..512 (512 = complete)
+    std::int32_t stage;  // next restyling step of the glyph in progress, 0..3
 };
 static_assert(sizeof(FontStyle) == sizeof(Font*) + 4 * sizeof(float) + 2 * sizeof(std::int32_t),
               "FontStyle is compared byte for byte and must have no padding");
@@ -76,27 +76,40 @@ struct Font {
 inline foundation::GrowArray<Font*> fontlist;
 inline Font** fonttable = nullptr;
 
-inline Font* currentfont = nullptr;        // the font drawtext uses; none at start
+inline Font* currentfont = nullptr;             // the font drawtext uses; none at start
 inline FontStyle currentstyle = templatestyle;  // style last selected or requested
-inline std::uint8_t lineheight = 0;        // maxheight of the current font, pixels
-inline std::uint8_t currentrefwidth = 0;   // refwidth of the current font
+inline std::uint8_t lineheight = 0;             // maxheight of the current font, pixels
+inline std::uint8_t currentrefwidth = 0;        // refwidth of the current font
 
 // Reads the font file (see buildfont) as the named font: 1 when the file was read.
 // A missing, unreadable or empty file makes a blank font of that name instead
-// (result 0). The file must be a regular file of at most fontfilelimit bytes;
-// when one that exists is refused, its path and the reason go to problem (if
-// given). The first font made becomes current.
+// (result 0). The file must be a regular file of at most fontfilelimit bytes.
+// When a file exists but gives no text to see, or only part of its glyphs, the
+// path and the reason go to problem (if given): a refused file, an empty one, one
+// without a whole glyph record or with none that has a pixel to draw ("...; text
+// stays blank"), one with a record cut short ("...; codes K to 511 stay blank").
+// The first font made becomes current.
 int loadfont(const std::string& path, std::string_view name, std::string* problem = nullptr);
 
 // The largest font file read: 512 records of the largest glyph (2 + 255 x 255
 // bytes) take 33 293 824 bytes, so nothing a font can use lies beyond 32 MiB.
 inline constexpr std::uint64_t fontfilelimit = 32 * 1024 * 1024;
 
+// What buildfont found in the bytes.
+struct FontReading {
+    int records = 0;           // whole glyph records taken, for codes 0 .. records - 1
+    std::size_t cutshort = 0;  // bytes the record after them needed, 0 when none was cut short
+    std::size_t left = 0;      // bytes there were left for it
+    bool ink = false;          // a record taken has a pixel text drawing draws (not 0, not 255)
+};
+
 // Builds a font from font-file bytes: up to 512 records (width, height, pixels),
 // for codes 0, 1, 2, ...; codes without a whole record get the default glyph (a
 // record cut short by the end of the bytes gives way to the default glyph too).
-// Adds it to the table and makes it current if none is.
-Font* buildfont(std::span<const std::uint8_t> bytes, std::string_view name);
+// Adds it to the table and makes it current if none is. What was found goes to
+// reading (if given).
+Font* buildfont(std::span<const std::uint8_t> bytes, std::string_view name,
+                FontReading* reading = nullptr);
 
 // A complete font of 512 default glyphs (its own base), replacing every font of
 // the same name (letter case ignored). Not made current.

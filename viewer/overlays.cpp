@@ -32,12 +32,13 @@ void drawline(int x, int y, std::string text, int colour, bool withmarkup = true
     text::drawtext(x, y, 0, text, colour);
 }
 
-void pullbars() {
+// The stacked bars of the pull counts: forward on the base line, LAS on top.
+void pullbars(const analysis::PullCounts& las, const analysis::PullCounts& fwd) {
     const int y0 = display::screenheight / 6;
     const int x0 = (3 * display::screenwidth) / 4;
     display::line(float(x0 + 30), float(y0 + 5), float(x0 + 30), float(y0), white);
     for (int i = 0; i < analysis::npullcounters; ++i) {
-        const int f = analysis::histfwd[i], l = analysis::histlas[i];
+        const int f = fwd[std::size_t(i)], l = las[std::size_t(i)];
         display::fillrect(x0 + 3 * i, y0 - 3 * (f + l), 3, 3 * l, brightgreen);
         display::fillrect(x0 + 3 * i, y0 - 3 * f, 3, 3 * f, darkcyan);
     }
@@ -51,45 +52,53 @@ std::string chisquareline(const char* name, double chi2, int nbins) {
                   std::sqrt(perbin));
 }
 
-void drawoverlays(ViewerState& v, bool fitkey) {
-    const int P = datafiles::momenta[v.momindex];
+FrameNumbers computeframe(ViewerState& v, bool fitkey) {
+    FrameNumbers n;
+    n.gevc = datafiles::momenta[v.momindex];
+    n.sign = v.sign;
+    n.phi = v.phi;
+    if (v.params) {
+        FitNumbers& f = n.fit.emplace();
+        f.params = *v.params;
+        f.las = analysis::chisquareof(v.ctx, 1, f.params.data());
+        f.forward = analysis::chisquareof(v.ctx, 2, f.params.data());
+        f.total = analysis::chisquareof(v.ctx, 0, f.params.data());
+        // The fit minimises the total chi-square of both data sets.
+        v.ctx.selector = 0;
+        if (fitkey) f.step = numerics::minimiserstep(v.fit);
+        f.fityield = analysis::fityield(analysis::swmodel, v.params->data(), n.gevc, v.probmap,
+                                        analysis::mapdz, analysis::mapdt, analysis::targetlength);
+    }
+    n.datayields = v.datayieldcache.get(v.bins, n.gevc, v.sign, v.probmap, analysis::mapdz,
+                                        analysis::mapdt, analysis::targetlength);
+    return n;
+}
+
+void drawoverlays(const FrameNumbers& n) {
     const int lh = text::lineheight;
 
-    drawline(0, 0, format("protons @ %d GeV/c -> pi^%c", P, v.sign == 0 ? '+' : '-'), white);
-    if (v.phi > 0)
+    drawline(0, 0, format("protons @ %d GeV/c -> pi^%c", n.gevc, n.sign == 0 ? '+' : '-'), white);
+    if (n.phi > 0)
         drawline(0, 2 * lh,
-                 format("Boost phi=%lg beta=%lg betagamma=%lg p_pi=%lg GeV/c", v.phi,
-                        std::tanh(v.phi), std::sinh(v.phi), 0.13957 * std::sinh(v.phi)),
+                 format("Boost phi=%lg beta=%lg betagamma=%lg p_pi=%lg GeV/c", n.phi,
+                        std::tanh(n.phi), std::sinh(n.phi), 0.13957 * std::sinh(n.phi)),
                  white);
 
-    if (v.params) {
-        const double* c = v.params->data();
+    if (n.fit) {
+        const FitNumbers& f = *n.fit;
         for (int i = 0; i < datafiles::nmodelparams; ++i)
-            drawline(100 * i, 4 * lh, format("c_%d=%lg", datafiles::paramlabel(i), c[i]), white);
-
-        analysis::histlas.fill(0);
-        analysis::histfwd.fill(0);
-        v.ctx.selector = 1;
-        double chi2 = analysis::chisquare(c, v.fit);
-        drawline(0, 6 * lh, chisquareline("LAS", chi2, v.ctx.nbins), brightgreen);
-        v.ctx.selector = 2;
-        chi2 = analysis::chisquare(c, v.fit);
-        drawline(0, 7 * lh, chisquareline("Forward", chi2, v.ctx.nbins), brightcyan);
-        pullbars();
-        v.ctx.selector = 0;
-        chi2 = analysis::chisquare(c, v.fit);
-        drawline(0, 8 * lh, chisquareline("Total", chi2, v.ctx.nbins), yellow);
-        if (fitkey) numerics::minimiserstep(v.fit);
-        drawline(0, 12 * lh,
-                 format("Yield from fit = %lg",
-                        analysis::fityield(analysis::swmodel, c, P, v.probmap, analysis::mapdz, analysis::mapdt, analysis::targetlength)),
-                 white, false);
+            drawline(100 * i, 4 * lh,
+                     format("c_%d=%lg", datafiles::paramlabel(i), f.params[std::size_t(i)]), white);
+        drawline(0, 6 * lh, chisquareline("LAS", f.las.sum, f.las.nbins), brightgreen);
+        drawline(0, 7 * lh, chisquareline("Forward", f.forward.sum, f.forward.nbins), brightcyan);
+        pullbars(f.las.pulls, f.forward.pulls);
+        drawline(0, 8 * lh, chisquareline("Total", f.total.sum, f.total.nbins), yellow);
+        drawline(0, 12 * lh, format("Yield from fit = %lg", f.fityield), white, false);
     }
 
-    const analysis::DataYields& y =
-        v.datayieldcache.get(v.bins, P, v.sign, v.probmap, analysis::mapdz, analysis::mapdt, analysis::targetlength);
     drawline(0, 10 * lh,
-             format("Useful pi/p.GeV = %lg\nConservative theta extension = %lg", y.plain, y.extended),
+             format("Useful pi/p.GeV = %lg\nConservative theta extension = %lg", n.datayields.plain,
+                    n.datayields.extended),
              white);
 }
 

@@ -1,7 +1,7 @@
 #include "viewer/viewer.h"
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -21,10 +21,10 @@
 #include "foundation/places.h"
 #include "foundation/util.h"
 #include "platform/vkeys.h"
+#include "pvversion.h"
 #include "text/font.h"
 #include "viewer/layers.h"
 #include "viewer/overlays.h"
-#include "pvversion.h"
 
 namespace viewer {
 
@@ -34,7 +34,9 @@ constexpr int grey = 7;
 constexpr std::uint8_t vk_f = 'F', vk_d = 'D', vk_i = 'I', vk_l = 'L', vk_q = 'Q', vk_r = 'R',
                        vk_s = 'S';
 
-bool held(std::uint8_t vk) { return (display::keys[vk] & platform::keydown) != 0; }
+bool held(std::uint8_t vk) {
+    return (display::keys[vk] & platform::keydown) != 0;
+}
 bool pressed(std::uint8_t vk) {
     return held(vk) && (display::oldkeys[vk] & platform::keydown) == 0;
 }
@@ -43,6 +45,14 @@ bool pressed(std::uint8_t vk) {
 void useparams(ViewerState& v, std::optional<datafiles::ModelParams> loaded) {
     v.params = loaded ? std::make_unique<datafiles::ModelParams>(*loaded) : nullptr;
     v.fit.x = v.params ? v.params->data() : nullptr;
+}
+
+// The forward bins of one data set: those after the LAS ones.
+std::size_t forwardbins(const ViewerState& v, int gevc, int sign) {
+    std::size_t n = 0;
+    for (std::uint32_t i = v.nlas; i < v.bins.count; ++i)
+        n += v.bins[i].gevc == gevc && v.bins[i].sign == sign ? 1 : 0;
+    return n;
 }
 
 void releaseparams(ViewerState& v) {
@@ -59,7 +69,9 @@ void tell(const datafiles::Problems& problems) {
 // Set by SIGTERM and SIGINT: the loop ends after the frame as it does for Q.
 volatile std::sig_atomic_t stoprequested = 0;
 
-void requeststop(int) { stoprequested = 1; }
+void requeststop(int) {
+    stoprequested = 1;
+}
 
 // A second signal of the same kind, while the first is still being handled,
 // ends the program at once in the ordinary way.
@@ -78,7 +90,9 @@ datafiles::ForwardStatus loaddata(ViewerState& v) {
     foundation::arrayinit(v.bins);
     datafiles::Problems problems;
     datafiles::loadlas(analysis::lasfile, v.bins, &problems);
-    datafiles::ForwardStatus status = datafiles::loadforward(analysis::resultsfolder, v.bins, &problems);
+    v.nlas = v.bins.count;
+    datafiles::ForwardStatus status =
+        datafiles::loadforward(analysis::resultsfolder, v.bins, &problems);
     if (status.complete) v.probmap = datafiles::loadprobmap(analysis::probmapfile, &problems);
     tell(problems);
     return status;
@@ -90,11 +104,13 @@ std::string findfont() {
     if (fs::exists(fontfile, ec)) return fontfile;
     const std::string program = foundation::programfolder();
     const fs::path installed =
-        program.empty() ? fs::path{} : (fs::path(program) / pv::sharefrombin / fontfile).lexically_normal();
+        program.empty() ? fs::path{}
+                        : (fs::path(program) / pv::sharefrombin / fontfile).lexically_normal();
     if (!installed.empty() && fs::exists(installed, ec)) return installed.string();
     const fs::path here = fs::current_path(ec) / fontfile;
-    std::fprintf(stderr, "pionview: no %s in the data folder (%s) nor installed (%s); text stays blank\n",
-                 fontfile, here.c_str(), installed.empty() ? "program folder unknown" : installed.c_str());
+    std::fprintf(
+        stderr, "pionview: no %s in the data folder (%s) nor installed (%s); text stays blank\n",
+        fontfile, here.c_str(), installed.empty() ? "program folder unknown" : installed.c_str());
     return fontfile;
 }
 
@@ -102,8 +118,8 @@ void openviewer(ViewerState& v, std::int32_t width, std::int32_t height) {
     const std::string font = findfont();
     display::startgraphics(width, height, caption, 1, 0);
     std::string fontproblem;
-    if (!text::loadfont(font, "normal", &fontproblem) && !fontproblem.empty())
-        display::warnonce(fontproblem, false);
+    text::loadfont(font, "normal", &fontproblem);
+    if (!fontproblem.empty()) display::warnonce(fontproblem, false);
 
     v.params.reset();
     v.reload = true;
@@ -127,7 +143,8 @@ void openviewer(ViewerState& v, std::int32_t width, std::int32_t height) {
     v.fit.x = nullptr;
 
     if (display::screenwidth == 0)
-        display::fatalerror("GRAPHICS() macro not called at LOOP start, or no resolution specified");
+        display::fatalerror(
+            "GRAPHICS() macro not called at LOOP start, or no resolution specified");
     display::dealwithmessages();
 }
 
@@ -146,7 +163,8 @@ bool runframe(ViewerState& v) {
     if (v.reload) {
         useparams(v, datafiles::loadswpar(analysis::resultsfolder, P, v.sign, &problems));
         v.reload = false;
-        v.cov = datafiles::loadcov(analysis::resultsfolder, P, v.sign, &problems);
+        v.cov = datafiles::loadcov(analysis::resultsfolder, P, v.sign, &problems,
+                                   datafiles::covfilelimit(forwardbins(v, P, v.sign)));
     }
     if (held(vk_r)) useparams(v, datafiles::loadswpar(analysis::resultsfolder, 8, 0, &problems));
     tell(problems);
@@ -156,7 +174,8 @@ bool runframe(ViewerState& v) {
     const double hi = maxvalue(v.bins, P, v.sign, invariant);
 
     if (pressed(vk_f)) v.showmodel = !v.showmodel;
-    if (v.params && v.showmodel) v.modelmapcache.draw(analysis::swmodel, v.params->data(), P, X, Y, s, hi);
+    if (v.params && v.showmodel)
+        v.modelmapcache.draw(analysis::swmodel, v.params->data(), P, X, Y, s, hi);
     if (pressed(vk_d)) v.showdata = !v.showdata;
     if (v.showdata) drawbins(v.bins, P, v.sign, X, Y, s, hi, v.phi, invariant);
     drawprobmap(v.probmap, analysis::mapdz, analysis::mapdt, X, Y, s);
@@ -165,7 +184,7 @@ bool runframe(ViewerState& v) {
     if (held(platform::vk_right)) v.phi = v.phi + 0.005;
     if (pressed(platform::vk_shift)) v.plotx = (3 * display::screenwidth) / 4 - v.plotx;
 
-    drawoverlays(v, held(platform::vk_space));
+    drawoverlays(computeframe(v, held(platform::vk_space)));
 
     // A click counts only when no button at all was down in the frame before.
     if ((display::mousebuttons & 1) && v.prevbuttons == 0) {

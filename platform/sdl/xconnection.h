@@ -15,6 +15,8 @@ using ConnectionLost = void (*)(const char* text);
 // Installs the handler for a broken X connection: it prints the description on
 // standard error, passes it to lost (if set) and ends the process at once with
 // a failure status. The last call's lost is the one used. Only for the X11 driver.
+// Also ignores SIGPIPE unless the program handles it, so that a write to a server
+// that is gone reaches the handler instead of ending the process silently.
 void watchxconnection(ConnectionLost lost);
 
 }  // namespace platform::sdl

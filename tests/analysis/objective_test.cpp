@@ -17,9 +17,9 @@
 namespace {
 
 using namespace support;
+using analysis::FitContext;
 using datafiles::Bin;
 using datafiles::BinList;
-using analysis::FitContext;
 
 void clearcounters() {
     analysis::histlas.fill(0);
@@ -92,6 +92,70 @@ TEST(ChiSquare, SelectionPullsAndCounters) {
     EXPECT_EQ(analysis::countselected(list, 5, 1, 0), 6);
     EXPECT_EQ(analysis::countselected(list, 5, 1, 1), 3);
     EXPECT_EQ(analysis::countselected(list, 5, 1, 2), 2);
+
+    // The counters add up over calls: a second LAS call doubles them.
+    ctx.selector = 1;
+    call(ctx, c);
+    analysis::PullCounts twice{};
+    for (std::size_t k = 0; k < twice.size(); ++k) twice[k] = 2 * las[k];
+    EXPECT_EQ(analysis::histlas, twice);
+    EXPECT_EQ(analysis::histfwd, fwd);
+}
+
+// The same evaluations as values: each selection's sum, bins and pulls (those of
+// the total too), with the counters, the context's selector and nbins untouched.
+TEST(ChiSquare, ValuesOfEachSelection) {
+    const BinList list = makelist({
+        {0.1, 0.2, 0.35, 0.55, 1.0, 1.0, 5, 1},   // LAS, pull 0
+        {0.2, 0.3, 0.35, 0.55, 5.49, 1.0, 5, 1},  // LAS, pull 4.49
+        {0.5, 0.9, 0.07, 0.11, -4.0, 2.0, 5, 1},  // forward, pull -2.5
+        {0.5, 0.9, 0.3, 0.34, 3.0, 1.0, 5, 1},    // thmin 0.3: total only, pull 2
+        {0.5, 0.9, 0.07, 0.11, 9.0, 1.0, 5, 0},   // other charge
+    });
+    const double c[7] = {};
+    const double r = 5.49 - 1.0;
+    const struct {
+        int selector;
+        double sum;
+        int nbins;
+        std::vector<int> counters;  // counter of each pull
+    } cases[] = {{1, r * r + 0.0, 2, {10, 18}},
+                 {2, 6.25, 1, {5}},
+                 {0, ((4.0 + 6.25) + r * r) + 0.0, 4, {14, 5, 18, 10}}};
+    for (analysis::ModelFn model : {one, analysis::swmodel}) {
+        FitContext ctx;
+        ctx.bins = &list;
+        ctx.gevc = 5;
+        ctx.sign = 1;
+        ctx.model = model;
+        ctx.selector = 2;
+        ctx.nbins = 99;
+        for (const auto& k : cases) {
+            SCOPED_TRACE(k.selector);
+            clearcounters();
+            const analysis::ChiSquare got = analysis::chisquareof(ctx, k.selector, c);
+            if (model == one) {
+                EXPECT_EQ(got.sum, k.sum);
+                EXPECT_EQ(got.nbins, k.nbins);
+                analysis::PullCounts pulls{};
+                for (int counter : k.counters) pulls[std::size_t(counter)] += 1;
+                EXPECT_EQ(got.pulls, pulls);
+            } else {
+                // The model itself: the value is the objective's, bit for bit.
+                ctx.selector = k.selector;
+                const double sum = call(ctx, c);
+                EXPECT_TRUE(samebits(got.sum, sum));
+                EXPECT_EQ(got.nbins, ctx.nbins);
+                ctx.selector = 2;
+                ctx.nbins = 99;
+                clearcounters();
+            }
+            EXPECT_EQ(analysis::histlas, analysis::PullCounts{});
+            EXPECT_EQ(analysis::histfwd, analysis::PullCounts{});
+            EXPECT_EQ(ctx.selector, 2);
+            EXPECT_EQ(ctx.nbins, 99);
+        }
+    }
 }
 
 TEST(ChiSquare, EmptySelectionAndMissingContext) {
@@ -158,6 +222,12 @@ TEST(ChiSquare, PreparedPathMatchesBinByBin) {
         EXPECT_EQ(fast.nbins, direct.nbins);
         EXPECT_EQ(lasa, analysis::histlas) << trial;
         EXPECT_EQ(fwda, analysis::histfwd) << trial;
+        const analysis::ChiSquare fastvalue = analysis::chisquareof(fast, fast.selector, c);
+        const analysis::ChiSquare directvalue =
+            analysis::chisquaredirect(direct, direct.selector, c);
+        EXPECT_TRUE(samebits(fastvalue.sum, a)) << trial;
+        EXPECT_TRUE(samebits(directvalue.sum, b)) << trial;
+        EXPECT_EQ(fastvalue.pulls, directvalue.pulls) << trial;
         ++compared;
     }
     EXPECT_EQ(compared, 240);

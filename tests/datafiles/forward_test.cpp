@@ -21,7 +21,8 @@ std::string line(int gevc, int sign, int index) {
 void writeall(const TempDir& dir) {
     for (int gevc : momenta)
         for (int sign = 0; sign <= 1; ++sign)
-            dir.writeat(forwardpath(dir.path(), gevc, sign, Binning::fine), line(gevc, sign, 0) + line(gevc, sign, 1));
+            dir.writeat(forwardpath(dir.path(), gevc, sign, Binning::fine),
+                        line(gevc, sign, 0) + line(gevc, sign, 1));
 }
 
 struct Loaded {
@@ -61,7 +62,8 @@ TEST(LoadForward, FinePreferredCoarseFallback) {
     TempDir dir;
     writeall(dir);
     // 5 GeV/c pi+ has both: only the fine one counts.
-    dir.writeat(forwardpath(dir.path(), 5, 0, Binning::coarse), line(7, 7, 0) + line(7, 7, 1) + line(7, 7, 2));
+    dir.writeat(forwardpath(dir.path(), 5, 0, Binning::coarse),
+                line(7, 7, 0) + line(7, 7, 1) + line(7, 7, 2));
     // 12 GeV/c pi- has only the coarse one.
     std::filesystem::remove(forwardpath(dir.path(), 12, 1, Binning::fine));
     dir.writeat(forwardpath(dir.path(), 12, 1, Binning::coarse), line(9, 9, 0));
@@ -82,9 +84,10 @@ TEST(LoadForward, MissingSetStopsWithMessageAndKeepsEarlierBins) {
     std::filesystem::remove(forwardpath(dir.path(), 8, 1, Binning::fine));
     Loaded r = load(dir);
     EXPECT_FALSE(r.status.complete);
-    EXPECT_EQ(r.status.message, "Even " + dir.path() +
-                                    "/fw_036_8gev_pr_Ta-rebin-piminus/Ta_OMEGA_pos8gev_pr_Ta-rebin-piminus.dat"
-                                    " doesn't exist\n");
+    EXPECT_EQ(r.status.message,
+              "Even " + dir.path() +
+                  "/fw_036_8gev_pr_Ta-rebin-piminus/Ta_OMEGA_pos8gev_pr_Ta-rebin-piminus.dat"
+                  " doesn't exist\n");
     ASSERT_EQ(r.bins.count, 10u);  // 3+, 3-, 5+, 5-, 8+
     EXPECT_EQ(r.bins[9].gevc, 8);
     EXPECT_EQ(r.bins[9].sign, 0);
@@ -143,4 +146,46 @@ TEST(LoadForward, RefusedFineFileFallsBackAndIsNamed) {
     problems.clear();
     r.status = loadforward(dir.path(), r.bins, &problems);
     EXPECT_EQ(problems, Problems{coarse + ": Is a directory"});
+}
+
+// Every line that is skipped and is not blank is told with its file and line and
+// what stood where a number belongs; blank lines and lines that give a bin are not.
+TEST(LoadForward, EverySkippedLineThatIsNotBlankIsTold) {
+    const struct {
+        const char* line;
+        const char* told;  // nullptr: a bin, or a blank line, told nothing
+        bool bin;
+    } cases[] = {
+        {"0.1 0.2 0.05 0.1 250 12", nullptr, true},
+        {"0.1\t0.2 0.05 0.1 250 12 trailing text", nullptr, true},
+        {"", nullptr, false},
+        {" \t ", nullptr, false},
+        {"0.1 0.2 0.05 0.1 nan 12", "\"nan\" where number 5 of six belongs", false},
+        {"0.1 0.2 0.05 0.1 250 inf", "\"inf\" where number 6 of six belongs", false},
+        {"0.1 0.2 0.05 0.1 -inf 12", "\"-inf\" where number 5 of six belongs", false},
+        {"0.1 0.2 0.05 0.1 250", "5 numbers, not six", false},
+        {"# comment", "\"#\" where number 1 of six belongs", false},
+        {"pmin pmax thmin thmax w e", "\"pmin\" where number 1 of six belongs", false},
+        {"0.1,0.2,0.05,0.1,250,12", "\",0.2,0.05,0.1,250,12\" where number 2 of six belongs",
+         false},
+    };
+    TempDir dir;
+    writeall(dir);
+    const std::string file = forwardpath(dir.path(), 5, 1, Binning::fine);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        // The line after a good one, with CR LF ends: it is line 2.
+        dir.writeat(file, std::string("0.5 0.6 0.03 0.06 1 1\r\n") + c.line + "\r\n");
+        Loaded r;
+        arrayinit(r.bins);
+        Problems told;
+        r.status = loadforward(dir.path(), r.bins, &told);
+        EXPECT_TRUE(r.status.complete);
+        EXPECT_EQ(r.bins.count, c.bin ? 16u : 15u);
+        EXPECT_EQ(r.status.skipped, c.told ? 1 : 0);
+        if (c.told)
+            EXPECT_EQ(told, Problems{file + ":2: line skipped: " + c.told});
+        else
+            EXPECT_EQ(told, Problems{});
+    }
 }

@@ -1,6 +1,8 @@
 // Parameter files, the probability map and covariance files.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 
 #include "datafiles/covariance.h"
@@ -46,10 +48,10 @@ TEST(LoadSwpar, FinePreferredCoarseFallbackNeitherAbsent) {
 TEST(LoadSwpar, ShortFilesGiveNothing) {
     const std::string cases[] = {
         "",
-        "a\nb\nc\nd\n",                      // four lines only
-        header + "1 2 3 4 5 6\n",            // six numbers
-        header + "1 2 3 x 4 5 6 7\n",        // stops at x
-        header + "\n1 2 3 4 5 6 7\n",        // fifth line empty
+        "a\nb\nc\nd\n",                // four lines only
+        header + "1 2 3 4 5 6\n",      // six numbers
+        header + "1 2 3 x 4 5 6 7\n",  // stops at x
+        header + "\n1 2 3 4 5 6 7\n",  // fifth line empty
     };
     for (const std::string& text : cases) {
         TempDir dir;
@@ -66,7 +68,9 @@ TEST(LoadSwpar, ShortFilesGiveNothing) {
 namespace {
 
 // Data line k of a map: coordinates, then a probability that identifies k.
-std::string mapline(int k) { return "0.01 0.004 " + std::to_string(k * 1e-4) + "\n"; }
+std::string mapline(int k) {
+    return "0.01 0.004 " + std::to_string(k * 1e-4) + "\n";
+}
 
 numerics::Matrix mapfrom(const std::string& text) {
     TempDir dir;
@@ -114,6 +118,34 @@ TEST(LoadProbmap, FullMapIgnoresFurtherLines) {
     EXPECT_EQ(m[49][49], 0.5);
 }
 
+// Probabilities outside [0, 1] are kept as they are and told once for the file,
+// with the line of the first and their count; lines past the map are not read.
+TEST(LoadProbmap, ValuesOutOfRangeAreToldOnce) {
+    const struct {
+        std::string text;
+        std::string told;  // after the path; empty: nothing told
+    } cases[] = {
+        {"0 0 0\n0 0 1\n0 0 0.5\n", ""},
+        {"# header\n0 0 0.5\n\n0 0 1.5\n0 0 -0.25\n# c\n0 0 1e999\n0 0 1\n",
+         ":4: probability 1.5 outside [0, 1], used as it is (3 values of the map out of range)"},
+        {"0 0 -1e-300\n",
+         ":1: probability -1e-300 outside [0, 1], used as it is (1 value of the map out of range)"},
+        {std::string(2500, '\n') + "0 0 2\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        TempDir dir;
+        const std::string path = dir.write("pimuProbMap.dat", c.text);
+        Problems told;
+        const numerics::Matrix m = loadprobmap(path, &told);
+        EXPECT_EQ(told, c.told.empty() ? Problems{} : Problems{path + c.told});
+        if (c.text.starts_with("# header")) {
+            EXPECT_EQ(m[0][2], 1.5);  // used as it is
+            EXPECT_TRUE(std::isinf(m[0][4]));
+        }
+    }
+}
+
 TEST(LoadProbmap, MissingFileGivesZeroMap) {
     numerics::Matrix m = loadprobmap("no/such/pimuProbMap.dat");
     ASSERT_EQ(m.rows(), 50);
@@ -133,7 +165,8 @@ TEST(ParseCov, HeaderShapeAndRowMajorValues) {
     EXPECT_EQ((*m)[1][0], 7.0);
     EXPECT_EQ((*m)[6][6], 48.0);
 
-    std::optional<numerics::Matrix> r = parsecov("-5 2 3 1 2 3\n4 5 6e1 7 8");  // extra values ignored
+    std::optional<numerics::Matrix> r =
+        parsecov("-5 2 3 1 2 3\n4 5 6e1 7 8");  // extra values ignored
     ASSERT_TRUE(r);
     EXPECT_EQ(r->rows(), 2);
     EXPECT_EQ(r->columns(), 3);
@@ -145,19 +178,35 @@ TEST(ParseCov, HeaderShapeAndRowMajorValues) {
 TEST(ParseCov, MalformedGiveNothing) {
     const char* cases[] = {
         "",
-        "1 7",                                // header cut short
-        "1 2 2 1 2 3",                        // one value short
-        "1 2 2 1 2 x 4",                      // a value that is not a number
-        "1 -2 2 1 2 3 4",                     // negative rows
-        "1 2 0",                              // zero columns
+        "1 7",             // header cut short
+        "1 2 2 1 2 3",     // one value short
+        "1 2 2 1 2 x 4",   // a value that is not a number
+        "1 -2 2 1 2 3 4",  // negative rows
+        "1 2 0",           // zero columns
         "1 0 0",
-        "1 100000 100000 1 2 3",              // more values than the file could hold
+        "1 100000 100000 1 2 3",  // more values than the file could hold
         "1 2147483647 2147483647 1",
-        "1 99999999999 1 1",                  // does not fit an int
+        "1 99999999999 1 1",  // does not fit an int
         "x 1 1 1",
         "1 1.5 1 1",
     };
     for (const char* text : cases) EXPECT_FALSE(parsecov(text)) << text;
+}
+
+// The shape of a large file comes from its first bytes alone; a header that is not
+// there, or not whole within them, gives none.
+TEST(LoadCovShape, HeaderFromTheFrontOfTheFile) {
+    TempDir dir;
+    std::string big = " 1 120\n 119 ";
+    for (int k = 0; k < 120 * 119; ++k) big += "1.25e-04 ";
+    const std::optional<CovShape> shape = loadcovshape(dir.write("big.txt", big));
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->rows, 120);
+    EXPECT_EQ(shape->columns, 119);
+    EXPECT_FALSE(loadcovshape(dir.write("none.txt", "1 2 x")));
+    EXPECT_FALSE(loadcovshape(dir.write("far.txt", std::string(4091, ' ') + "1 2 34 5 6 7")));
+    EXPECT_TRUE(loadcovshape(dir.write("near.txt", std::string(4080, ' ') + "1 2 3 4 5 6 7")));
+    EXPECT_FALSE(loadcovshape(dir.path() + "/absent.txt"));
 }
 
 TEST(LoadCov, FinePreferredCoarseFallback) {

@@ -252,12 +252,15 @@ TEST_F(PionFit, CorrelatedForwardErrors) {
                         (j + 1 == size ? "\n" : " ");
         return text;
     };
+    const std::string forward =
+        datafiles::forwardpath(results(data).string(), 3, 1, datafiles::Binning::fine);
     const struct {
         const char* name;
         std::string content;
-        const char* message;
+        std::string message;
     } cases[] = {
-        {"size", matrix(0, 0, n - 1), "119 x 119 but the data set has 120"},
+        {"size", matrix(0, 0, n - 1),
+         "a 119 x 119 matrix, but " + forward + " gave 120 forward bins of 3 GeV/c pi-"},
         {"asymmetric", matrix(5e-5, 0, n), "not symmetric"},
         {"indefinite", matrix(2e-4, 2e-4, n), "not positive definite"},
         {"not a matrix", "1 2", "not a covariance matrix"},

@@ -3,8 +3,15 @@
 // it is built.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/headless/headless.h"
@@ -27,10 +34,12 @@ struct Factory {
     void (*tap)(pf::Backend& b, char letter);
 };
 
-void PrintTo(const Factory& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const Factory& f, std::ostream* os) {
+    *os << f.name;
+}
 
 class Contract : public testing::TestWithParam<Factory> {
-protected:
+  protected:
     void SetUp() override {
         b = GetParam().make();
         ASSERT_TRUE(b->registerclass("ruzivavo"));
@@ -70,9 +79,10 @@ TEST_P(Contract, ModesHaveASizeAndEnumerationCanStop) {
         EXPECT_GT(m.height, 0);
     }
     int seen = 0;
-    EXPECT_EQ(b->enumdisplaymodes([](const pf::DisplayMode&, void* n) { return ++*static_cast<int*>(n) < 1; },
-                                  &seen),
-              pf::ok);
+    EXPECT_EQ(
+        b->enumdisplaymodes(
+            [](const pf::DisplayMode&, void* n) { return ++*static_cast<int*>(n) < 1; }, &seen),
+        pf::ok);
     EXPECT_EQ(seen, 1);
     EXPECT_FALSE(b->isiconic(window));
 }
@@ -123,7 +133,8 @@ TEST_P(Contract, EightBitBankKeepsItsPixelsAcrossUnlockBlitAndLock) {
     ASSERT_EQ(b->lock(bank, l), pf::ok);
     EXPECT_EQ(l.bytesperpixel, 1);
     EXPECT_GE(l.pitch, w);
-    for (std::int32_t y = 0; y < h; ++y) l.pixels[static_cast<std::size_t>(y) * l.pitch + (y % w)] = 1;
+    for (std::int32_t y = 0; y < h; ++y)
+        l.pixels[static_cast<std::size_t>(y) * l.pitch + (y % w)] = 1;
     l.pixels[static_cast<std::size_t>(h - 1) * l.pitch + w - 1] = 2;
     EXPECT_NE(b->blit(primary, bank, w, h), pf::ok);  // still locked
     ASSERT_EQ(b->unlock(bank), pf::ok);
@@ -174,7 +185,8 @@ TEST_P(Contract, QuitRequestArrivesThroughTheQueue) {
     b->postquitmessage();
     pf::Message m{};
     bool quit = false;
-    for (int i = 0; i < 10000 && !quit && b->peekmessage(m); ++i) quit = m.kind == pf::MessageKind::quit;
+    for (int i = 0; i < 10000 && !quit && b->peekmessage(m); ++i)
+        quit = m.kind == pf::MessageKind::quit;
     EXPECT_TRUE(quit);
 }
 
@@ -202,14 +214,18 @@ TEST_P(Contract, KeyTappedBetweenSnapshotsIsSeenDownOnce) {
     EXPECT_NE(keys['S'] & pf::keytoggle, 0);
 }
 
-std::unique_ptr<pf::Backend> makeheadless() { return pf::headless::create(); }
+std::unique_ptr<pf::Backend> makeheadless() {
+    return pf::headless::create();
+}
 void tapheadless(pf::Backend& b, char letter) {
     auto& h = static_cast<pf::headless::HeadlessBackend&>(b);
     h.keydown(static_cast<std::uint8_t>(letter));
     h.keyup(static_cast<std::uint8_t>(letter));
 }
 #ifdef PV_HAVE_SDL
-std::unique_ptr<pf::Backend> makesdl() { return pf::sdl::create(); }
+std::unique_ptr<pf::Backend> makesdl() {
+    return pf::sdl::create();
+}
 void tapsdl(pf::Backend&, char letter) {
     for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
         SDL_Event e{};
@@ -230,5 +246,66 @@ const Factory factories[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Backends, Contract, testing::ValuesIn(factories),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef PV_HAVE_SDL
+// Shuts every socket of the process (the X connections) the given way.
+void shutsockets(int how) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode)) ::shutdown(fd, how);
+    }
+}
+
+// Opens the SDL backend's screen, shuts its connections the given way and goes on
+// drawing (write) or reading events until the backend ends the process.
+[[noreturn]] void loseconnection(int how, bool write) {
+    auto b = pf::sdl::create();
+    b->onscreenlost([](const char* text) { std::fprintf(stderr, "handler: %s\n", text); });
+    if (!b->registerclass("ruzivavo")) std::exit(3);
+    const pf::Window w = b->createwindow("ruzivavo", "lost", 0, 0);
+    pf::Surface primary = pf::Surface::none, bank = pf::Surface::none;
+    if (w == pf::Window::none || b->createdisplay() != pf::ok ||
+        b->setcooperativelevel(w, true) != pf::ok ||
+        b->createsurface({pf::SurfaceKind::primary, 0, 0}, primary) != pf::ok ||
+        b->createsurface({pf::SurfaceKind::systemmemory, 64, 64}, bank) != pf::ok)
+        std::exit(4);
+    b->blit(primary, bank, 64, 64);
+    shutsockets(how);
+    for (int i = 0; i < 100; ++i) {
+        if (write) {
+            b->blit(primary, bank, 64, 64);
+        } else {
+            pf::Message m{};
+            while (b->peekmessage(m)) {
+            }
+            b->sleep(10);
+        }
+    }
+    std::exit(0);
+}
+
+// The X server going away, made certain: its end of the connection shut for
+// writing (the next request sent fails, as when the server has just closed it
+// while the program writes) or for reading (the next read finds the end). Either
+// way the program ends with the one line, its handler's copy, and status 1,
+// never silently by a signal.
+TEST(SdlScreenLost, EveryBrokenConnectionEndsWithTheLineAndAFailure) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* what;
+        int how;
+        bool write;  // the next call sends a request (a blit), else reads events
+    } cases[] = {{"write after the server closed", SHUT_WR, true},
+                 {"read at the end", SHUT_RD, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(
+            loseconnection(c.how, c.write), testing::ExitedWithCode(1),
+            "^Lost the connection to the X server :[0-9]+; the viewer cannot go on\n"
+            "handler: Lost the connection to the X server :[0-9]+; the viewer cannot go on\n$");
+    }
+}
+#endif
 
 }  // namespace

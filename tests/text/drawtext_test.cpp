@@ -21,19 +21,22 @@ using Cells = std::map<std::pair<int, int>, int>;  // (x, y) -> pixel value
 // Glyphs 4 rows tall with a transparent top row; "B" 2 wide, everything else 3
 // wide ("C" too, so refwidth is 4 and the spacing 1). Each code's ink has its
 // own grey, 22 + code % 18, so the bank shows which glyph landed where.
-std::uint8_t inkof(int code) { return std::uint8_t(22 + code % 18); }
+std::uint8_t inkof(int code) {
+    return std::uint8_t(22 + code % 18);
+}
 
 class DrawText : public texttest::TextTest {
-protected:
+  protected:
     void SetUp() override {
         TextTest::SetUp();
-        normal = text::buildfont(texttest::fontbytes(512,
-                                                     [](int code) {
-                                                         auto r = texttest::solid(code == 'B' ? 2 : 3, 4, inkof(code));
-                                                         std::fill_n(r.pixels.begin(), r.width, 255);
-                                                         return r;
-                                                     }),
-                                 "normal");
+        normal = text::buildfont(
+            texttest::fontbytes(512,
+                                [](int code) {
+                                    auto r = texttest::solid(code == 'B' ? 2 : 3, 4, inkof(code));
+                                    std::fill_n(r.pixels.begin(), r.width, 255);
+                                    return r;
+                                }),
+            "normal");
     }
     // The non-black pixels of the bank.
     static Cells cells(blendtest::Bank& bank) {
@@ -118,9 +121,9 @@ TEST_F(DrawText, GlyphsAcrossTheScreenEdgeAreClipped) {
     };
     const Case cases[] = {
         {9, 2, {{0, 1}, {0, 2}, {0, 3}}},  // crosses the right edge: column 9 only
-        {10, 2, {}},                      // starts at the screen width
-        {-3, 2, {}},                      // ends left of x = 0 (next x is 1, but no column lands)
-        {-4, 2, {}},                      // next x = 0
+        {10, 2, {}},                       // starts at the screen width
+        {-3, 2, {}},                       // ends left of x = 0 (next x is 1, but no column lands)
+        {-4, 2, {}},                       // next x = 0
         {-2, 2, {{2, 1}, {2, 2}, {2, 3}}},
         {0, -2, {{0, 3}, {1, 3}, {2, 3}, {0, 2}, {1, 2}, {2, 2}}},
         {0, 4, {{0, 1}, {1, 1}, {2, 1}}},  // crosses the bottom edge
@@ -147,7 +150,8 @@ TEST_F(DrawText, NullEmptyAndCutTexts) {
     // Sequences cut short by the end of the text end it; nothing is read beyond.
     Cells one;
     expectglyph(one, 'A', 1, 0);
-    for (std::string cut : {std::string("A\x02\x01", 3), std::string("A\x02", 2), std::string("A\x05\x02\x00\x01", 5)}) {
+    for (std::string cut : {std::string("A\x02\x01", 3), std::string("A\x02", 2),
+                            std::string("A\x05\x02\x00\x01", 5)}) {
         SCOPED_TRACE(cut.size());
         EXPECT_EQ(render([&] { text::drawtext(1, 0, 0, std::string_view(cut), 15); }), one);
     }
@@ -157,7 +161,8 @@ TEST_F(DrawText, NullEmptyAndCutTexts) {
 
 TEST_F(DrawText, CodesBeyondTheFontAndOutOfRangeColoursAreGuarded) {
     const Cells plain = render([] { text::drawtext(1, 0, 0, "AA", 15); });
-    EXPECT_EQ(render([] { text::drawtext(1, 0, 0, "A" + ref(600) + ref(65535) + "A", 15); }), plain);
+    EXPECT_EQ(render([] { text::drawtext(1, 0, 0, "A" + ref(600) + ref(65535) + "A", 15); }),
+              plain);
     // Colour 255 is looked up as the same white as 15, on both the whole-glyph and
     // the clipped path; other values use their low byte.
     const Cells white = render([] { text::drawtext(-1, 0, 0, "AA", 15); });
@@ -178,6 +183,25 @@ TEST_F(DrawText, ControlSequencesSetColourAndPenX) {
     EXPECT_EQ(got.at({4, 1}), blend::multiplytable[12][inkof('A')]);
     EXPECT_EQ(got.at({20, 1}), blend::multiplytable[12][inkof('A')]);
     EXPECT_EQ(got.count({8, 1}), 0u);
+}
+
+// A pen that a control sequence puts at the end of the int range draws nothing
+// there and goes no further; a space with a wrap edge then breaks the line, and a
+// later pen position draws as usual.
+TEST_F(DrawText, PenAtTheEndOfTheIntRange) {
+    const std::string far = {5, 1, char(0xfe), char(0xff), char(0xff), 0x7f};
+    const std::string penx10 = {5, 1, 10, 0, 0, 0};
+    Cells want;
+    expectglyph(want, 'A', 10, 0);
+    EXPECT_EQ(render([&] { text::drawtext(0, 0, 0, far + "AAA" + penx10 + "A", 15); }), want);
+    Cells wrapped;
+    expectglyph(wrapped, 'A', 0, 5);
+    expectglyph(wrapped, 'A', 4, 5);
+    blendtest::Bank bank(20, 12);
+    text::drawtext(0, 0, 4, far + "A AA", 15);
+    EXPECT_TRUE(bank.outsideuntouched());
+    EXPECT_EQ(cells(bank), wrapped);
+    EXPECT_EQ(text::textwidth(far + "AA"), 8) << "control sequences add no width";
 }
 
 TEST_F(DrawText, WrapEdgeBreaksBeforeAWordThatWouldEndBeyondIt) {
@@ -224,18 +248,31 @@ TEST_F(DrawText, ArbitraryTextsThroughMarkupNeverLeaveTheBank) {
         const int pieces = int(next() % 30);
         for (int i = 0; i < pieces; ++i) {
             switch (next() % 7) {
-                case 0: t += ref(int(next() % 700)); break;
-                case 1: t += sizeseq(64 + int(next() % 320), int(next() % 400) - 200); break;
-                case 2: t += std::string{5, char(next() % 2 ? 9 : next() % 2), char(next()), char(next()), 0, 0}; break;
-                case 4: t += '\0'; break;
-                default: t += plain[next() % plain.size()]; break;
+                case 0:
+                    t += ref(int(next() % 700));
+                    break;
+                case 1:
+                    t += sizeseq(64 + int(next() % 320), int(next() % 400) - 200);
+                    break;
+                case 2:
+                    t += std::string{
+                        5, char(next() % 2 ? 9 : next() % 2), char(next()), char(next()), 0, 0};
+                    break;
+                case 4:
+                    t += '\0';
+                    break;
+                default:
+                    t += plain[next() % plain.size()];
+                    break;
             }
         }
         text::markup(t, int(next() % 3) - 1);
         // Cut short at the very end only: in the middle the next bytes would
         // complete it into a size sequence of some huge size, slow to restyle.
-        if (next() % 2) t += std::string(next() % 2 ? "\x02\x01" : "\x05\x02\x00", next() % 2 ? 2 : 3);
-        text::drawtext(int(next() % 30) - 5, int(next() % 14) - 4, round % 2 ? 0 : 12, t, int(next() % 300));
+        if (next() % 2)
+            t += std::string(next() % 2 ? "\x02\x01" : "\x05\x02\x00", next() % 2 ? 2 : 3);
+        text::drawtext(int(next() % 30) - 5, int(next() % 14) - 4, round % 2 ? 0 : 12, t,
+                       int(next() % 300));
         ASSERT_EQ(text::currentfont, normal);
     }
     EXPECT_TRUE(bank.outsideuntouched());

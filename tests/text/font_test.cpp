@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "tests/text/textfixture.h"
@@ -19,7 +20,9 @@ void writefile(const char* name, const std::vector<std::uint8_t>& bytes) {
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-bool isdefault(const text::Glyph& g) { return g.bytes == std::vector<std::uint8_t>{1, 1, 1}; }
+bool isdefault(const text::Glyph& g) {
+    return g.bytes == std::vector<std::uint8_t>{1, 1, 1};
+}
 
 using FontFile = TextTest;
 
@@ -81,9 +84,62 @@ TEST_F(FontFile, EmptyOrMissingFileMakesABlankFont) {
     }
 }
 
+// A font file that gives no text to see, or only part of it, is said, as a
+// refused one is; a missing one is left to the caller, a whole one says nothing.
+TEST_F(FontFile, FilesWithoutTextToSeeAreTold) {
+    std::vector<std::uint8_t> zeros(1024, 0), clear;
+    for (int code = 0; code < 512; ++code)
+        for (std::uint8_t b :
+             {std::uint8_t(2), std::uint8_t(1), std::uint8_t(0), std::uint8_t(255)})
+            clear.push_back(b);
+    std::filesystem::create_directory("folder.dat");
+    const struct Case {
+        const char* path;
+        std::vector<std::uint8_t> bytes;
+        int result;
+        std::string told;  // after "<path>: "
+    } cases[] = {
+        {"empty.dat", {}, 0, "empty; text stays blank"},
+        {"words.dat",
+         {'h', 'e', 'l', 'l', 'o'},
+         1,
+         "not a font (its first glyph record needs 10506 bytes, of which the file holds 5); text "
+         "stays blank"},
+        {"onebyte.dat",
+         {7},
+         1,
+         "not a font (its first glyph record needs 2 bytes, of which the file holds 1); text stays "
+         "blank"},
+        {"zeros.dat", zeros, 1, "no glyph has a pixel to draw; text stays blank"},
+        {"clear.dat", clear, 1, "no glyph has a pixel to draw; text stays blank"},
+        {"cut.dat",
+         {2, 1, 30, 31, 3, 2, 30, 31, 32},
+         1,
+         "the glyph record of code 1 needs 8 bytes, of which the file holds 5; codes 1 to 511 stay "
+         "blank"},
+        {"one.dat", {2, 1, 0, 30}, 1, ""},
+        {"folder.dat", {}, 0, "Is a directory"},
+        {"missing.dat", {}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.result == 1 || std::string(c.path) == "empty.dat") writefile(c.path, c.bytes);
+        text::resettextengine();
+        std::string problem = "untouched";
+        EXPECT_EQ(text::loadfont(c.path, "normal", &problem), c.result);
+        if (c.told.empty()) {
+            EXPECT_EQ(problem, std::string(c.result == 1 ? "" : "untouched"));
+        } else {
+            EXPECT_EQ(problem, c.path + std::string(": ") + c.told);
+        }
+    }
+}
+
 TEST_F(FontFile, WideReferenceGlyphAndSurplusRecords) {
     // 513 records; glyph 67 ("C") is 255 wide, so refwidth wraps to 0.
-    auto bytes = fontbytes(513, [](int code) { return code == 67 ? solid(255, 1, 30) : solid(1, 2, std::uint8_t(code % 200)); });
+    auto bytes = fontbytes(513, [](int code) {
+        return code == 67 ? solid(255, 1, 30) : solid(1, 2, std::uint8_t(code % 200));
+    });
     text::Font* f = text::buildfont(bytes, "normal");
     EXPECT_EQ(f->refwidth, 0);
     EXPECT_EQ(f->maxwidth, 255);
@@ -122,7 +178,8 @@ TEST_F(FontFile, BlankFontReplacesFontsOfTheSameNameAnyCase) {
 }
 
 TEST_F(FontFile, CopyIsDeepAndJoinsTheTable) {
-    text::Font* f = text::buildfont(fontbytes(2, [](int c) { return solid(2, 1, std::uint8_t(30 + c)); }), "normal");
+    text::Font* f = text::buildfont(
+        fontbytes(2, [](int c) { return solid(2, 1, std::uint8_t(30 + c)); }), "normal");
     text::Font* copy = text::copyfont(*f);
     EXPECT_EQ(text::fontlist.count, 2u);
     EXPECT_EQ(text::fonttable[1], copy);

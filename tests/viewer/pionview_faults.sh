@@ -10,6 +10,10 @@
 #   failing             every input file one that opens but fails when read: the
 #                       same
 #   hugemap             probability values 1e5 and 1e308: Q and SIGTERM still act
+#   misread             files that read but do not match their format (a LAS table
+#                       with a shifted header and a cell written +-, a forward line
+#                       with nan, a probability above 1, then an empty LAS table):
+#                       each told once with its file and line, the viewer runs
 #   readonly            folder not writable: cache and screenshot told once each
 #   fulldisk            file-size limit: cache and screenshot not saved, told on
 #                       standard error and in the error log, earlier file kept
@@ -18,6 +22,9 @@
 #   cachekill           killed while building the cache: never a short cache, and
 #                       a short or all-zero one found at start is rebuilt
 #   xlost               the X server goes away: status 1, one line, a log entry
+#                       (PV_XLOST_DELAY: seconds between the window and the kill)
+#   xlostpipe           the same with a named pipe in place of the error log: the
+#                       viewer never waits on it, and says the line is not logged
 set -eu
 program=$1
 sample=$2
@@ -63,10 +70,11 @@ told() {
     sleep 0.1
   done
 }
-# toldonce TEXT: as told, and exactly once.
+# toldonce TEXT: as told, and exactly once as a line of its own (a line that
+# quotes it, such as the error log's "not logged: ...", does not count).
 toldonce() {
   told "$1"
-  [ "$(grep -cF -- "$1" err)" -eq 1 ] || fail "said more than once: $1"
+  [ "$(awk -v t="$1" 'index($0, t) == 1' err | wc -l)" -eq 1 ] || fail "said more than once: $1"
 }
 # ends STATUS: the viewer ends within ten seconds with that status.
 ends() {
@@ -144,6 +152,27 @@ case $case in
     hugemap 1e308
     stop TERM
     ;;
+  misread)
+    LC_ALL=C sed -i '5s/\xB1/+-/' VeskTaLASdata.csv
+    cell=$(LC_ALL=C sed -n '5p' VeskTaLASdata.csv | cut -d, -f5)
+    { head -n 2 VeskTaLASdata.csv; printf '\r\n'; tail -n +3 VeskTaLASdata.csv; } >las.new
+    mv las.new VeskTaLASdata.csv
+    sed -i '1s/ [^ ]*$/ nan/' "$fineforward"
+    sed -i '10s/ [^ ]*$/ 1.5/' pimuProbMap.dat
+    start
+    waitwindow
+    toldonce "VeskTaLASdata.csv:5: not a data line: pmin \"\" and pmax \"\" are not both numbers"
+    toldonce "VeskTaLASdata.csv:6: cell for 3 GeV/c \"$cell\": no plus-minus byte (0xB1)"
+    toldonce "VeskTaLASdata.csv:118: taken as the separator"
+    toldonce "$fineforward:1: line skipped: \"nan\" where number 6 of six belongs"
+    toldonce "pimuProbMap.dat:10: probability 1.5 outside [0, 1], used as it is (1 value"
+    stop TERM
+    : >VeskTaLASdata.csv
+    start
+    waitwindow
+    toldonce "VeskTaLASdata.csv: no data line after the four header lines"
+    stop TERM
+    ;;
   readonly)
     # The cache's fallback place, if any, is not writable either.
     export XDG_CACHE_HOME="$dir/data/cache"
@@ -162,8 +191,11 @@ case $case in
     told "piplus3gevc.bmp: Permission denied; the screenshot was not saved"
     alive || fail "ended after the failed screenshot"
     toldonce "piplus3gevc.bmp: Permission denied; the screenshot was not saved"
+    # The error log cannot be made either: the line it would hold is told instead.
+    toldonce "graphics_error.log: Permission denied; not logged: "
     stop TERM
-    [ ! -e crarray.cgf ] && [ ! -e piplus3gevc.bmp ] || fail "wrote into a folder it cannot write"
+    [ ! -e crarray.cgf ] && [ ! -e piplus3gevc.bmp ] && [ ! -e graphics_error.log ] ||
+      fail "wrote into a folder it cannot write"
     ;;
   fulldisk)
     echo "earlier screenshot" >piplus3gevc.bmp
@@ -230,12 +262,25 @@ case $case in
   xlost)
     start
     waitwindow
-    sleep 0.5
+    sleep "${PV_XLOST_DELAY:-0.5}"
     kill "$PV_XVFB_PID"
     ends 1
     [ "$(wc -l <err)" -eq 1 ] || fail "not one line"
     grep -q "^Lost the connection to the X server" err || fail "no clear line"
     grep -q "Lost the connection to the X server" graphics_error.log || fail "no log entry"
+    ;;
+  xlostpipe)
+    mkfifo graphics_error.log
+    start
+    waitwindow
+    sleep 0.5
+    kill "$PV_XVFB_PID"
+    ends 1
+    grep -q "^Lost the connection to the X server" err || fail "no clear line"
+    grep -q "^graphics_error.log: not a regular file (a named pipe); not logged: .* Lost the connection to the X server" err ||
+      fail "the line not logged is not told"
+    [ "$(wc -l <err)" -eq 2 ] || fail "not two lines"
+    [ -p graphics_error.log ] || fail "the pipe was replaced"
     ;;
   *) fail "unknown case" ;;
 esac

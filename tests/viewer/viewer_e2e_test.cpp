@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <cstdint>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +19,7 @@
 #include "analysis/objective.h"
 #include "analysis/yield.h"
 #include "blend/mixtables.h"
+#include "datafiles/covariance.h"
 #include "datafiles/swpar.h"
 #include "display/primitives.h"
 #include "foundation/places.h"
@@ -41,8 +42,8 @@ constexpr int W = 1024, H = 768;
 // An 8-bit BMP as the viewer writes it, read independently of the writer.
 struct Picture {
     int width = 0, height = 0;
-    std::vector<std::uint8_t> index;       // row-major, top row first
-    std::vector<std::uint32_t> palette;    // 0xRRGGBB
+    std::vector<std::uint8_t> index;     // row-major, top row first
+    std::vector<std::uint32_t> palette;  // 0xRRGGBB
     int at(int x, int y) const { return index[std::size_t(y) * width + x]; }
     std::uint32_t rgb(int x, int y) const { return palette[at(x, y)]; }
 };
@@ -53,7 +54,8 @@ std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t o) {
 
 Picture readbmp(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> b{std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>()};
     Picture p;
     EXPECT_GE(b.size(), 1078u);
     if (b.size() < 1078) return p;
@@ -95,7 +97,7 @@ std::vector<std::uint8_t> bankcolumns(int x0, int x1) {
 }
 
 class ViewerEndToEnd : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         session = std::make_unique<testsupport::ViewerSession>(PV_SAMPLE_DIR, W, H);
         ASSERT_TRUE(session->open());
@@ -153,17 +155,19 @@ protected:
     };
     std::vector<Line> expectedlines() {
         const int lh = text::lineheight, P = momentum();
-        std::vector<Line> lines{{0, 0, 15, format("protons @ %d GeV/c -> pi^%c", P, v->sign ? '-' : '+'), true}};
+        std::vector<Line> lines{
+            {0, 0, 15, format("protons @ %d GeV/c -> pi^%c", P, v->sign ? '-' : '+'), true}};
         const double phi = v->phi;
         if (phi > 0)
             lines.push_back({0, 2 * lh, 15,
-                             format("Boost phi=%lg beta=%lg betagamma=%lg p_pi=%lg GeV/c", phi, std::tanh(phi),
-                                    std::sinh(phi), 0.13957 * std::sinh(phi)),
+                             format("Boost phi=%lg beta=%lg betagamma=%lg p_pi=%lg GeV/c", phi,
+                                    std::tanh(phi), std::sinh(phi), 0.13957 * std::sinh(phi)),
                              true});
         if (v->params) {
             const double* c = v->params->data();
             const int labels[] = {1, 2, 3, 4, 6, 7, 8};
-            for (int i = 0; i < 7; ++i) lines.push_back({100 * i, 4 * lh, 15, format("c_%d=%lg", labels[i], c[i]), true});
+            for (int i = 0; i < 7; ++i)
+                lines.push_back({100 * i, 4 * lh, 15, format("c_%d=%lg", labels[i], c[i]), true});
             const struct {
                 int selector, colour, row;
                 const char* name;
@@ -173,18 +177,21 @@ protected:
                 const double chi2 = analysis::chisquare(c, v->fit);
                 const int n = v->ctx.nbins;
                 lines.push_back({0, set.row * lh, set.colour,
-                                 format("%s: chi^2 / bins = %lg / %d = %lg (%lgsigma)", set.name, chi2, n,
-                                        chi2 / n, std::sqrt(chi2 / n)),
+                                 format("%s: chi^2 / bins = %lg / %d = %lg (%lgsigma)", set.name,
+                                        chi2, n, chi2 / n, std::sqrt(chi2 / n)),
                                  true});
             }
-            const double fit = analysis::fityield(analysis::swmodel, c, P, v->probmap, analysis::mapdz,
-                                                  analysis::mapdt, analysis::targetlength);
+            const double fit =
+                analysis::fityield(analysis::swmodel, c, P, v->probmap, analysis::mapdz,
+                                   analysis::mapdt, analysis::targetlength);
             lines.push_back({0, 12 * lh, 15, format("Yield from fit = %lg", fit), false});
         }
-        const analysis::DataYields& y = v->datayieldcache.get(v->bins, P, v->sign, v->probmap, analysis::mapdz,
-                                                              analysis::mapdt, analysis::targetlength);
+        const analysis::DataYields& y =
+            v->datayieldcache.get(v->bins, P, v->sign, v->probmap, analysis::mapdz, analysis::mapdt,
+                                  analysis::targetlength);
         lines.push_back({0, 10 * lh, 15,
-                         format("Useful pi/p.GeV = %lg\nConservative theta extension = %lg", y.plain, y.extended),
+                         format("Useful pi/p.GeV = %lg\nConservative theta extension = %lg",
+                                y.plain, y.extended),
                          true});
         return lines;
     }
@@ -194,7 +201,7 @@ protected:
     int expectoverlays() {
         const std::vector<Line> lines = expectedlines();
         display::clearshad(0);
-        viewer::drawoverlays(*v, false);
+        viewer::drawoverlays(viewer::computeframe(*v, false));
         const auto drawn = bankcolumns(0, 3 * W / 4);
         const int bars = barpixels();
         display::clearshad(0);
@@ -209,7 +216,8 @@ protected:
     static int barpixels() {
         int n = 0;
         for (int y = 0; y < H / 6; ++y)
-            for (int x = 3 * W / 4; x < 3 * W / 4 + 60; ++x) n += display::getpixel(x, y) == 10 || display::getpixel(x, y) == 3;
+            for (int x = 3 * W / 4; x < 3 * W / 4 + 60; ++x)
+                n += display::getpixel(x, y) == 10 || display::getpixel(x, y) == 3;
         return n;
     }
 
@@ -227,8 +235,7 @@ TEST_F(ViewerEndToEnd, FirstFrameShowsThreeGevPiPlusWithItsParameters) {
     EXPECT_EQ(v->plotx, W / 2);
     EXPECT_EQ(v->showmodel, 1);
     EXPECT_EQ(v->showdata, 1);
-    EXPECT_EQ(hb->windowcaption().rfind(
-                  "VESK Ta 5% data bins plotter and analysis (", 0), 0u);
+    EXPECT_EQ(hb->windowcaption().rfind("VESK Ta 5% data bins plotter and analysis (", 0), 0u);
 }
 
 TEST_F(ViewerEndToEnd, LeftClicksCycleMomentaAndLoadEachSetsParameters) {
@@ -369,6 +376,76 @@ TEST_F(ViewerEndToEnd, FitYieldFollowsTheSameFramesStep) {
     EXPECT_NE(band(stepped, 8), band(after, 8)) << "total chi-square from before the step";
 }
 
+// The frame's record: chi-squares and pulls of the parameters as they stand, the
+// step, and the fit yield of the stepped parameters; the pull counters of the
+// objective are neither read nor written, and the step minimises the total
+// whatever selector the context was left with.
+TEST_F(ViewerEndToEnd, FrameNumbersComeBeforeAndAfterTheStep) {
+    const datafiles::ModelParams start = *v->params;
+    auto evaluate = [&](int selector, const datafiles::ModelParams& c) {
+        v->ctx.selector = selector;
+        analysis::histlas.fill(0);
+        analysis::histfwd.fill(0);
+        analysis::ChiSquare r;
+        r.sum = analysis::chisquare(c.data(), v->fit);
+        r.nbins = v->ctx.nbins;
+        r.pulls = selector == 1 ? analysis::histlas : analysis::histfwd;
+        return r;
+    };
+    const analysis::ChiSquare las = evaluate(1, start), forward = evaluate(2, start),
+                              total = evaluate(0, start);
+    // What one step of the fit does from here, on a copy of the minimiser.
+    datafiles::ModelParams stepped = start;
+    numerics::Minimiser fit;
+    v->ctx.selector = 0;
+    analysis::fitsetup(fit, v->ctx);
+    fit.x = stepped.data();
+    const int code = numerics::minimiserstep(fit);
+    ASSERT_NE(stepped, start);
+
+    v->ctx.selector = 1;
+    analysis::PullCounts five, six;
+    five.fill(5);
+    six.fill(6);
+    analysis::histlas = five;
+    analysis::histfwd = six;
+    const viewer::FrameNumbers n = viewer::computeframe(*v, true);
+    ASSERT_TRUE(n.fit);
+    const viewer::FitNumbers& f = *n.fit;
+    EXPECT_EQ(f.params, start);
+    EXPECT_EQ(*v->params, stepped);
+    EXPECT_EQ(f.step, code);
+    EXPECT_EQ(v->ctx.selector, 0);
+    EXPECT_EQ(analysis::histlas, five);
+    EXPECT_EQ(analysis::histfwd, six);
+    const struct {
+        const analysis::ChiSquare &got, &want;
+        const char* name;
+    } sets[] = {{f.las, las, "LAS"}, {f.forward, forward, "forward"}, {f.total, total, "total"}};
+    for (const auto& set : sets) {
+        EXPECT_EQ(set.got.sum, set.want.sum) << set.name;
+        EXPECT_EQ(set.got.nbins, set.want.nbins) << set.name;
+    }
+    EXPECT_EQ(f.las.pulls, las.pulls);
+    EXPECT_EQ(f.forward.pulls, forward.pulls);
+    EXPECT_EQ(f.fityield,
+              analysis::fityield(analysis::swmodel, stepped.data(), 3, v->probmap, analysis::mapdz,
+                                 analysis::mapdt, analysis::targetlength));
+    EXPECT_EQ(n.gevc, 3);
+    EXPECT_EQ(n.sign, 0);
+
+    // Without the key: no step, the same numbers again for the stepped parameters.
+    const viewer::FrameNumbers still = viewer::computeframe(*v, false);
+    ASSERT_TRUE(still.fit);
+    EXPECT_FALSE(still.fit->step);
+    EXPECT_EQ(still.fit->params, stepped);
+    EXPECT_EQ(*v->params, stepped);
+    EXPECT_EQ(still.fit->fityield, f.fityield);
+    v->params.reset();
+    v->fit.x = nullptr;
+    EXPECT_FALSE(viewer::computeframe(*v, true).fit);
+}
+
 TEST_F(ViewerEndToEnd, ScreenshotOfTwelveGevPiMinusShowsAllLayers) {
     for (int i = 0; i < 3; ++i) click(leftbutton);
     click(rightbutton);
@@ -393,12 +470,18 @@ TEST_F(ViewerEndToEnd, ScreenshotOfTwelveGevPiMinusShowsAllLayers) {
     auto g = [](std::uint32_t c) { return int((c >> 8) & 255); };
     auto b = [](std::uint32_t c) { return int(c & 255); };
     EXPECT_TRUE(hascolour(0, lh, [&](auto c) { return r(c) > 200 && g(c) > 200 && b(c) > 200; }));
-    EXPECT_TRUE(hascolour(4 * lh, 5 * lh, [&](auto c) { return r(c) > 200 && g(c) > 200 && b(c) > 200; }));
-    EXPECT_TRUE(hascolour(6 * lh, 7 * lh, [&](auto c) { return g(c) > 200 && r(c) < 80 && b(c) < 80; }));
-    EXPECT_TRUE(hascolour(7 * lh, 8 * lh, [&](auto c) { return g(c) > 200 && b(c) > 200 && r(c) < 80; }));
-    EXPECT_TRUE(hascolour(8 * lh, 9 * lh, [&](auto c) { return r(c) > 200 && g(c) > 200 && b(c) < 80; }));
-    EXPECT_TRUE(hascolour(10 * lh, 12 * lh, [&](auto c) { return r(c) > 200 && g(c) > 200 && b(c) > 200; }));
-    EXPECT_TRUE(hascolour(12 * lh, 13 * lh, [&](auto c) { return r(c) > 200 && g(c) > 200 && b(c) > 200; }));
+    EXPECT_TRUE(
+        hascolour(4 * lh, 5 * lh, [&](auto c) { return r(c) > 200 && g(c) > 200 && b(c) > 200; }));
+    EXPECT_TRUE(
+        hascolour(6 * lh, 7 * lh, [&](auto c) { return g(c) > 200 && r(c) < 80 && b(c) < 80; }));
+    EXPECT_TRUE(
+        hascolour(7 * lh, 8 * lh, [&](auto c) { return g(c) > 200 && b(c) > 200 && r(c) < 80; }));
+    EXPECT_TRUE(
+        hascolour(8 * lh, 9 * lh, [&](auto c) { return r(c) > 200 && g(c) > 200 && b(c) < 80; }));
+    EXPECT_TRUE(hascolour(10 * lh, 12 * lh,
+                          [&](auto c) { return r(c) > 200 && g(c) > 200 && b(c) > 200; }));
+    EXPECT_TRUE(hascolour(12 * lh, 13 * lh,
+                          [&](auto c) { return r(c) > 200 && g(c) > 200 && b(c) > 200; }));
 
     // Pull bars: bright green or dark cyan columns standing on H/6 from 3W/4.
     int barpixels = 0;
@@ -464,8 +547,8 @@ TEST_F(ViewerEndToEnd, ModelMapFillsOnlyTheUpperHalf) {
     const int bx = 300, by = 150;  // block (300..304, 150..154), centre (302, 152)
     double pz = float(bx + 2 - float(v->plotx)) / float(v->scale);
     double pt = float(float(H / 2) - (by + 2)) / float(v->scale);
-    double value = analysis::swmodel(std::sqrt(pz * pz + pt * pt), std::atan2(pt, pz), 3.0,
-                                   v->params->data());
+    double value =
+        analysis::swmodel(std::sqrt(pz * pz + pt * pt), std::atan2(pt, pz), 3.0, v->params->data());
     ASSERT_GT(value, 0.0);
     EXPECT_EQ(pic.at(bx + 4, by + 4), viewer::colourscale(value, 0, hi));
     tap('F');  // model off too: the upper block goes black
@@ -487,14 +570,15 @@ TEST_F(ViewerEndToEnd, InvariantFormChangesDataColoursButNotTheModel) {
 }
 
 TEST_F(ViewerEndToEnd, ModelMapWhileIIsHeldIsTheOrdinaryModelOnTheInvariantScaleTop) {
-    tap('D');     // data off: the map shows
-    v->phi = 0.5; // the boost moves the data only, never the map
+    tap('D');      // data off: the map shows
+    v->phi = 0.5;  // the boost moves the data only, never the map
     hb->keydown('I');
     frame();
     const Picture pic = shoot();
     hb->keyup('I');
     ASSERT_EQ(pic.width, W);
-    const double hi = viewer::maxvalue(v->bins, 3, 0, false), top = viewer::maxvalue(v->bins, 3, 0, true);
+    const double hi = viewer::maxvalue(v->bins, 3, 0, false),
+                 top = viewer::maxvalue(v->bins, 3, 0, true);
     ASSERT_NE(hi, top);
     // Block centres below the text where the two scale tops give other colours.
     int differing = 0, matching = 0;
@@ -502,7 +586,8 @@ TEST_F(ViewerEndToEnd, ModelMapWhileIIsHeldIsTheOrdinaryModelOnTheInvariantScale
         for (int bx = 0; bx + 5 <= W; bx += 5) {
             const double pz = float(bx + 2 - float(v->plotx)) / float(v->scale);
             const double pt = float(float(H / 2) - (by + 2)) / float(v->scale);
-            const double value = analysis::swmodel(std::sqrt(pz * pz + pt * pt), std::atan2(pt, pz), 3.0, v->params->data());
+            const double value = analysis::swmodel(std::sqrt(pz * pz + pt * pt), std::atan2(pt, pz),
+                                                   3.0, v->params->data());
             const int want = viewer::colourscale(value, 0, top);
             if (want == viewer::colourscale(value, 0, hi)) continue;
             ++differing;
@@ -527,7 +612,8 @@ TEST_F(ViewerEndToEnd, ReferenceRingsKeepTheirRadiiWhateverTheZoom) {
                 ASSERT_EQ(pic.at(x, y), 7) << x << "," << y;
                 const double d = std::hypot(x - v->plotx, y - H / 2);
                 const int ring = int(std::lround(d / 100));
-                ASSERT_TRUE(ring >= 1 && ring <= 4 && std::fabs(d - 100 * ring) <= 1.0) << x << "," << y;
+                ASSERT_TRUE(ring >= 1 && ring <= 4 && std::fabs(d - 100 * ring) <= 1.0)
+                    << x << "," << y;
                 ++onring[ring];
             }
         for (int ring = 1; ring <= 4; ++ring) EXPECT_GT(onring[ring], 100) << ring;
@@ -567,16 +653,25 @@ TEST_F(ViewerEndToEnd, OverlayLinesAsTheViewerDrawsThem) {
 }
 
 TEST_F(ViewerEndToEnd, PullBarsStackLasCountsOnForwardCounts) {
-    // The counters the bars show: cleared, then the LAS and the forward chi-square.
+    // The counters the bars show: those the objective fills for the LAS and the
+    // forward chi-square of the parameters, from cleared counters.
     analysis::histlas.fill(0);
     analysis::histfwd.fill(0);
     v->ctx.selector = 1;
     analysis::chisquare(v->params->data(), v->fit);
     v->ctx.selector = 2;
     analysis::chisquare(v->params->data(), v->fit);
+    v->ctx.selector = 0;
     const auto las = analysis::histlas, fwd = analysis::histfwd;
+    // Counters left over from elsewhere play no part in the frame's bars.
+    analysis::histlas.fill(7);
+    analysis::histfwd.fill(3);
+    const viewer::FrameNumbers numbers = viewer::computeframe(*v, false);
+    ASSERT_TRUE(numbers.fit);
+    EXPECT_EQ(numbers.fit->las.pulls, las);
+    EXPECT_EQ(numbers.fit->forward.pulls, fwd);
     display::clearshad(0);
-    viewer::drawoverlays(*v, false);
+    viewer::drawoverlays(numbers);
 
     const int x0 = 3 * W / 4, y0 = H / 6;
     int stacked = 0;
@@ -592,7 +687,8 @@ TEST_F(ViewerEndToEnd, PullBarsStackLasCountsOnForwardCounts) {
                 want = 10;
             else if (x == x0 + 30 && y >= y0 && y <= y0 + 5)
                 want = 15;
-            ASSERT_EQ(display::getpixel(x, y), want) << x << "," << y << " counts " << f << " " << l;
+            ASSERT_EQ(display::getpixel(x, y), want)
+                << x << "," << y << " counts " << f << " " << l;
         }
 }
 
@@ -616,7 +712,8 @@ TEST_F(ViewerEndToEnd, BothButtonsInOnePassChangeMomentumAndCharge) {
 TEST_F(ViewerEndToEnd, WithoutParametersOnlyTheDataSetAndYieldLinesRemain) {
     // The next data set's parameter file is gone: the click leaves it absent.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(session->dir()))
-        if (entry.path().filename().string().rfind("SWpar_Ta_OMEGA_5gev", 0) == 0) std::filesystem::remove(entry);
+        if (entry.path().filename().string().rfind("SWpar_Ta_OMEGA_5gev", 0) == 0)
+            std::filesystem::remove(entry);
     click(leftbutton);
     frame();
     ASSERT_EQ(momentum(), 5);
@@ -648,7 +745,8 @@ TEST_F(ViewerEndToEnd, BoostAndOriginReachTheLayersOnTheNextPass) {
     };
     const int lh = text::lineheight;
     auto rows = [&](const Picture& p, int y0, int y1) {
-        return std::vector<std::uint8_t>(p.index.begin() + std::size_t(y0) * W, p.index.begin() + std::size_t(y1) * W);
+        return std::vector<std::uint8_t>(p.index.begin() + std::size_t(y0) * W,
+                                         p.index.begin() + std::size_t(y1) * W);
     };
     for (const Case c : {Case{platform::vk_right, true}, Case{platform::vk_shift, false}}) {
         SCOPED_TRACE(int(c.key));
@@ -682,7 +780,7 @@ TEST_F(ViewerEndToEnd, ProbabilityCirclesShowWhateverLayersAreOff) {
     // The texts and the pull chart are drawn last and may cover a circle: leave
     // out the pixels they touch.
     display::clearshad(0);
-    viewer::drawoverlays(*v, false);
+    viewer::drawoverlays(viewer::computeframe(*v, false));
     const std::vector<std::uint8_t> overlays = bankcolumns(0, W);
     display::clearshad(0);
     viewer::drawprobmap(v->probmap, analysis::mapdz, analysis::mapdt, float(v->plotx), float(H / 2),
@@ -690,7 +788,8 @@ TEST_F(ViewerEndToEnd, ProbabilityCirclesShowWhateverLayersAreOff) {
     std::vector<std::pair<int, int>> circles;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            if (display::getpixel(x, y) == 15 && overlays[std::size_t(y) * W + x] == 0) circles.emplace_back(x, y);
+            if (display::getpixel(x, y) == 15 && overlays[std::size_t(y) * W + x] == 0)
+                circles.emplace_back(x, y);
     ASSERT_GT(circles.size(), 100u);
     // Data off; data and model off; model off only.
     for (const char key : {'D', 'F', 'D'}) {
@@ -698,7 +797,8 @@ TEST_F(ViewerEndToEnd, ProbabilityCirclesShowWhateverLayersAreOff) {
         const Picture pic = shoot();
         int missing = 0;
         for (const auto& [x, y] : circles) missing += pic.at(x, y) != 15;
-        EXPECT_EQ(missing, 0) << "after " << key << ": data " << v->showdata << ", model " << v->showmodel;
+        EXPECT_EQ(missing, 0) << "after " << key << ": data " << v->showdata << ", model "
+                              << v->showmodel;
     }
     EXPECT_EQ(v->showdata, 1);
     EXPECT_EQ(v->showmodel, 0);
@@ -733,6 +833,88 @@ TEST_F(ViewerEndToEnd, MinimiseAndRestoreKeepTheFrame) {
                                     hb->screen().pixels + std::size_t(hb->screen().pitch) * H);
     EXPECT_EQ(before, after);
     EXPECT_EQ(0, std::memcmp(palette.data(), hb->presentedpalette().data(), sizeof palette));
+}
+
+// A font file that gives no text is said on standard error at start-up, as a
+// missing one is; the sample's own font says nothing.
+TEST_F(ViewerEndToEnd, FontWithoutTextIsTold) {
+    const struct {
+        const char* content;
+        const char* told;  // nothing for the sample's font
+    } cases[] = {
+        {nullptr, nullptr},
+        {"", "font.dat: empty; text stays blank\n"},
+        {"hello",
+         "font.dat: not a font (its first glyph record needs 10506 bytes, of which the file holds "
+         "5); text stays blank\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content ? c.content : "sample");
+        session.reset();
+        session = std::make_unique<testsupport::ViewerSession>(PV_SAMPLE_DIR, W, H);
+        if (c.content) std::ofstream(session->dir() / "font.dat", std::ios::binary) << c.content;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(session->open());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, c.told ? c.told : "");
+    }
+}
+
+// Covariance files are held though nothing uses them, so each is bounded by what
+// the data set's forward bins allow: 64 bytes per value of an n x n matrix and
+// 64 KiB. A file one byte over is refused with a line on standard error, like any
+// refused input, and the coarse file (when there is one) is taken instead.
+TEST_F(ViewerEndToEnd, CovarianceFilesAreBoundedByTheForwardBins) {
+    namespace fs = std::filesystem;
+    const fs::path results = analysis::resultsfolder;
+    const fs::path fine = results / "fw_036_3gev_pr_Ta-rebin-fine-piplus" / "total-cov_OMEGA.txt";
+    const fs::path onlyfine =
+        results / "fw_036_5gev_pr_Ta-rebin-fine-piplus" / "total-cov_OMEGA.txt";
+    std::size_t nforward = 0;  // 3 GeV/c pi+ forward bins, as read from the fine file
+    for (std::uint32_t i = v->nlas; i < v->bins.count; ++i)
+        nforward += v->bins[i].gevc == 3 && v->bins[i].sign == 0 ? 1 : 0;
+    ASSERT_EQ(nforward, 120u);
+    const std::uint64_t limit = 64 * 120 * 120 + 64 * 1024;
+    EXPECT_EQ(datafiles::covfilelimit(nforward), limit);
+
+    // The data set's own matrix, padded with spaces to the given size.
+    std::ifstream in(session->dir() / fine, std::ios::binary);
+    const std::string matrix{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto write = [&](const fs::path& path, std::uint64_t size) {
+        ASSERT_LE(matrix.size(), size);
+        std::ofstream(path, std::ios::binary) << matrix << std::string(size - matrix.size(), ' ');
+    };
+    const struct Case {
+        const char* what;
+        fs::path file;
+        std::uint64_t size;
+        int momenta;  // left clicks from 3 GeV/c to the data set
+        int rows;     // of the matrix held, 0 for none
+        bool refused;
+    } cases[] = {
+        {"at the bound", fine, limit, 0, 120, false},
+        {"one byte over: the coarse file", fine, limit + 1, 0, 66, true},
+        {"over, no coarse file", onlyfine, limit + 1, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        session.reset();
+        session = std::make_unique<testsupport::ViewerSession>(PV_SAMPLE_DIR, W, H);
+        write(session->dir() / c.file, c.size);
+        ASSERT_TRUE(session->open());
+        hb = session->backend;
+        v = session->state.get();
+        testing::internal::CaptureStderr();
+        hb->mousemove(W / 2, H / 2);
+        frame();
+        for (int i = 0; i < c.momenta; ++i) click(leftbutton);
+        frame();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(v->cov ? v->cov->rows() : 0, c.rows);
+        const std::string refusal = ": too large (" + std::to_string(c.size) + " bytes, at most " +
+                                    std::to_string(limit) + ")\n";
+        EXPECT_EQ(said.find(refusal) != std::string::npos, c.refused) << said;
+    }
 }
 
 // A data folder the user may not write: the screenshot and a freshly computed
