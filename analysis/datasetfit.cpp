@@ -30,17 +30,16 @@ DataSetProblem::~DataSetProblem() = default;
 DataSetProblem::DataSetProblem(DataSetProblem&&) noexcept = default;
 DataSetProblem& DataSetProblem::operator=(DataSetProblem&&) noexcept = default;
 
-DataSetProblem::DataSetProblem(const datafiles::BinList& bins, int gevc, int sign) {
+DataSetProblem::DataSetProblem(const datafiles::BinList& bins, datafiles::DataSetId set)
+    : set_(set), index_(datafiles::datasetbins(bins, set)) {
     std::vector<const datafiles::Bin*> selected;
-    for (std::uint32_t i = bins.count; i-- > 0;) {
+    for (std::uint32_t i : index_) {
         const datafiles::Bin& b = bins[i];
-        if (b.gevc != gevc || b.sign != sign) continue;
-        index_.push_back(i);
         selected.push_back(&b);
         w_.push_back(b.w);
         e_.push_back(b.e);
     }
-    swgridbuild(grid_, selected, gevc);
+    swgridbuild(grid_, selected, set.gevc);
     averages_.resize(w_.size());
     derivatives_.resize(7 * w_.size());
     for (std::size_t k = 0; k < w_.size(); ++k) diagonal_.push_back(k);

@@ -20,6 +20,7 @@
 
 #include "analysis/swgrid.h"
 #include "datafiles/bin.h"
+#include "datafiles/datasetid.h"
 #include "numerics/lmfit.h"
 #include "numerics/vecmat.h"
 
@@ -27,9 +28,9 @@ namespace analysis {
 
 class DataSetProblem : public numerics::ResidualProblem {
   public:
-    // The bins of beam momentum gevc (GeV/c) and charge sign (0 pi+, 1 pi-) of the list,
-    // copied; the list need not outlive the problem.
-    DataSetProblem(const datafiles::BinList& bins, int gevc, int sign);
+    // The bins of the data set in the list, copied; the list need not outlive the
+    // problem.
+    DataSetProblem(const datafiles::BinList& bins, datafiles::DataSetId set);
     ~DataSetProblem() override;
     DataSetProblem(DataSetProblem&&) noexcept;
     DataSetProblem& operator=(DataSetProblem&&) noexcept;
@@ -41,6 +42,7 @@ class DataSetProblem : public numerics::ResidualProblem {
     // then stays as it was.
     std::optional<std::string> correlate(const numerics::Matrix& v, std::uint32_t firstforward);
     bool correlated() const { return correlated_; }
+    datafiles::DataSetId set() const { return set_; }
 
     int parameters() const override { return 7; }
     int residuals() const override { return int(w_.size()); }
@@ -49,6 +51,7 @@ class DataSetProblem : public numerics::ResidualProblem {
     void residualsat(const double* c, double* r) override;
 
   private:
+    datafiles::DataSetId set_;
     std::vector<std::uint32_t> index_;  // list index of each bin, list end first
     std::vector<double> w_, e_;
     SwGrid grid_;

@@ -160,12 +160,12 @@ std::optional<std::string> globalproblemcheck(const std::vector<GlobalSet>& sets
     if (sets.empty()) return "a global fit needs at least one data set";
     for (std::size_t k = 0; k < sets.size(); ++k) {
         const GlobalSet& s = sets[k];
-        const std::string name = std::to_string(s.gevc) + " GeV/c pi" + (s.sign == 0 ? "+" : "-");
+        const std::string name = datafiles::datasetlabel(s.problem.set());
         if (s.problem.residuals() == 0) return "the data set " + name + " has no bins";
         if (s.normsigma && !(*s.normsigma > 0.0))
             return "the normalisation error of " + name + " is not a positive number";
         for (std::size_t j = 0; j < k; ++j)
-            if (sets[j].gevc == s.gevc && sets[j].sign == s.sign)
+            if (sets[j].problem.set() == s.problem.set())
                 return "the data set " + name + " is given twice";
     }
     const bool allfree = std::all_of(
@@ -225,8 +225,7 @@ GlobalFit fitglobal(GlobalProblem& problem, const datafiles::ModelParams& start,
     for (std::size_t k = 0; k < problem.sets().size(); ++k) {
         const GlobalSet& set = problem.sets()[k];
         GlobalSetResult r;
-        r.gevc = set.gevc;
-        r.sign = set.sign;
+        r.set = set.problem.set();
         r.bins = set.problem.residuals();
         r.chisquare = chisquares[k];
         r.normsigma = set.normsigma;

@@ -28,16 +28,15 @@
 #include <vector>
 
 #include "analysis/datasetfit.h"
+#include "datafiles/datasetid.h"
 #include "datafiles/modelparams.h"
 #include "numerics/lmfit.h"
 #include "numerics/vecmat.h"
 
 namespace analysis {
 
-// One data set of a global fit.
+// One data set of a global fit (its beam momentum and charge are the problem's).
 struct GlobalSet {
-    int gevc = 0;  // beam momentum, GeV/c
-    int sign = 0;  // pion charge: 0 pi+, 1 pi-
     DataSetProblem problem;
     // The set's normalisation error: a factor s_k is fitted with the penalty
     // ((s_k - 1) / sigma)^2; infinite: a factor without a penalty. None: no factor
@@ -105,7 +104,7 @@ struct GlobalSettings {
 
 // One data set's part of the result.
 struct GlobalSetResult {
-    int gevc = 0, sign = 0;
+    datafiles::DataSetId set;
     int bins = 0;
     double chisquare = 0.0;  // the set's own, without its penalty, at the result
     std::optional<double> normsigma;

@@ -38,7 +38,7 @@ struct Charge {
 };
 
 Charge chargeof(const GlobalFit& fit) {
-    const bool plus = fit.sets.empty() || fit.sets.front().sign == 0;
+    const bool plus = fit.sets.empty() || fit.sets.front().set.sign == 0;
     return {plus ? "piplus" : "piminus", plus ? "pi+" : "pi-",
             std::string("P TA --> ") + (plus ? "PI+" : "PI-") + " X"};
 }
@@ -49,7 +49,8 @@ std::vector<datafiles::HepKeyword> keywords(const Charge& c, const std::string& 
 
 std::string momenta(const GlobalFit& fit) {
     std::string s;
-    for (const GlobalSetResult& r : fit.sets) s += (s.empty() ? "" : ", ") + std::to_string(r.gevc);
+    for (const GlobalSetResult& r : fit.sets)
+        s += (s.empty() ? "" : ", ") + std::to_string(r.set.gevc);
     return s + " GeV/c";
 }
 
@@ -132,7 +133,7 @@ HepTable chisquares(const GlobalFit& fit, const Charge& c) {
     HepVariable bins{"BINS", "", {{"RE", c.reaction, ""}}, {}};
     HepVariable ratio{"CHI2/BINS", "", {{"RE", c.reaction, ""}}, {}};
     for (const GlobalSetResult& r : fit.sets) {
-        beams.push_back(r.gevc);
+        beams.push_back(r.set.gevc);
         chi.values.push_back(number(r.chisquare));
         bins.values.push_back(number(r.bins));
         ratio.values.push_back(number(r.chisquare / r.bins));
@@ -171,7 +172,7 @@ std::vector<std::string> globalparamnames(const GlobalFit& fit) {
     names.resize(fit.solver.params.size());
     for (const GlobalSetResult& r : fit.sets)
         if (r.factorindex >= 0)
-            names[std::size_t(r.factorindex)] = "s(" + std::to_string(r.gevc) + " GeV/c)";
+            names[std::size_t(r.factorindex)] = "s(" + std::to_string(r.set.gevc) + " GeV/c)";
     return names;
 }
 

@@ -26,17 +26,19 @@ double binaverage(const datafiles::Bin& bin, ModelFn model, const double* c, int
     const double P = double(beam);
     for (double u : gridfractions())
         for (double v : gridfractions())
-            sum += model(bin.pmin + u * (bin.pmax - bin.pmin), bin.thmin + v * (bin.thmax - bin.thmin),
-                         P, c);
+            sum += model(bin.pmin + u * (bin.pmax - bin.pmin),
+                         bin.thmin + v * (bin.thmax - bin.thmin), P, c);
     return 0.01 * sum;
 }
 
 double invintegral(double x) {
-    return halfpionmass2 *
-           (x * std::sqrt(1.0 + (x / pionmass) * (x / pionmass)) - pionmass * std::asinh(x / pionmass));
+    return halfpionmass2 * (x * std::sqrt(1.0 + (x / pionmass) * (x / pionmass)) -
+                            pionmass * std::asinh(x / pionmass));
 }
 
-double invfactor(double a, double b) { return (b - a) / (invintegral(b) - invintegral(a)); }
+double invfactor(double a, double b) {
+    return (b - a) / (invintegral(b) - invintegral(a));
+}
 
 void boostpz(double* pz, double pt, double phi) {
     double e = std::sqrt(*pz * *pz + pionmass2 + pt * pt);

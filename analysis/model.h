@@ -14,9 +14,9 @@
 
 namespace analysis {
 
-inline constexpr double pionmass = 0.13957;            // GeV/c^2
-inline constexpr double pionmass2 = 0.0194797849;      // stored, not computed
-inline constexpr double halfpionmass2 = 0.00973989245; // stored, not computed
+inline constexpr double pionmass = 0.13957;             // GeV/c^2
+inline constexpr double pionmass2 = 0.0194797849;       // stored, not computed
+inline constexpr double halfpionmass2 = 0.00973989245;  // stored, not computed
 
 // A model routine: value at pion momentum p, angle theta, beam momentum beam,
 // with the seven parameters c (c_1, c_2, c_3, c_4, c_6, c_7, c_8).

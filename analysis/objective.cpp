@@ -17,16 +17,17 @@ int pullcounter(double r) {
 }
 
 bool binselected(const datafiles::Bin& b, int gevc, int sign, int selector) {
-    if (b.gevc != gevc || b.sign != sign) return false;
-    if (selector == 1) return 0.3 < b.thmin;
-    if (selector == 2) return b.thmin < 0.3;
-    return true;
+    return datafiles::inset(b, {gevc, sign}) && inregion(b, regionof(selector));
 }
 
 int countselected(const datafiles::BinList& bins, int gevc, int sign, int selector) {
     int n = 0;
     for (const datafiles::Bin& b : bins.items()) n += binselected(b, gevc, sign, selector) ? 1 : 0;
     return n;
+}
+
+int countselected(const datafiles::BinList& bins, datafiles::DataSetId set, Region region) {
+    return countselected(bins, set.gevc, set.sign, selectorof(region));
 }
 
 namespace {
@@ -39,13 +40,14 @@ void addpull(ChiSquare& result, double r) {
     ++result.nbins;
 }
 
-// 1 for a LAS bin, 2 for a forward bin, 0 for a bin at exactly 0.3 rad.
+// The part of a bin: 1 LAS, 2 forward, 0 neither (a bin exactly at the cut).
 std::uint8_t partof(const datafiles::Bin& b) {
-    return 0.3 < b.thmin ? 1 : b.thmin < 0.3 ? 2 : 0;
+    return inregion(b, Region::las) ? 1 : inregion(b, Region::forward) ? 2 : 0;
 }
 
 bool inpart(std::uint8_t part, int selector) {
-    return selector == 1 ? part == 1 : selector == 2 ? part == 2 : true;
+    const Region region = regionof(selector);
+    return region == Region::both || part == std::uint8_t(selectorof(region));
 }
 
 // Makes ctx.cache describe the current data set: kept when the same bins, in the same
@@ -53,33 +55,19 @@ bool inpart(std::uint8_t part, int selector) {
 void refreshcache(FitContext& ctx) {
     FitContext::Cache& cache = ctx.cache;
     const datafiles::BinList& bins = *ctx.bins;
-    bool valid =
-        cache.built && cache.bins == ctx.bins && cache.gevc == ctx.gevc && cache.sign == ctx.sign;
-    if (valid) {
-        std::size_t k = 0;
-        for (std::uint32_t i = bins.count; i-- > 0;) {
-            const datafiles::Bin& b = bins[i];
-            if (b.gevc != ctx.gevc || b.sign != ctx.sign) continue;
-            if (k >= cache.index.size() || cache.index[k] != i ||
-                !swgridmatches(cache.grid, k, b)) {
-                valid = false;
-                break;
-            }
-            ++k;
-        }
-        if (k != cache.index.size()) valid = false;
-    }
+    const std::vector<std::uint32_t> index = datafiles::datasetbins(bins, {ctx.gevc, ctx.sign});
+    bool valid = cache.built && cache.bins == ctx.bins && cache.gevc == ctx.gevc &&
+                 cache.sign == ctx.sign && cache.index == index;
+    for (std::size_t k = 0; valid && k < index.size(); ++k)
+        valid = swgridmatches(cache.grid, k, bins[index[k]]);
     if (valid) return;
 
-    cache.index.clear();
+    cache.index = index;
     cache.part.clear();
     std::vector<const datafiles::Bin*> selected;
-    for (std::uint32_t i = bins.count; i-- > 0;) {
-        const datafiles::Bin& b = bins[i];
-        if (b.gevc != ctx.gevc || b.sign != ctx.sign) continue;
-        cache.index.push_back(i);
-        cache.part.push_back(partof(b));
-        selected.push_back(&b);
+    for (std::uint32_t i : index) {
+        cache.part.push_back(partof(bins[i]));
+        selected.push_back(&bins[i]);
     }
     swgridbuild(cache.grid, selected, ctx.gevc);
     cache.averages.assign(selected.size(), 0.0);
@@ -107,9 +95,9 @@ ChiSquare chisquaredirect(const FitContext& ctx, int selector, const double* c) 
     ChiSquare result;
     if (!ctx.bins || !ctx.model) return result;
     const datafiles::BinList& bins = *ctx.bins;
-    for (std::uint32_t i = bins.count; i-- > 0;) {
+    for (std::uint32_t i : datafiles::datasetbins(bins, {ctx.gevc, ctx.sign})) {
         const datafiles::Bin& b = bins[i];
-        if (!binselected(b, ctx.gevc, ctx.sign, selector)) continue;
+        if (!inregion(b, regionof(selector))) continue;
         const double t = binaverage(b, ctx.model, c, ctx.gevc);
         addpull(result, (b.w - t) / b.e);
     }

@@ -4,8 +4,8 @@
 // chisquare is the minimiser's objective: the sum over the selected bins of
 // ((w - binaverage) / e)^2, walking the bin list from its last element to its first.
 // Selection: the bins of ctx.gevc and ctx.sign; selector 1 keeps the LAS bins
-// (thmin above 0.3 rad), selector 2 the forward bins (thmin below 0.3 rad), any other
-// selector both (a bin with thmin exactly 0.3 counts only then).
+// (thmin above lasforwardcut), selector 2 the forward bins (thmin below it), any other
+// selector both (a bin with thmin exactly at the cut counts only then).
 #pragma once
 
 #include <array>
@@ -15,9 +15,34 @@
 #include "analysis/model.h"
 #include "analysis/swgrid.h"
 #include "datafiles/bin.h"
+#include "datafiles/datasetid.h"
 #include "numerics/minimiser.h"
 
 namespace analysis {
+
+// The polar angle, in rad, that parts the large-angle (LAS) bins from the forward
+// ones: a LAS bin starts above it, a forward bin below it.
+inline constexpr double lasforwardcut = 0.3;
+
+// The part of a data set a chi-square takes, as the FitContext's selector holds it.
+enum class Region : int { both = 0, las = 1, forward = 2 };
+
+// The selector value of a region, and the region of a selector (any value other
+// than 1 or 2 takes both parts, as chisquare does).
+inline constexpr int selectorof(Region region) {
+    return int(region);
+}
+inline constexpr Region regionof(int selector) {
+    return selector == 1 ? Region::las : selector == 2 ? Region::forward : Region::both;
+}
+
+// True when the bin lies in the region: LAS bins above the cut, forward bins below
+// it; a bin exactly at the cut lies only in Region::both.
+inline bool inregion(const datafiles::Bin& b, Region region) {
+    if (region == Region::las) return lasforwardcut < b.thmin;
+    if (region == Region::forward) return b.thmin < lasforwardcut;
+    return true;
+}
 
 // Pull counters: counter k counts pulls r with floor(2r + 10) = k, the outer
 // counters collecting everything below -4.5 (counter 0) and from 4.5 up (counter 19).
@@ -72,6 +97,7 @@ bool binselected(const datafiles::Bin& b, int gevc, int sign, int selector);
 
 // Number of bins chisquare would count, without evaluating any model.
 int countselected(const datafiles::BinList& bins, int gevc, int sign, int selector);
+int countselected(const datafiles::BinList& bins, datafiles::DataSetId set, Region region);
 
 // The chi-square of the bins that selector picks (as ctx.selector would) from
 // ctx's data set, for parameters c (7 values), with the pulls of every bin counted.

@@ -4,8 +4,8 @@
 #include <unordered_map>
 
 #include "analysis/model.h"
-#include "numerics/vexp.h"
 #include "foundation/workshare.h"
+#include "numerics/vexp.h"
 
 namespace analysis {
 
@@ -64,8 +64,8 @@ inline double& lane(Quad (&row)[quads], std::size_t j) {
 // binaverage's order; with reuse, the exponentials in g.exps are those of the current
 // parameters already. Momenta with P <= p add the model's 0, as binaverage does:
 // there the product is 0 * 0 = +0.
-[[gnu::always_inline]] inline void averagesof(SwGrid& g, std::size_t k0, std::size_t k1,
-                                              bool reuse, double* out) {
+[[gnu::always_inline]] inline void averagesof(SwGrid& g, std::size_t k0, std::size_t k1, bool reuse,
+                                              double* out) {
     Group grp;
     for (std::size_t k = k0; k < k1; k += lanes) {
         const std::size_t m = k1 - k < lanes ? k1 - k : lanes;
@@ -92,8 +92,8 @@ inline double& lane(Quad (&row)[quads], std::size_t j) {
             for (std::size_t a = 0; a < 10; ++a)
                 for (std::size_t v = 0; v < 10; ++v)
                     for (std::size_t h = 0; h < quads; ++h)
-                        value[a * 10 + v][h] = grp.expterm[a][h] -
-                                               grp.factor[v][h] * (grp.p[a][h] - grp.shift[v][h]);
+                        value[a * 10 + v][h] =
+                            grp.expterm[a][h] - grp.factor[v][h] * (grp.p[a][h] - grp.shift[v][h]);
             double* values = g.exps[k / lanes].v;
             numerics::vexp(values, values, 100 * lanes);
             if (anydead)

@@ -8,9 +8,9 @@
 // of bins with the same angle range. SwGrid keeps the distinct grid momenta and angles
 // of a set of bins; swgridaverages then evaluates p^c_2, p^c_4 once per distinct
 // momentum, exp(c_8 (cos theta - 1)) once per distinct angle and P^-c_4 once, leaving
-// one exponential per grid point, which is kept for calls that change only c_1, c_2. Every value is formed by the same double operations
-// in the same order as swmodel and binaverage, so the averages are identical bit for
-// bit to binaverage(bin, swmodel, c, gevc).
+// one exponential per grid point, which is kept for calls that change only c_1, c_2. Every value is
+// formed by the same double operations in the same order as swmodel and binaverage, so the averages
+// are identical bit for bit to binaverage(bin, swmodel, c, gevc).
 #pragma once
 
 #include <array>

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "numerics/vexp.h"
 
 namespace analysis {
 
@@ -18,8 +19,7 @@ struct AnglePart {
     double factor, shift, k6, k7, k8;  // k6 = -theta, times (p - shift) per point
 };
 
-MomentumPart momentumpart(double p, double oneminus, double beam, double logbeam,
-                          const double* c) {
+MomentumPart momentumpart(double p, double oneminus, double beam, double logbeam, const double* c) {
     MomentumPart m;
     m.front = std::pow(p, c[1]) * oneminus;
     if (m.front == 0.0) return m;  // every derivative is 0 here
@@ -48,23 +48,37 @@ struct Job {
     double* jacobian;
 };
 
-// The averages and derivatives of the bins [k0, k1).
+// The averages and derivatives of the bins [k0, k1). The exponentials of a bin's 100
+// grid points are taken together (vexp, identical to std::exp bit for bit); the sums
+// then run in the same order as point by point.
 void binrange(const Job& job, std::size_t k0, std::size_t k1) {
     const SwGrid& g = *job.g;
     const double c1 = job.c[0];
+    double args[100], exps[100];
     for (std::size_t k = k0; k < k1; ++k) {
         const SwGrid::Cell& cell = g.cells[k];
-        double average = 0.0, d[7] = {0, 0, 0, 0, 0, 0, 0};
+        bool used[10];
         for (std::size_t a = 0; a < 10; ++a) {
             const std::uint32_t q = cell.p[a];
-            if (!g.live[q]) continue;
             const MomentumPart& m = job.mp[q];
-            if (m.front == 0.0) continue;
+            used[a] = g.live[q] && m.front != 0.0;
+            const double p = g.p[q];
+            for (std::size_t v = 0; v < 10; ++v) {
+                const AnglePart& t = job.ap[cell.theta[v]];
+                args[10 * a + v] = used[a] ? m.expterm - t.factor * (p - t.shift) : 0.0;
+            }
+        }
+        numerics::vexp(args, exps, 100);
+        double average = 0.0, d[7] = {0, 0, 0, 0, 0, 0, 0};
+        for (std::size_t a = 0; a < 10; ++a) {
+            if (!used[a]) continue;
+            const std::uint32_t q = cell.p[a];
+            const MomentumPart& m = job.mp[q];
             const double p = g.p[q];
             double s = 0.0, s6 = 0.0, s7 = 0.0, s8 = 0.0;
             for (std::size_t v = 0; v < 10; ++v) {
                 const AnglePart& t = job.ap[cell.theta[v]];
-                const double f = m.front * std::exp(m.expterm - t.factor * (p - t.shift));
+                const double f = m.front * exps[10 * a + v];
                 s += f;
                 s6 += f * t.k6 * (p - t.shift);
                 s7 += f * t.k7;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "numerics/vexp.h"
 #include "foundation/workshare.h"
+#include "numerics/vexp.h"
 
 namespace analysis {
 
@@ -46,7 +46,9 @@ void range(const void* arg, std::size_t begin, std::size_t end) {
 
 }  // namespace
 
-SwPoint swpoint(double p, double theta) { return {p, theta, std::cos(theta) - 1.0}; }
+SwPoint swpoint(double p, double theta) {
+    return {p, theta, std::cos(theta) - 1.0};
+}
 
 void swpointvalues(std::span<const SwPoint> points, double beam, const double* c, double* out) {
     const Job job{points.data(), beam, std::pow(beam, -c[3]), c, out};

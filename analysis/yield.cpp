@@ -37,20 +37,27 @@ double finishyield(double s, double beam, double length) {
 // The bins of one data set, nearest the end of the list first.
 std::vector<datafiles::Bin> dataset(const datafiles::BinList& bins, int gevc, int sign) {
     std::vector<datafiles::Bin> selected;
-    for (std::uint32_t i = bins.count; i-- > 0;)
-        if (bins[i].gevc == gevc && bins[i].sign == sign) selected.push_back(bins[i]);
+    for (std::uint32_t i : datafiles::datasetbins(bins, {gevc, sign})) selected.push_back(bins[i]);
     return selected;
 }
 
-double measuredvalue(const std::vector<datafiles::Bin>& selected, double p, double theta) {
+// The bin that contains (p, theta), the first met; none when no bin does.
+const datafiles::Bin* measuredbin(const std::vector<datafiles::Bin>& selected, double p,
+                                  double theta) {
     for (const datafiles::Bin& b : selected)
-        if (b.pmin <= p && p < b.pmax && b.thmin <= theta && theta < b.thmax) return b.w;
-    return 0.0;
+        if (b.pmin <= p && p < b.pmax && b.thmin <= theta && theta < b.thmax) return &b;
+    return nullptr;
 }
 
-// The w of the bin of the momentum slice with the smallest thmax above theta; on a
-// tie the first met (nearest the end of the list) stays. 0 when there is none.
-double extendedvalue(const std::vector<datafiles::Bin>& selected, double p, double theta) {
+double measuredvalue(const std::vector<datafiles::Bin>& selected, double p, double theta) {
+    const datafiles::Bin* b = measuredbin(selected, p, theta);
+    return b ? b->w : 0.0;
+}
+
+// The bin of the momentum slice with the smallest thmax above theta; on a tie the
+// first met (nearest the end of the list) stays. None when there is none.
+const datafiles::Bin* extendedbin(const std::vector<datafiles::Bin>& selected, double p,
+                                  double theta) {
     double bound = 9e9;
     const datafiles::Bin* best = nullptr;
     for (const datafiles::Bin& b : selected)
@@ -58,7 +65,12 @@ double extendedvalue(const std::vector<datafiles::Bin>& selected, double p, doub
             bound = b.thmax;
             best = &b;
         }
-    return best ? best->w : 0.0;
+    return best;
+}
+
+double extendedvalue(const std::vector<datafiles::Bin>& selected, double p, double theta) {
+    const datafiles::Bin* b = extendedbin(selected, p, theta);
+    return b ? b->w : 0.0;
 }
 
 std::uint64_t mix(std::uint64_t h, std::uint64_t x) {
@@ -85,6 +97,42 @@ DataYields datayields(const datafiles::BinList& bins, int gevc, int sign,
             extended += probmap[i][j] * c.factor * ve * dz * dt;
         }
     return {finishyield(plain, double(gevc), length), finishyield(extended, double(gevc), length)};
+}
+
+DataYields datayielderrors(const datafiles::BinList& bins, int gevc, int sign,
+                           const numerics::Matrix& probmap, double dz, double dt, double length) {
+    const std::vector<datafiles::Bin> selected = dataset(bins, gevc, sign);
+    // Each yield is a sum of w times cell weights: per bin, the weight of its cells.
+    std::vector<double> plain(selected.size(), 0.0), extended(selected.size(), 0.0);
+    for (int i = probmap.rows() - 1; i >= 0; --i)
+        for (int j = probmap.columns() - 1; j >= 0; --j) {
+            const CellCentre c = cellcentre(i, j, dz, dt);
+            const double weight = probmap[i][j] * c.factor * dz * dt;
+            const datafiles::Bin* m = measuredbin(selected, c.p, c.theta);
+            if (m) plain[std::size_t(m - selected.data())] += weight;
+            // The same choice as the extended yield: a measured 0 borrows as well.
+            const datafiles::Bin* e = m && m->w != 0.0 ? m : extendedbin(selected, c.p, c.theta);
+            if (e) extended[std::size_t(e - selected.data())] += weight;
+        }
+    double vplain = 0.0, vextended = 0.0;
+    for (std::size_t k = 0; k < selected.size(); ++k) {
+        vplain += (plain[k] * selected[k].e) * (plain[k] * selected[k].e);
+        vextended += (extended[k] * selected[k].e) * (extended[k] * selected[k].e);
+    }
+    // The yield is a positive multiple of the sum, so its error is that of the sum.
+    return {finishyield(std::sqrt(vplain), gevc, length),
+            finishyield(std::sqrt(vextended), gevc, length)};
+}
+
+DataYields datayielderrors(const datafiles::BinList& bins, datafiles::DataSetId set,
+                           const numerics::Matrix& probmap, const YieldGeometry& geometry) {
+    return datayielderrors(bins, set.gevc, set.sign, probmap, geometry.dz, geometry.dt,
+                           geometry.length);
+}
+
+DataYields datayields(const datafiles::BinList& bins, datafiles::DataSetId set,
+                      const numerics::Matrix& probmap, const YieldGeometry& geometry) {
+    return datayields(bins, set.gevc, set.sign, probmap, geometry.dz, geometry.dt, geometry.length);
 }
 
 double datayield(const datafiles::BinList& bins, int gevc, int sign,
@@ -198,6 +246,21 @@ void fityieldgradientat(const double* c, double beam, const numerics::Matrix& pr
                 s[q] += probmap[i][j] * m.centres[k].factor * d[q] * dz * dt;
         }
     for (int q = 0; q < 7; ++q) out[q] = finishyield(s[q], beam, length);
+}
+
+double fityield(ModelFn model, const double* c, int gevc, const numerics::Matrix& probmap,
+                const YieldGeometry& geometry) {
+    return fityield(model, c, gevc, probmap, geometry.dz, geometry.dt, geometry.length);
+}
+
+FitYield fityieldwitherror(const double* c, int gevc, const numerics::Matrix& probmap,
+                           const numerics::FitResult& fit, const YieldGeometry& geometry) {
+    FitYield out;
+    out.value = fityield(swmodel, c, gevc, probmap, geometry);
+    double gradient[datafiles::nmodelparams];
+    fityieldgradient(c, gevc, probmap, geometry.dz, geometry.dt, geometry.length, gradient);
+    out.error = numerics::propagatederror(gradient, fit);
+    return out;
 }
 
 }  // namespace analysis

@@ -10,9 +10,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "analysis/model.h"
 #include "datafiles/bin.h"
+#include "datafiles/datasetid.h"
+#include "numerics/lmfit.h"
 #include "numerics/vecmat.h"
 
 namespace analysis {
@@ -24,10 +27,17 @@ inline constexpr double interactionlength = 11.18;      // cm
 inline constexpr double protonmass = 0.938272029;       // GeV/c^2
 inline constexpr double barn = 1e-24;                   // cm^2 per cross-section unit
 
-// The viewer's probability-map geometry and target length.
-inline constexpr double mapdz = 0.02;         // GeV/c per probability-map row (pz)
-inline constexpr double mapdt = 0.008;        // GeV/c per probability-map column (pt)
-inline constexpr double targetlength = 20.0;  // cm, target of the yield estimates
+// The probability map's cells and the target of every yield estimate.
+struct YieldGeometry {
+    double dz = 0.02;      // GeV/c per probability-map row (pz)
+    double dt = 0.008;     // GeV/c per probability-map column (pt)
+    double length = 20.0;  // cm, target of the yield estimates
+};
+
+// The same defaults one by one, for the viewer's calls that take them apart.
+inline constexpr double mapdz = YieldGeometry{}.dz;
+inline constexpr double mapdt = YieldGeometry{}.dt;
+inline constexpr double targetlength = YieldGeometry{}.length;
 
 // Yield from the bins of beam momentum gevc (GeV/c) and charge sign (0 pi+, 1 pi-):
 // each cell takes the w of the bin nearest the end of the list that contains its
@@ -46,6 +56,17 @@ struct DataYields {
 };
 DataYields datayields(const datafiles::BinList& bins, int gevc, int sign,
                       const numerics::Matrix& probmap, double dz, double dt, double length);
+DataYields datayields(const datafiles::BinList& bins, datafiles::DataSetId set,
+                      const numerics::Matrix& probmap, const YieldGeometry& geometry = {});
+
+// The standard errors of both data yields from the bins' errors e, taken as
+// independent: a yield is a sum of each bin's w times the weight of the map cells
+// that take it, so its variance is the sum over bins of (weight e)^2. Cells whose
+// value is borrowed by the extension count for the bin they borrow from.
+DataYields datayielderrors(const datafiles::BinList& bins, int gevc, int sign,
+                           const numerics::Matrix& probmap, double dz, double dt, double length);
+DataYields datayielderrors(const datafiles::BinList& bins, datafiles::DataSetId set,
+                           const numerics::Matrix& probmap, const YieldGeometry& geometry = {});
 
 // Remembers the data yields of the last data set asked for. get recomputes only when
 // the momentum, charge, cell sizes, length, or the contents of the bin list or the map
@@ -67,6 +88,8 @@ class DataYieldCache {
 // per map geometry; the result is the same bit for bit.
 double fityield(ModelFn model, const double* c, int gevc, const numerics::Matrix& probmap,
                 double dz, double dt, double length);
+double fityield(ModelFn model, const double* c, int gevc, const numerics::Matrix& probmap,
+                const YieldGeometry& geometry = {});
 
 // out[0 .. 6] = the derivatives of fityield(swmodel, c, ...) by the seven parameters,
 // in the units of the yield per unit of each parameter.
@@ -81,5 +104,15 @@ double fityieldat(ModelFn model, const double* c, double beam, const numerics::M
                   double dz, double dt, double length);
 void fityieldgradientat(const double* c, double beam, const numerics::Matrix& probmap, double dz,
                         double dt, double length, double* out);
+
+// The fit yield of fitted parameters c with its standard error, propagated through
+// the fit's covariance: the one way every fit gets its yield. The error is absent
+// when the fit has no errors or the propagation gives no finite number.
+struct FitYield {
+    double value = 0.0;
+    std::optional<double> error;
+};
+FitYield fityieldwitherror(const double* c, int gevc, const numerics::Matrix& probmap,
+                           const numerics::FitResult& fit, const YieldGeometry& geometry = {});
 
 }  // namespace analysis

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "display/errorlog.h"
 #include "display/graphics.h"
 #include "display/palette.h"
 #include "display/present.h"
 #include "display/primitives.h"
-#include "display/errorlog.h"
 #include "foundation/atomicfile.h"
 #include "foundation/inputfile.h"
 #include "foundation/places.h"
@@ -36,9 +36,13 @@ float distance(const PaletteFloats& p, int k, float r, float g, float b) {
 }
 
 // Level 0..5 of one cube axis nearest to the channel value.
-int cubelevel(float c) { return int(std::floor(double(5.0f * c) + 0.5)); }
+int cubelevel(float c) {
+    return int(std::floor(double(5.0f * c) + 0.5));
+}
 
-void fetchpalette(PaletteFloats& p) { display::palettergb(p.red, p.green, p.blue); }
+void fetchpalette(PaletteFloats& p) {
+    display::palettergb(p.red, p.green, p.blue);
+}
 
 // The index in 0..254 whose colour is nearest to palette entry 255 (lowest index
 // of equals), so that lookups with 255 land on the same colour where possible.
@@ -55,7 +59,8 @@ std::uint8_t standin255(const PaletteFloats& p) {
 // The nearest colour to the product and to the screen combination of entries i
 // and j, as stored in the tables.
 std::uint8_t multiplyentry(const PaletteFloats& p, int i, int j) {
-    return tableindex(nearestcolour(p, p.red[i] * p.red[j], p.green[i] * p.green[j], p.blue[i] * p.blue[j]));
+    return tableindex(
+        nearestcolour(p, p.red[i] * p.red[j], p.green[i] * p.green[j], p.blue[i] * p.blue[j]));
 }
 std::uint8_t screenentry(const PaletteFloats& p, int i, int j) {
     const float r = 1.0f - (1.0f - p.red[i]) * (1.0f - p.red[j]);
@@ -73,7 +78,8 @@ bool cacheagrees(const PaletteFloats& p) {
     for (int k = 0; k < samples; ++k) {
         const int i = (k * 97 + 15) % mixsize;
         const int j = (k * 181 + 40) % mixsize;
-        if (multiplytable[i][j] != multiplyentry(p, i, j) || screentable[i][j] != screenentry(p, i, j))
+        if (multiplytable[i][j] != multiplyentry(p, i, j) ||
+            screentable[i][j] != screenentry(p, i, j))
             return false;
     }
     return true;
@@ -82,8 +88,10 @@ bool cacheagrees(const PaletteFloats& p) {
 // Fills both pair tables from the cache bytes when they are a whole, valid cache
 // that agrees with the palette.
 bool readcache(const PaletteFloats& p) {
-    foundation::InputBytes in = foundation::readinput(foundation::inputpath(mixcachefile), mixcachesize);
-    if (!in.bytes && !in.absent) display::warnonce(in.problem + "; the colour-mix tables are computed afresh", false);
+    foundation::InputBytes in =
+        foundation::readinput(foundation::inputpath(mixcachefile), mixcachesize);
+    if (!in.bytes && !in.absent)
+        display::warnonce(in.problem + "; the colour-mix tables are computed afresh", false);
     const auto& bytes = in.bytes;
     if (!bytes || bytes->size() != std::size_t(mixcachesize)) return false;
     for (std::uint8_t b : *bytes)
@@ -105,14 +113,15 @@ void writecache(const std::vector<std::uint8_t>& buffer) {
     foundation::AtomicFile file(foundation::outputpath(mixcachefile));
     file.write(buffer.data(), buffer.size());
     if (auto error = file.commit())
-        display::warnonce(*error + "; the colour-mix tables are not saved and will be computed again", false);
+        display::warnonce(
+            *error + "; the colour-mix tables are not saved and will be computed again", false);
 }
 
 void drawprogress(int i) {
     const int y = display::screenheight / 2;
     display::line(0.0f, float(y), float(display::screenwidth - 1), float(y), 42);
-    display::line(0.0f, float(y), float(i * i * display::screenwidth / (mixsize * mixsize)), float(y),
-                  45);
+    display::line(0.0f, float(y), float(i * i * display::screenwidth / (mixsize * mixsize)),
+                  float(y), 45);
     display::showandclear(0);
 }
 
@@ -163,7 +172,8 @@ void buildmixtables() {
     if (!readcache(p) && display::bytesperpixel == 1) computepairtables(p);
     if (display::bytesperpixel == 1) {
         for (int i = 0; i < mixsize; ++i)
-            inversetable[i] = tableindex(nearestcolour(p, 1.0f - p.red[i], 1.0f - p.green[i], 1.0f - p.blue[i]));
+            inversetable[i] =
+                tableindex(nearestcolour(p, 1.0f - p.red[i], 1.0f - p.green[i], 1.0f - p.blue[i]));
     }
     tablesbuilt = true;
 }

@@ -48,15 +48,14 @@ inline std::uint8_t tableindex(std::int32_t value) {
 std::uint8_t nearestcolour(const PaletteFloats& palette, float r, float g, float b);
 
 // Builds the three tables once per run (does nothing once tablesbuilt is set).
-// Reads "crarray.cgf" (from the working directory, else the cache folder) when it is a regular file of exactly 65280 bytes that are
-// all valid indexes and a sample of its entries matches the entries computed
-// from the current palette; otherwise, in the 8-bit mode (display::bytesperpixel
-// 1), computes the pair tables, drawing a progress bar into the display every
-// 200 ms while the display is open, and rewrites the cache file (through a new
-// file and a rename, so that it is never left short). A cache file that exists
-// but cannot be read, or cannot be written, is reported once on standard error.
-// In true-colour modes without a valid cache the pair tables stay zero. The
-// inverse table is computed in the 8-bit mode.
+// Reads "crarray.cgf" (from the working directory, else the cache folder) when it is a regular file
+// of exactly 65280 bytes that are all valid indexes and a sample of its entries matches the entries
+// computed from the current palette; otherwise, in the 8-bit mode (display::bytesperpixel 1),
+// computes the pair tables, drawing a progress bar into the display every 200 ms while the display
+// is open, and rewrites the cache file (through a new file and a rename, so that it is never left
+// short). A cache file that exists but cannot be read, or cannot be written, is reported once on
+// standard error. In true-colour modes without a valid cache the pair tables stay zero. The inverse
+// table is computed in the 8-bit mode.
 void buildmixtables();
 
 // Name of the cache file, in the working directory (or the cache folder).

@@ -28,10 +28,9 @@ void placerows(std::int32_t x, std::int32_t y, int w, int h, RowFn row) {
     if (x < 0) x += screenwidth;
     if (y < 0) y += screenheight;
     const std::ptrdiff_t pitch = shadpitch;
-    const std::ptrdiff_t limit =
-        L == Limit::blended
-            ? std::ptrdiff_t(screenheight) * pitch - w
-            : std::ptrdiff_t(screenheight - 1) * pitch + std::ptrdiff_t(screenwidth - w) * Bpp;
+    const std::ptrdiff_t limit = L == Limit::blended ? std::ptrdiff_t(screenheight) * pitch - w
+                                                     : std::ptrdiff_t(screenheight - 1) * pitch +
+                                                           std::ptrdiff_t(screenwidth - w) * Bpp;
     const std::ptrdiff_t moveup = std::ptrdiff_t(screenheight - 1) * pitch;
     std::ptrdiff_t offset = std::ptrdiff_t(y) * pitch + std::ptrdiff_t(x) * Bpp;
     for (int r = 0; r < h; ++r, offset += pitch) {
@@ -57,7 +56,8 @@ void sprite8(std::int32_t x, std::int32_t y, const std::uint8_t* sprite, BlendFn
 
 void tintedcopy8(std::int32_t x, std::int32_t y, const std::uint8_t* sprite, std::int32_t colour) {
     const auto& tint = multiplytable[tableindex(colour)];
-    sprite8<Limit::tinted, false>(x, y, sprite, [&](std::uint8_t, std::uint8_t s) { return tint[s]; });
+    sprite8<Limit::tinted, false>(x, y, sprite,
+                                  [&](std::uint8_t, std::uint8_t s) { return tint[s]; });
 }
 
 void multiply8(std::int32_t x, std::int32_t y, const std::uint8_t* sprite, std::int32_t colour) {
@@ -140,7 +140,8 @@ void screenpixeltrue(std::int32_t x, std::int32_t y, std::int32_t colour) {
 // ---- pixel writers of modes 2 and 3 ----------------------------------------
 
 bool onscreen(std::int32_t x, std::int32_t y) {
-    return std::uint32_t(x) < std::uint32_t(screenwidth) && std::uint32_t(y) < std::uint32_t(screenheight);
+    return std::uint32_t(x) < std::uint32_t(screenwidth) &&
+           std::uint32_t(y) < std::uint32_t(screenheight);
 }
 
 void boundedmultiply(std::int32_t x, std::int32_t y, std::int32_t colour) {
@@ -159,10 +160,14 @@ GlyphWriterFn spritewriter(std::int32_t mode) {
     static constexpr GlyphWriterFn four[4] = {spritetrue<4, 1>, spritetrue<4, 2>, spritetrue<4, 3>,
                                               spritetrue<4, 4>};
     switch (bytesperpixel) {
-        case 1: return eight[mode - 1];
-        case 3: return three[mode - 1];
-        case 4: return four[mode - 1];
-        default: return nullptr;
+        case 1:
+            return eight[mode - 1];
+        case 3:
+            return three[mode - 1];
+        case 4:
+            return four[mode - 1];
+        default:
+            return nullptr;
     }
 }
 
@@ -182,7 +187,8 @@ void installblendwriters() {
             multiplypixel = multiplypixeltrue<4>;
             screenpixel = screenpixeltrue<4>;
             break;
-        default: break;
+        default:
+            break;
     }
     setblendmode(blendmode);
 }
@@ -192,10 +198,18 @@ void setblendmode(std::int32_t mode) {
     if (mode < 1 || mode > 4) return;
     if (GlyphWriterFn writer = spritewriter(mode)) glyphwriter = writer;
     switch (mode) {
-        case 1: pixelwriter = display::putpixel; break;
-        case 2: pixelwriter = boundedmultiply; break;
-        case 3: pixelwriter = boundedscreen; break;
-        case 4: pixelwriter = display::putpixel; break;
+        case 1:
+            pixelwriter = display::putpixel;
+            break;
+        case 2:
+            pixelwriter = boundedmultiply;
+            break;
+        case 3:
+            pixelwriter = boundedscreen;
+            break;
+        case 4:
+            pixelwriter = display::putpixel;
+            break;
     }
 }
 

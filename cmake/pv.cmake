@@ -22,8 +22,9 @@ function(pv_library name)
   endif()
 endfunction()
 
+# pv_test(name SOURCES ... DEPS ... [WORKING_DIRECTORY dir] [ENVIRONMENT VAR=value ...])
 function(pv_test name)
-  cmake_parse_arguments(A "" "WORKING_DIRECTORY" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "WORKING_DIRECTORY" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -36,6 +37,15 @@ function(pv_test name)
     set(A_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY ${A_WORKING_DIRECTORY} DISCOVERY_TIMEOUT 60)
+  if(A_ENVIRONMENT)
+    # A list handed through gtest_discover_tests loses its separators, so ctest
+    # reads a script after the discovered tests that gives each its environment.
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+    file(WRITE "${script}" "foreach(test IN LISTS ${name}_TESTS)\n"
+         "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${A_ENVIRONMENT}\")\n"
+         "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+  endif()
 endfunction()
 
 function(pv_bench name)

@@ -15,14 +15,14 @@
 namespace datafiles {
 
 struct Bin {
-    double pmin;         // lower edge of the pion momentum range, GeV/c
-    double pmax;         // upper edge, GeV/c
-    double thmin;        // lower edge of the polar-angle range, rad
-    double thmax;        // upper edge, rad
-    double w;            // d2sigma/dp dOmega, barn/(GeV/c sr)
-    double e;            // error of w, same unit
-    std::int32_t gevc;   // beam momentum, GeV/c: 3, 5, 8 or 12
-    std::int8_t sign;    // pion charge: 0 pi+, 1 pi-
+    double pmin;        // lower edge of the pion momentum range, GeV/c
+    double pmax;        // upper edge, GeV/c
+    double thmin;       // lower edge of the polar-angle range, rad
+    double thmax;       // upper edge, rad
+    double w;           // d2sigma/dp dOmega, barn/(GeV/c sr)
+    double e;           // error of w, same unit
+    std::int32_t gevc;  // beam momentum, GeV/c: 3, 5, 8 or 12
+    std::int8_t sign;   // pion charge: 0 pi+, 1 pi-
 };
 
 // All bins in reading order: LAS bins first, then forward bins. Nothing removes or
@@ -33,6 +33,8 @@ using BinList = foundation::GrowArray<Bin>;
 inline constexpr std::array<std::int32_t, 4> momenta{3, 5, 8, 12};
 
 // The charge word used in file names and texts: "plus" for 0, "minus" for 1.
-inline const char* chargeword(int sign) { return sign == 0 ? "plus" : "minus"; }
+inline const char* chargeword(int sign) {
+    return sign == 0 ? "plus" : "minus";
+}
 
 }  // namespace datafiles

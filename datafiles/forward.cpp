@@ -57,28 +57,28 @@ int readforward(std::FILE* file, int gevc, int sign, BinList& bins, const std::s
 
 ForwardStatus loadforward(const std::string& folder, BinList& bins, Problems* problems) {
     ForwardStatus status;
-    for (int gevc : momenta) {
-        for (int sign = 0; sign <= 1; ++sign) {
-            // A file that cannot be read to its end counts as one that is not there.
-            const auto read = [&](const std::string& path) {
-                FilePtr file = openread(path, problems);
-                if (!file) return false;
-                const std::uint32_t before = bins.count;
-                Problems warnings;
-                const int skipped = readforward(file.get(), gevc, sign, bins, path, &warnings);
-                if (readwhole(file.get(), path, problems, warnings)) {
-                    status.skipped += skipped;
-                    return true;
-                }
-                bins.count = before;
-                return false;
-            };
-            const std::string coarse = forwardpath(folder, gevc, sign, Binning::coarse);
-            if (!read(forwardpath(folder, gevc, sign, Binning::fine)) && !read(coarse)) {
-                status.complete = false;
-                status.message = "Even " + coarse + " doesn't exist\n";
-                return status;
+    for (DataSetId set : alldatasets) {
+        // A file that cannot be read to its end counts as one that is not there.
+        const auto read = [&](Binning binning) {
+            const std::string path = forwardpath(folder, set, binning);
+            FilePtr file = openread(path, problems);
+            if (!file) return false;
+            const std::uint32_t before = bins.count;
+            Problems warnings;
+            const int skipped = readforward(file.get(), set.gevc, set.sign, bins, path, &warnings);
+            if (readwhole(file.get(), path, problems, warnings)) {
+                status.binnings.push_back(binning);
+                status.skipped += skipped;
+                return true;
             }
+            bins.count = before;
+            return false;
+        };
+        if (!read(Binning::fine) && !read(Binning::coarse)) {
+            status.complete = false;
+            status.message =
+                "Even " + forwardpath(folder, set, Binning::coarse) + " doesn't exist\n";
+            return status;
         }
     }
     return status;

@@ -30,8 +30,10 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "datafiles/bin.h"
+#include "datafiles/paths.h"
 #include "datafiles/textio.h"
 
 namespace datafiles {
@@ -43,6 +45,9 @@ struct ForwardStatus {
     // file of the first data set for which neither file could be opened. The
     // caller decides how to show it.
     std::string message;
+    // The binning of the file read for each data set, in the order read (that of
+    // alldatasets in datasetid.h), one per data set read.
+    std::vector<Binning> binnings;
     // Lines of the files read that were skipped with a warning (see the format).
     int skipped = 0;
 };

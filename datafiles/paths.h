@@ -15,6 +15,8 @@
 
 #include <string>
 
+#include "datafiles/datasetid.h"
+
 namespace datafiles {
 
 enum class Binning { fine, coarse };
@@ -29,5 +31,19 @@ std::string forwardpath(const std::string& folder, int gevc, int sign, Binning b
 std::string swparpath(const std::string& folder, int gevc, int sign, Binning binning);
 // The covariance file of the data set.
 std::string covpath(const std::string& folder, int gevc, int sign, Binning binning);
+
+// The same paths of a data set named by its record.
+inline std::string datasetfolder(const std::string& folder, DataSetId set, Binning binning) {
+    return datasetfolder(folder, set.gevc, set.sign, binning);
+}
+inline std::string forwardpath(const std::string& folder, DataSetId set, Binning binning) {
+    return forwardpath(folder, set.gevc, set.sign, binning);
+}
+inline std::string swparpath(const std::string& folder, DataSetId set, Binning binning) {
+    return swparpath(folder, set.gevc, set.sign, binning);
+}
+inline std::string covpath(const std::string& folder, DataSetId set, Binning binning) {
+    return covpath(folder, set.gevc, set.sign, binning);
+}
 
 }  // namespace datafiles

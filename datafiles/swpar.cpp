@@ -17,17 +17,26 @@ std::optional<ModelParams> readswpar(std::FILE* file) {
     return c;
 }
 
-std::optional<ModelParams> loadswpar(const std::string& folder, int gevc, int sign,
-                                     Problems* problems) {
+std::optional<ParamFile> loadswparfile(const std::string& folder, DataSetId set,
+                                       Problems* problems) {
     for (Binning binning : {Binning::fine, Binning::coarse}) {
-        const std::string path = swparpath(folder, gevc, sign, binning);
+        const std::string path = swparpath(folder, set, binning);
         FilePtr file = openread(path, problems);
         if (!file) continue;
         std::optional<ModelParams> params = readswpar(file.get());
         // A file that fails part way is passed over like one refused at the open.
-        if (readwhole(file.get(), path, problems)) return params;
+        if (!readwhole(file.get(), path, problems)) continue;
+        if (!params) return std::nullopt;
+        return ParamFile{*params, binning};
     }
     return std::nullopt;
+}
+
+std::optional<ModelParams> loadswpar(const std::string& folder, int gevc, int sign,
+                                     Problems* problems) {
+    const std::optional<ParamFile> file = loadswparfile(folder, {gevc, sign}, problems);
+    if (!file) return std::nullopt;
+    return file->params;
 }
 
 }  // namespace datafiles

@@ -23,7 +23,9 @@
 #include <optional>
 #include <string>
 
+#include "datafiles/datasetid.h"
 #include "datafiles/modelparams.h"
+#include "datafiles/paths.h"
 #include "datafiles/textio.h"
 
 namespace datafiles {
@@ -39,5 +41,13 @@ std::optional<ModelParams> readswpar(std::FILE* file);
 // opened is malformed.
 std::optional<ModelParams> loadswpar(const std::string& folder, int gevc, int sign,
                                      Problems* problems = nullptr);
+
+// The parameters loadswpar reads, with the binning of the file they came from.
+struct ParamFile {
+    ModelParams params{};
+    Binning binning = Binning::fine;
+};
+std::optional<ParamFile> loadswparfile(const std::string& folder, DataSetId set,
+                                       Problems* problems);
 
 }  // namespace datafiles

@@ -50,12 +50,14 @@ std::optional<std::string> readline(std::FILE* file) {
     // One pass with one character of look-ahead gives the same lines and leaves
     // the same position as scanning for the length, seeking back and reading the
     // line again as one block.
+    // A reader owns its stream alone, so the characters are taken without the
+    // stream's lock, which would otherwise cost more than the reading itself.
     std::string line;
     int c;
-    while ((c = std::getc(file)) != EOF && c != '\n' && c != '\r' && c != 0)
+    while ((c = getc_unlocked(file)) != EOF && c != '\n' && c != '\r' && c != 0)
         line.push_back(static_cast<char>(c));
     if (c == '\r') {
-        int next = std::getc(file);
+        int next = getc_unlocked(file);
         if (next != '\n' && next != EOF) std::ungetc(next, file);
     }
     // A read error ends the lines like the end of the file does; otherwise a file

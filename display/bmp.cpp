@@ -63,9 +63,9 @@ void savebmp(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t he
     header.push_back('B');
     header.push_back('M');
     put32(header, static_cast<std::uint32_t>(headersize + imagesize));  // file size
-    put32(header, 0);                                                  // reserved
+    put32(header, 0);                                                   // reserved
     put32(header, static_cast<std::uint32_t>(headersize));              // pixel rows offset
-    put32(header, 40);                                                 // info header size
+    put32(header, 40);                                                  // info header size
     put32(header, static_cast<std::uint32_t>(width));
     put32(header, static_cast<std::uint32_t>(height));  // positive: rows bottom-up
     put16(header, 1);                                   // planes
@@ -118,6 +118,8 @@ void savebmp(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t he
     if (auto error = file.commit()) notsaved(*error);
 }
 
-void savescreen(const char* filename) { savebmp(0, 0, screenwidth, screenheight, filename); }
+void savescreen(const char* filename) {
+    savebmp(0, 0, screenwidth, screenheight, filename);
+}
 
 }  // namespace display

@@ -2,8 +2,9 @@
 //
 // The file matches the display's depth: in 8-bit mode, palette indexes plus the
 // palette in force; otherwise 24-bit colour. Rows go into the file from the
-// bottom of the picture up; their sizes are worked out in bmplayout.h. Long saves report progress as a bar along shad's bottom row,
-// shown every 50 rows; it is left in shad until the frame is cleared.
+// bottom of the picture up; their sizes are worked out in bmplayout.h. Long saves report progress
+// as a bar along shad's bottom row, shown every 50 rows; it is left in shad until the frame is
+// cleared.
 #pragma once
 
 #include <cstdint>

@@ -17,7 +17,9 @@ namespace {
 
 constexpr std::uint32_t iconicsleep = 30;  // milliseconds per pass while minimised
 
-bool down(std::uint8_t vk) { return (keys[vk] & platform::keydown) != 0; }
+bool down(std::uint8_t vk) {
+    return (keys[vk] & platform::keydown) != 0;
+}
 
 // The window procedure's part that matters: mouse messages set the position and,
 // once the latch is off, the buttons.
@@ -48,7 +50,8 @@ struct SavedDisplay {
 // any other failure of the display.
 void keeprows(std::vector<std::uint8_t>& copy, const std::uint8_t* pixels, std::int32_t pitch,
               const char* context) {
-    const std::size_t size = static_cast<std::size_t>(screenheight) * static_cast<std::size_t>(pitch);
+    const std::size_t size =
+        static_cast<std::size_t>(screenheight) * static_cast<std::size_t>(pitch);
     try {
         copy.assign(pixels, pixels + size);
     } catch (const std::bad_alloc&) {
@@ -94,8 +97,10 @@ void iconise(SavedDisplay& s) {
         checkdd("dealwithmessages,8bit,iconising - saving palette entries",
                 b.getpaletteentries(paletteobject, s.palette));
     }
-    savebank(shadsurface, shadpixels, shadpitch, s.shad, "dealwithmessages,iconising - saving shad");
-    savebank(backsurface, backpixels, backpitch, s.back, "dealwithmessages,iconising - saving back");
+    savebank(shadsurface, shadpixels, shadpitch, s.shad,
+             "dealwithmessages,iconising - saving shad");
+    savebank(backsurface, backpixels, backpitch, s.back,
+             "dealwithmessages,iconising - saving back");
     if (displayobject) {
         // The primary and the palette object go with the display object.
         b.releasedisplay();
@@ -152,7 +157,8 @@ std::int32_t dealwithmessages() {
     oldkeys = keys;
     b.keyboardstate(keys);
     if (down(platform::vk_lwin) || down(platform::vk_rwin) ||
-        ((down(platform::vk_lcontrol) || down(platform::vk_rcontrol)) && down(platform::vk_escape))) {
+        ((down(platform::vk_lcontrol) || down(platform::vk_rcontrol)) &&
+         down(platform::vk_escape))) {
         b.closewindow(window);
     }
     SavedDisplay saved;

@@ -104,8 +104,9 @@ void clipspritet(std::int32_t x, std::int32_t y, const std::uint8_t* image) {
         for (int c = 0; c < w; ++c) {
             const std::int64_t xx = static_cast<std::int64_t>(x) + c;
             if (xx < 0 || xx >= screenwidth) continue;
-            copyimagepixel<B>(shadat(static_cast<std::int32_t>(xx), static_cast<std::int32_t>(yy), B),
-                              rows + (r * w + c) * imagebytes<B>);
+            copyimagepixel<B>(
+                shadat(static_cast<std::int32_t>(xx), static_cast<std::int32_t>(yy), B),
+                rows + (r * w + c) * imagebytes<B>);
         }
     }
 }
@@ -128,8 +129,9 @@ void wrapspritet(std::int32_t x, std::int32_t y, const std::uint8_t* image) {
         if (yy >= screenheight) continue;
         for (int c = 0; c < w; ++c) {
             const std::int64_t xx = (x0 + c) % screenwidth;
-            copyimagepixel<B>(shadat(static_cast<std::int32_t>(xx), static_cast<std::int32_t>(yy), B),
-                              rows + (r * w + c) * imagebytes<B>);
+            copyimagepixel<B>(
+                shadat(static_cast<std::int32_t>(xx), static_cast<std::int32_t>(yy), B),
+                rows + (r * w + c) * imagebytes<B>);
         }
     }
 }
@@ -207,10 +209,17 @@ void installfamily() {
 
 void installprimitives() {
     switch (bytesperpixel) {
-        case 1: installfamily<1>(); break;
-        case 3: installfamily<3>(); break;
-        case 4: installfamily<4>(); break;
-        default: break;  // no family for this depth: the slots keep what they held
+        case 1:
+            installfamily<1>();
+            break;
+        case 3:
+            installfamily<3>();
+            break;
+        case 4:
+            installfamily<4>();
+            break;
+        default:
+            break;  // no family for this depth: the slots keep what they held
     }
 }
 

@@ -34,7 +34,7 @@ void clearshad(std::int32_t value);
 
 // Raster primitives (float coordinates are pixel positions, truncated toward zero).
 void line(float x1, float y1, float x2, float y2, std::int32_t colour);
-void circle(float cx, float cy, float radius, std::int32_t colour);  // outline only
+void circle(float cx, float cy, float radius, std::int32_t colour);                 // outline only
 void hspan(std::int32_t xa, std::int32_t xb, std::int32_t y, std::int32_t colour);  // [min, max)
 void filltriangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                   std::int32_t x3, std::int32_t y3, std::int32_t colour);

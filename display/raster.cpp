@@ -74,9 +74,11 @@ std::array<Steps, 2> stepsnear(double centre, std::int32_t size, std::int64_t n)
     const auto clampsteps = [n](double lo, double hi) {
         const double a = std::max(std::ceil(lo), 0.0);
         const double b = std::min(std::floor(hi) + 1.0, static_cast<double>(n));
-        return a < b ? Steps{static_cast<std::int64_t>(a), static_cast<std::int64_t>(b)} : Steps{0, 0};
+        return a < b ? Steps{static_cast<std::int64_t>(a), static_cast<std::int64_t>(b)}
+                     : Steps{0, 0};
     };
-    return {clampsteps(-2.0 - centre, size + 1.0 - centre), clampsteps(centre - size - 1.0, centre + 2.0)};
+    return {clampsteps(-2.0 - centre, size + 1.0 - centre),
+            clampsteps(centre - size - 1.0, centre + 2.0)};
 }
 
 // The steps in [0, n) at which s (which never grows with the step) can put
@@ -93,11 +95,15 @@ Steps stepsreaching(const Offset& s, double centre, std::int32_t size, std::int6
         std::int64_t a = 0, b = n;
         while (a < b) {
             const std::int64_t m = a + (b - a) / 2;
-            if (below(static_cast<double>(s(m)))) b = m; else a = m + 1;
+            if (below(static_cast<double>(s(m))))
+                b = m;
+            else
+                a = m + 1;
         }
         return a;
     };
-    return {firstbelow([hi](double v) { return v <= hi; }), firstbelow([lo](double v) { return v < lo; })};
+    return {firstbelow([hi](double v) { return v <= hi; }),
+            firstbelow([lo](double v) { return v < lo; })};
 }
 
 // The eight points of one step of the walk.
@@ -212,8 +218,8 @@ void circle(float cx, float cy, float radius, std::int32_t colour) {
     const float rr = radius * radius;
     // An infinite r^2 makes every s infinite: no point can be on the screen.
     if (!std::isfinite(rr)) return;
-    const std::int64_t n =
-        static_cast<std::int64_t>(std::min(std::ceil(static_cast<double>(limit)), static_cast<double>(laststep)));
+    const std::int64_t n = static_cast<std::int64_t>(
+        std::min(std::ceil(static_cast<double>(limit)), static_cast<double>(laststep)));
     // s never grows with the step: each operation rounds monotonically, and
     // i < r keeps r^2 - i^2 from going negative.
     const auto s = [rr](std::int64_t k) {
@@ -223,7 +229,8 @@ void circle(float cx, float cy, float radius, std::int32_t colour) {
     // A walk no longer than the screen's width and height together costs less
     // than finding the steps to skip.
     if (n <= std::int64_t{screenwidth} + screenheight) {
-        for (std::int64_t k = 0; k < n; ++k) circlestep(cx, cy, static_cast<float>(k), s(k), colour);
+        for (std::int64_t k = 0; k < n; ++k)
+            circlestep(cx, cy, static_cast<float>(k), s(k), colour);
         return;
     }
     // (cx +- i, cy +- s) need i near the columns and s near the rows; the other
@@ -234,8 +241,10 @@ void circle(float cx, float cy, float radius, std::int32_t colour) {
     const std::array<Steps, 2> nearcolumns = stepsnear(cx, screenwidth, n);
     const std::array<Steps, 2> nearrows = stepsnear(cy, screenheight, n);
     for (int w = 0; w < 2; ++w) {
-        walks[w] = {std::max(nearcolumns[w].lo, sreachesrows.lo), std::min(nearcolumns[w].hi, sreachesrows.hi)};
-        walks[w + 2] = {std::max(nearrows[w].lo, sreachescolumns.lo), std::min(nearrows[w].hi, sreachescolumns.hi)};
+        walks[w] = {std::max(nearcolumns[w].lo, sreachesrows.lo),
+                    std::min(nearcolumns[w].hi, sreachesrows.hi)};
+        walks[w + 2] = {std::max(nearrows[w].lo, sreachescolumns.lo),
+                        std::min(nearrows[w].hi, sreachescolumns.hi)};
     }
     std::sort(walks.begin(), walks.end(), [](Steps a, Steps b) { return a.lo < b.lo; });
     std::int64_t done = 0;  // steps below this are walked already

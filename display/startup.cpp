@@ -36,8 +36,8 @@ struct BankTexts {
 void createbank(const BankTexts& texts, platform::Surface& surface, std::uint8_t*& pixels,
                 std::int32_t& pitch) {
     auto& b = backend();
-    const platform::SurfaceDescription description{platform::SurfaceKind::systemmemory,
-                                                   screenwidth, screenheight};
+    const platform::SurfaceDescription description{platform::SurfaceKind::systemmemory, screenwidth,
+                                                   screenheight};
     platform::Surface made = platform::Surface::none;
     checkdd(texts.creating, b.createsurface(description, made));
     surface = made;
@@ -72,7 +72,8 @@ platform::Window makewindow(std::int32_t width, std::int32_t height, const char*
     screenheight = height;
     auto& b = backend();
     if (!b.registerclass(windowclass)) fatalerror("Couldn't register window class");
-    const platform::Window made = b.createwindow(windowclass, caption ? caption : "", width, height);
+    const platform::Window made =
+        b.createwindow(windowclass, caption ? caption : "", width, height);
     b.showcursor(false);
     if (made == platform::Window::none) fatalerror("Couldn't create a window");
     window = made;
@@ -130,8 +131,8 @@ void choosemode(std::int32_t* width, std::int32_t* height, std::int32_t depth) {
         if (bestwidth != 0) {
             // Only the largest mode is ever tried.
             char text[64];
-            std::snprintf(text, sizeof text, "Going to exclude %dx%d",
-                          static_cast<int>(bestwidth), static_cast<int>(bestheight));
+            std::snprintf(text, sizeof text, "Going to exclude %dx%d", static_cast<int>(bestwidth),
+                          static_cast<int>(bestheight));
             fatalerror(text);
         }
         bestwidth = bestheight = 0;
@@ -220,8 +221,8 @@ void releasedirectx() {
     }
 }
 
-void startgraphics(std::int32_t width, std::int32_t height, const char* caption,
-                   std::int32_t depth, std::int32_t twobankflag) {
+void startgraphics(std::int32_t width, std::int32_t height, const char* caption, std::int32_t depth,
+                   std::int32_t twobankflag) {
     makewindow(width, height, caption);
     if (width != 0) {
         screenwidth = width;

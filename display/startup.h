@@ -42,8 +42,8 @@ inline std::uint32_t bestheight = 0;
 // shad is locked and clear, the primitive slots are installed and the screen
 // shows colour 0 - unless the size came out as 0 in either direction, in which
 // case the window exists and nothing else is opened (screenwidth tells).
-void startgraphics(std::int32_t width, std::int32_t height, const char* caption,
-                   std::int32_t depth, std::int32_t twobanks);
+void startgraphics(std::int32_t width, std::int32_t height, const char* caption, std::int32_t depth,
+                   std::int32_t twobanks);
 
 // Makes the program's window (class "ruzivavo") and hides the pointer; sets
 // screenwidth and screenheight to the size given. Fatal on failure.

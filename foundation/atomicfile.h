@@ -13,7 +13,7 @@
 namespace foundation {
 
 class AtomicFile {
-public:
+  public:
     // Creates the new file "<path>.new-<pid>-<n>" (mode 0666 less the umask) in
     // the target's folder; error() says why when that failed.
     explicit AtomicFile(std::string path);
@@ -31,7 +31,7 @@ public:
     // target. Returns the failure, or nothing when the target now holds the bytes.
     std::optional<std::string> commit();
 
-private:
+  private:
     void fail(int error);
 
     std::string path_, temporary_;

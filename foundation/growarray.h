@@ -24,13 +24,13 @@ template <class T>
 struct GrowArray {
     static_assert(std::is_trivially_copyable_v<T>, "elements are copied as plain bytes");
 
-    std::unique_ptr<T[]> data;     // capacity elements, owned
-    T** mirror = nullptr;          // variable kept equal to data.get(), may be null
-    std::uint32_t count = 0;       // elements in use, slots 0 .. count-1
-    std::uint32_t capacity = 0;    // slots held by data
-    std::uint32_t mincapacity = 0; // never shrinks below this
+    std::unique_ptr<T[]> data;      // capacity elements, owned
+    T** mirror = nullptr;           // variable kept equal to data.get(), may be null
+    std::uint32_t count = 0;        // elements in use, slots 0 .. count-1
+    std::uint32_t capacity = 0;     // slots held by data
+    std::uint32_t mincapacity = 0;  // never shrinks below this
     std::uint32_t elemsize = sizeof(T);
-    float minload = 60.0f;         // minimum load, percent
+    float minload = 60.0f;  // minimum load, percent
 
     T& operator[](std::uint32_t i) { return data[i]; }
     const T& operator[](std::uint32_t i) const { return data[i]; }

@@ -12,9 +12,13 @@ namespace foundation {
 
 namespace {
 
-bool absolute(const char* path) { return path && path[0] == '/'; }
+bool absolute(const char* path) {
+    return path && path[0] == '/';
+}
 
-bool filesystemsayswritable() { return ::access(".", W_OK) == 0; }
+bool filesystemsayswritable() {
+    return ::access(".", W_OK) == 0;
+}
 
 bool exists(const std::string& path) {
     std::error_code ec;
@@ -29,10 +33,13 @@ std::string cachefolderfor(const char* xdgcachehome, const char* home) {
     return {};
 }
 
-std::string cachefolder() { return cachefolderfor(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME")); }
+std::string cachefolder() {
+    return cachefolderfor(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
+}
 
 std::string outputpath(const std::string& name) {
-    const bool writable = workingfolderwritable ? workingfolderwritable() : filesystemsayswritable();
+    const bool writable =
+        workingfolderwritable ? workingfolderwritable() : filesystemsayswritable();
     if (writable) return name;
     const std::string folder = cachefolder();
     if (folder.empty()) return name;

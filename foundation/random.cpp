@@ -14,7 +14,9 @@ int rand15() {
     return int((state >> 16) & 0x7fff);
 }
 
-void rand15reset() { state = 1; }
+void rand15reset() {
+    state = 1;
+}
 
 double randreal(double x) {
     double a = rand15();

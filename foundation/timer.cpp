@@ -13,9 +13,12 @@ bool steadyfrequency(std::int64_t* frequency) {
     *frequency = std::int64_t(Steady::period::den / Steady::period::num);
     return true;
 }
-std::int64_t steadycounter() { return Steady::now().time_since_epoch().count(); }
+std::int64_t steadycounter() {
+    return Steady::now().time_since_epoch().count();
+}
 std::uint32_t steadyticks() {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now().time_since_epoch());
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now().time_since_epoch());
     return static_cast<std::uint32_t>(ms.count());
 }
 }  // namespace
@@ -45,8 +48,12 @@ double timecalibrate() {
     return timenow();
 }
 
-double timecounter() { return int64todouble(clocksource::querycounter()) * reciprocalfrequency; }
+double timecounter() {
+    return int64todouble(clocksource::querycounter()) * reciprocalfrequency;
+}
 
-double timeticks() { return double(clocksource::tickcount()) * 0.001; }
+double timeticks() {
+    return double(clocksource::tickcount()) * 0.001;
+}
 
 }  // namespace foundation

@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     display::savebmp(x, y, width, height, "shot.bmp");
     std::ifstream in("shot.bmp", std::ios::binary);
-    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
     require(std::int64_t(file.size()) == layout->filesize);
     require(field(file, 2) == file.size() && field(file, 10) == std::uint32_t(layout->headersize));
     require(field(file, 18) == std::uint32_t(width) && field(file, 22) == std::uint32_t(height));
@@ -89,16 +90,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every pixel: the bank's bytes inside it, white outside; zero padding.
     const int stored = bpp == 1 ? 1 : 3;
     for (std::int32_t r = 0; r < height; ++r) {
-        const std::uint8_t* row = file.data() + layout->headersize + (height - 1 - r) * layout->rowsize;
+        const std::uint8_t* row =
+            file.data() + layout->headersize + (height - 1 - r) * layout->rowsize;
         for (std::int32_t c = 0; c < width; ++c) {
             const std::int64_t px = std::int64_t(x) + c, py = std::int64_t(y) + r;
             const bool inside = px >= 0 && px < bankwidth && py >= 0 && py < bankheight;
             for (int b = 0; b < stored; ++b) {
-                const std::uint8_t want = inside ? before[std::size_t(py * pitch + px * bpp + b)] : 255;
+                const std::uint8_t want =
+                    inside ? before[std::size_t(py * pitch + px * bpp + b)] : 255;
                 require(row[c * stored + b] == want);
             }
         }
-        for (std::int64_t p = std::int64_t(width) * stored; p < layout->rowsize; ++p) require(row[p] == 0);
+        for (std::int64_t p = std::int64_t(width) * stored; p < layout->rowsize; ++p)
+            require(row[p] == 0);
     }
     return 0;
 }

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // mixes are symmetric.
     for (int i = 0; i < blend::mixsize; ++i)
         for (int j = 0; j < blend::mixsize; ++j) {
-            require(blend::multiplytable[i][j] < blend::mixsize && blend::screentable[i][j] < blend::mixsize);
+            require(blend::multiplytable[i][j] < blend::mixsize &&
+                    blend::screentable[i][j] < blend::mixsize);
             require(blend::multiplytable[i][j] == blend::multiplytable[j][i]);
             require(blend::screentable[i][j] == blend::screentable[j][i]);
         }

@@ -22,7 +22,8 @@ bool replay(const std::filesystem::path& file) {
     if (in) {
         std::uint8_t buffer[4096];
         std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) data.insert(data.end(), buffer, buffer + n);
+        while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0)
+            data.insert(data.end(), buffer, buffer + n);
     }
     if (!in || std::ferror(in.get())) {
         std::fprintf(stderr, "cannot read %s\n", file.c_str());
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
         std::error_code error;
         if (std::filesystem::is_directory(argv[i], error)) {
             for (const auto& entry : std::filesystem::directory_iterator(argv[i]))
-                if (entry.is_regular_file()) files.push_back(std::filesystem::absolute(entry.path()));
+                if (entry.is_regular_file())
+                    files.push_back(std::filesystem::absolute(entry.path()));
         } else {
             files.push_back(std::filesystem::absolute(argv[i]));
         }

@@ -5,15 +5,21 @@
 
 namespace numerics {
 
-Vector vecnew(int n) { return Vector(n > 0 ? std::size_t(n) : 0u); }
-Vector veczero(int n) { return Vector(n > 0 ? std::size_t(n) : 0u, 0.0); }
+Vector vecnew(int n) {
+    return Vector(n > 0 ? std::size_t(n) : 0u);
+}
+Vector veczero(int n) {
+    return Vector(n > 0 ? std::size_t(n) : 0u, 0.0);
+}
 
 Matrix::Matrix(int rows, int columns)
     : rows_(rows > 0 && columns > 0 ? rows : 0),
       columns_(rows > 0 && columns > 0 ? columns : 0),
       values_(std::size_t(rows_) * std::size_t(columns_), 0.0) {}
 
-Matrix matnew(int rows, int columns) { return Matrix(rows, columns); }
+Matrix matnew(int rows, int columns) {
+    return Matrix(rows, columns);
+}
 
 int matinvert(Matrix& a) {
     const int n = a.rows();

@@ -19,20 +19,22 @@ Vector vecnew(int n);
 Vector veczero(int n);
 
 class Matrix {
-public:
+  public:
     Matrix() = default;
     // rows x columns, every element 0. Negative sizes give an empty matrix.
     Matrix(int rows, int columns);
 
     int rows() const { return rows_; }
     int columns() const { return columns_; }
-    double* operator[](int row) { return values_.data() + std::size_t(row) * std::size_t(columns_); }
+    double* operator[](int row) {
+        return values_.data() + std::size_t(row) * std::size_t(columns_);
+    }
     const double* operator[](int row) const {
         return values_.data() + std::size_t(row) * std::size_t(columns_);
     }
     bool empty() const { return rows_ == 0 || columns_ == 0; }
 
-private:
+  private:
     int rows_ = 0;
     int columns_ = 0;
     std::vector<double> values_;

@@ -228,12 +228,30 @@ const std::vector<double>& checkarguments() {
         for (int i = 0; i < 1000; ++i)  // magnitudes 2^-60 ... 2^10, either sign
             a.push_back(std::ldexp(1.0 + unit(), int(next() % 71) - 60) * (next() & 1 ? -1 : 1));
         constexpr double inf = std::numeric_limits<double>::infinity();
-        const double edges[] = {0.0, -0.0, smallest, largest, 709.782712893384, 709.7827128933841,
-                                -708.3964185322641, -708.4, -745.1332191019411, -745.1332191019412,
-                                -744.44, -740.0, 1.0, -1.0, 0x1p-1074, 0x1p-1022, 0x1.fffffffffffffp1023,
-                                inf, std::numeric_limits<double>::quiet_NaN(),
-                                0x1.ee509c371515ap+7, 0x1.e8eb368ab15p+3, 0x1.9fae9b1b694a8p-5,
-                                0x1.bfd2d247a708p+8, 0x1.87bcfe2275996p+8};
+        const double edges[] = {0.0,
+                                -0.0,
+                                smallest,
+                                largest,
+                                709.782712893384,
+                                709.7827128933841,
+                                -708.3964185322641,
+                                -708.4,
+                                -745.1332191019411,
+                                -745.1332191019412,
+                                -744.44,
+                                -740.0,
+                                1.0,
+                                -1.0,
+                                0x1p-1074,
+                                0x1p-1022,
+                                0x1.fffffffffffffp1023,
+                                inf,
+                                std::numeric_limits<double>::quiet_NaN(),
+                                0x1.ee509c371515ap+7,
+                                0x1.e8eb368ab15p+3,
+                                0x1.9fae9b1b694a8p-5,
+                                0x1.bfd2d247a708p+8,
+                                0x1.87bcfe2275996p+8};
         for (double e : edges) {
             for (double s : {1.0, -1.0}) {
                 const double x = s * e;
@@ -250,10 +268,14 @@ const std::vector<double>& checkarguments() {
 VexpFn formroutine(VexpForm f) {
 #ifdef PV_VEXP_X86
     switch (f) {
-    case VexpForm::avx2fma: return avx2form<true>;
-    case VexpForm::avx2: return avx2form<false>;
-    case VexpForm::sse2: return sse2form;
-    case VexpForm::scalar: break;
+        case VexpForm::avx2fma:
+            return avx2form<true>;
+        case VexpForm::avx2:
+            return avx2form<false>;
+        case VexpForm::sse2:
+            return sse2form;
+        case VexpForm::scalar:
+            break;
     }
 #else
     (void)f;
@@ -280,10 +302,14 @@ void choosefirst(const double* in, double* out, std::size_t n) {
 
 const char* vexpformname(VexpForm f) {
     switch (f) {
-    case VexpForm::avx2fma: return "avx2+fma";
-    case VexpForm::avx2: return "avx2";
-    case VexpForm::sse2: return "sse2";
-    case VexpForm::scalar: break;
+        case VexpForm::avx2fma:
+            return "avx2+fma";
+        case VexpForm::avx2:
+            return "avx2";
+        case VexpForm::sse2:
+            return "sse2";
+        case VexpForm::scalar:
+            break;
     }
     return "scalar";
 }
@@ -292,11 +318,13 @@ bool vexpformavailable(VexpForm f) {
 #ifdef PV_VEXP_X86
     __builtin_cpu_init();
     switch (f) {
-    case VexpForm::avx2fma:
-    case VexpForm::avx2:
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    case VexpForm::sse2: return true;
-    case VexpForm::scalar: return true;
+        case VexpForm::avx2fma:
+        case VexpForm::avx2:
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+        case VexpForm::sse2:
+            return true;
+        case VexpForm::scalar:
+            return true;
     }
     return false;
 #else
@@ -314,8 +342,8 @@ std::size_t vexpselfcheck(VexpForm f) {
     formroutine(f)(args.data(), got.data(), args.size());
     std::size_t differ = 0;
     for (std::size_t k = 0; k < args.size(); ++k)
-        differ += std::bit_cast<std::uint64_t>(got[k]) !=
-                  std::bit_cast<std::uint64_t>(std::exp(args[k]));
+        differ +=
+            std::bit_cast<std::uint64_t>(got[k]) != std::bit_cast<std::uint64_t>(std::exp(args[k]));
     // Also one by one, for the code that handles lengths that are not a multiple of
     // the lane count.
     for (std::size_t k = 0; k < 16; ++k) {

@@ -1,31 +1,29 @@
-// How pionfit talks to its caller: results to standard output, messages to standard
-// error prefixed with the program's name.
+// How pionfit talks to its caller: results to standard output, warnings to standard
+// error prefixed with the program's name, and printf-style formatting of both.
 #pragma once
 
-#include <cstdio>
 #include <string>
-#include <vector>
 
 namespace pionfit {
 
-// Prints "pionfit: message" to standard error; returns 1, the status of a failure.
-inline int fail(const std::string& message) {
-    std::fprintf(stderr, "pionfit: %s\n", message.c_str());
-    return 1;
-}
+// printf-style formatting into a new string.
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// Prints "pionfit: warning: problem" to standard error for each: data files passed
-// over for a fallback and lines read that do not match their format are told, but
-// do not stop the run.
-inline void warn(const std::vector<std::string>& problems) {
-    for (const std::string& problem : problems)
-        std::fprintf(stderr, "pionfit: warning: %s\n", problem.c_str());
-}
+// Prints "pionfit: warning: <text>" on standard error: something passed over or
+// replaced, after which the command goes on.
+void warn(const std::string& text);
 
-// Writes text to standard output; false when that failed.
-inline bool emit(const std::string& text) {
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-           std::fflush(stdout) == 0;
-}
+// Standard output as the commands write their results: each text goes out at once
+// (so that a fit's steps show as they come); a failed write is remembered, and the
+// command learns of it when it asks, after its other work is done.
+class Output {
+  public:
+    void put(const std::string& text);
+    // Throws Failure "cannot write to standard output" when a write failed.
+    void check() const;
+
+  private:
+    bool failed_ = false;
+};
 
 }  // namespace pionfit

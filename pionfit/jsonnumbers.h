@@ -13,8 +13,12 @@ namespace pionfit {
 
 using Json = nlohmann::ordered_json;
 
-inline Json number(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
-inline Json number(const std::optional<double>& x) { return x ? number(*x) : Json(nullptr); }
+inline Json number(double x) {
+    return std::isfinite(x) ? Json(x) : Json(nullptr);
+}
+inline Json number(const std::optional<double>& x) {
+    return x ? number(*x) : Json(nullptr);
+}
 
 inline Json paramsjson(const datafiles::ModelParams& c) {
     Json a = Json::array();

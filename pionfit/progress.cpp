@@ -11,7 +11,9 @@ namespace {
 
 volatile std::sig_atomic_t interruptflag = 0;
 
-extern "C" void oninterrupt(int) { interruptflag = 1; }
+extern "C" void oninterrupt(int) {
+    interruptflag = 1;
+}
 
 constexpr auto redrawevery = std::chrono::milliseconds(100);
 
@@ -63,16 +65,20 @@ void FitProgress::update(int done, double chisquare) {
     shown_ = true;
 }
 
-bool stderristerminal() { return ::isatty(STDERR_FILENO) == 1; }
+bool stderristerminal() {
+    return ::isatty(STDERR_FILENO) == 1;
+}
 
 void catchinterrupt() {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = oninterrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &action, nullptr);
 }
 
-bool interrupted() { return interruptflag != 0; }
+bool interrupted() {
+    return interruptflag != 0;
+}
 
 }  // namespace pionfit

@@ -98,14 +98,14 @@ struct Message {
 };
 
 struct LocalTime {
-    std::int32_t year;                   // e.g. 2008
-    std::int32_t month;                  // 1..12
-    std::int32_t day;                    // 1..31
-    std::int32_t hour, minute, second;   // 24-hour clock
+    std::int32_t year;                  // e.g. 2008
+    std::int32_t month;                 // 1..12
+    std::int32_t day;                   // 1..31
+    std::int32_t hour, minute, second;  // 24-hour clock
 };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // --- Window system ---
@@ -161,7 +161,8 @@ public:
 
     virtual Result createpalette(std::span<const PaletteEntry, palettesize> entries,
                                  Palette& palette) = 0;
-    virtual Result getpaletteentries(Palette palette, std::span<PaletteEntry, palettesize> entries) = 0;
+    virtual Result getpaletteentries(Palette palette,
+                                     std::span<PaletteEntry, palettesize> entries) = 0;
     virtual Result setpaletteentries(Palette palette,
                                      std::span<const PaletteEntry, palettesize> entries) = 0;
     virtual void releasepalette(Palette palette) = 0;

@@ -49,34 +49,44 @@ double mapy(const Rect& r, const Axis& y, double v);
 // Escapes text for use inside Pango markup.
 std::string escapemarkup(const std::string& text);
 
+// The size of a piece of text in page units.
+struct TextSize {
+    double w = 0.0, h = 0.0;
+};
+
 class Canvas {
   public:
-    // Draws on cr, which the caller keeps; scale multiplies every font size.
-    Canvas(cairo_t* cr, double scale);
+    // Draws on cr, which the caller keeps.
+    explicit Canvas(cairo_t* cr);
 
     cairo_t* cr() const { return cr_; }
-    double scale() const { return scale_; }
 
     // Pango markup at (x, y); anchor (ax, ay) picks the point of the text's box that
     // lands there: 0 left/top, 0.5 centre, 1 right/bottom. size is in page units
-    // before scaling; angle in radians, counter-clockwise positive on the page.
+    // (points); angle in radians, counter-clockwise positive on the page. A wrap width
+    // above 0 breaks the text into lines at most that wide, aligned as ax says.
     void text(double x, double y, const std::string& markup, double size, double ax, double ay,
-              Colour c, bool bold = false, double angle = 0.0);
+              Colour c, bool bold = false, double angle = 0.0, double wrap = 0.0);
+    // The box the same text takes, in page units.
+    TextSize textsize(const std::string& markup, double size, bool bold = false, double wrap = 0.0);
     // Width of the markup's box in page units.
-    double textwidth(const std::string& markup, double size, bool bold = false);
+    double textwidth(const std::string& markup, double size, bool bold = false) {
+        return textsize(markup, size, bold).w;
+    }
 
     void colour(Colour c, double alpha = 1.0);
-    void rect(const Rect& r);  // adds the rectangle to the path
+    void rect(const Rect& r);      // adds the rectangle to the path
     void cliprect(const Rect& r);  // pushes a clip; undo with cairo_restore after cairo_save
 
   private:
-    void setup(const std::string& markup, double size, bool bold);
+    // Device units per page unit (the context's scale, taken as the same both ways).
+    double devicescale() const;
+    void setup(const std::string& markup, double size, bool bold, double wrap, double align);
 
     struct LayoutFree {
         void operator()(PangoLayout* l) const { g_object_unref(l); }
     };
     cairo_t* cr_;
-    double scale_;
     std::unique_ptr<PangoLayout, LayoutFree> layout_;
 };
 

@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "analysis/model.h"
+#include "analysis/objective.h"
 #include "analysis/swjacobian.h"
+#include "numerics/lmfit.h"
 
 namespace plot {
 
@@ -63,98 +65,127 @@ Axis valueaxis(const Panel& panel, bool logy) {
 
 }  // namespace
 
-DataSetPage makedatasetpage(const DataSetInput& in, bool logy) {
-    DataSetPage page;
-    page.band = in.params && in.covariance;
+namespace {
 
-    // One panel per distinct angle range, in order of first appearance, then sorted.
+// The momentum axis of a panel: the bins' range, and for a forward panel up to the
+// beam momentum and no further (no pion carries more; the model is 0 there).
+Axis momentumaxis(const Span& prange, bool las, double beam) {
+    if (prange.empty()) return linearaxis(0.0, 1.0);
+    if (las || !(prange.hi <= beam)) return linearaxis(prange.lo, prange.hi);
+    Axis x = linearaxis(prange.lo, beam);
+    x.hi = beam;
+    std::erase_if(x.ticks, [&](double t) { return t > beam; });
+    return x;
+}
+
+// Points and curve of one panel from its bins.
+void fillpanel(Panel& panel, std::vector<const datafiles::Bin*>& bins, const DataSetInput& in,
+               bool logy, DataSetPage& page) {
+    std::stable_sort(
+        bins.begin(), bins.end(),
+        [](const datafiles::Bin* a, const datafiles::Bin* b) { return a->pmin < b->pmin; });
+    Span prange;
+    for (const datafiles::Bin* b : bins) {
+        PanelPoint pt;
+        pt.pmin = b->pmin;
+        pt.pmax = b->pmax;
+        pt.value = millibarnperbarn * b->w;
+        pt.error = millibarnperbarn * b->e;
+        pt.drawn = std::isfinite(pt.value) && std::isfinite(pt.error) && std::isfinite(pt.pmin) &&
+                   std::isfinite(pt.pmax) && (!logy || pt.value > 0.0);
+        if (!pt.drawn) ++page.leftout;
+        pt.average = nan;
+        pt.pull = nan;
+        pt.averagedrawn = false;
+        if (in.params) {
+            const double average =
+                analysis::binaverage(*b, analysis::swmodel, in.params->data(), in.gevc);
+            pt.average = millibarnperbarn * average;
+            pt.averagedrawn = std::isfinite(pt.average) && (!logy || pt.average > 0.0);
+            if (!pt.averagedrawn) ++page.leftout;
+            if (b->e > 0.0) pt.pull = (b->w - average) / b->e;
+            if (!std::isfinite(pt.pull)) pt.pull = nan;
+        }
+        prange.add(pt.pmin);
+        prange.add(pt.pmax);
+        panel.points.push_back(pt);
+    }
+    const double beam = double(in.gevc);
+    panel.x = momentumaxis(prange, panel.las, beam);
+
+    if (in.params) {
+        const double theta = 0.5 * (panel.thmin + panel.thmax);
+        for (int i = 0; i < curvepoints; ++i) {
+            CurvePoint c;
+            c.p = panel.x.lo + (panel.x.hi - panel.x.lo) * i / (curvepoints - 1);
+            c.value = millibarnperbarn * analysis::swmodel(c.p, theta, beam, in.params->data());
+            c.sigma = nan;
+            if (page.band) {
+                datafiles::ModelParams g{};
+                analysis::swmodelgradient(c.p, theta, beam, in.params->data(), g.data());
+                c.sigma = millibarnperbarn * numerics::propagatederror(g, *in.fit).value_or(nan);
+            }
+            panel.curve.push_back(c);
+        }
+    }
+    panel.y = valueaxis(panel, logy);
+}
+
+}  // namespace
+
+DataSetPage makedatasetpage(const DataSetInput& in, bool logy, const FigureOptions& o) {
+    DataSetPage page;
+    page.band = in.params && in.fit && in.fit->haserrors;
+
+    // One panel per distinct angle range, with its bins.
+    std::vector<Panel> panels;
     std::vector<std::vector<const datafiles::Bin*>> groups;
     for (const datafiles::Bin& b : in.bins) {
         if (!std::isfinite(b.thmin) || !std::isfinite(b.thmax)) {
             ++page.leftout;  // no panel to put it in
             continue;
         }
-        auto it = std::find_if(page.panels.begin(), page.panels.end(), [&](const Panel& p) {
+        auto it = std::find_if(panels.begin(), panels.end(), [&](const Panel& p) {
             return p.thmin == b.thmin && p.thmax == b.thmax;
         });
-        if (it == page.panels.end()) {
+        if (it == panels.end()) {
             Panel p;
             p.thmin = b.thmin;
             p.thmax = b.thmax;
-            p.las = b.thmin > 0.3;
-            page.panels.push_back(p);
+            p.las = b.thmin > analysis::lasforwardcut;
+            panels.push_back(p);
             groups.emplace_back();
-            it = page.panels.end() - 1;
+            it = panels.end() - 1;
         }
-        groups[std::size_t(it - page.panels.begin())].push_back(&b);
-    }
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        Panel& panel = page.panels[g];
-        std::stable_sort(groups[g].begin(), groups[g].end(),
-                         [](const datafiles::Bin* a, const datafiles::Bin* b) { return a->pmin < b->pmin; });
-        Span prange;
-        for (const datafiles::Bin* b : groups[g]) {
-            PanelPoint pt;
-            pt.pmin = b->pmin;
-            pt.pmax = b->pmax;
-            pt.value = millibarnperbarn * b->w;
-            pt.error = millibarnperbarn * b->e;
-            pt.drawn = std::isfinite(pt.value) && std::isfinite(pt.error) && std::isfinite(pt.pmin) &&
-                       std::isfinite(pt.pmax) && (!logy || pt.value > 0.0);
-            if (!pt.drawn) ++page.leftout;
-            pt.average = nan;
-            pt.pull = nan;
-            pt.averagedrawn = false;
-            if (in.params) {
-                const double average = analysis::binaverage(*b, analysis::swmodel, in.params->data(), in.gevc);
-                pt.average = millibarnperbarn * average;
-                pt.averagedrawn = std::isfinite(pt.average) && (!logy || pt.average > 0.0);
-                if (!pt.averagedrawn) ++page.leftout;
-                if (b->e > 0.0) pt.pull = (b->w - average) / b->e;
-                if (!std::isfinite(pt.pull)) pt.pull = nan;
-            }
-            prange.add(pt.pmin);
-            prange.add(pt.pmax);
-            panel.points.push_back(pt);
-        }
-        panel.x = prange.empty() ? linearaxis(0.0, 1.0) : linearaxis(prange.lo, prange.hi);
-
-        if (in.params) {
-            const double theta = 0.5 * (panel.thmin + panel.thmax);
-            const double beam = double(in.gevc);
-            for (int i = 0; i < curvepoints; ++i) {
-                CurvePoint c;
-                c.p = panel.x.lo + (panel.x.hi - panel.x.lo) * i / (curvepoints - 1);
-                c.value = millibarnperbarn * analysis::swmodel(c.p, theta, beam, in.params->data());
-                c.sigma = nan;
-                if (in.covariance) {
-                    datafiles::ModelParams g{};
-                    analysis::swmodelgradient(c.p, theta, beam, in.params->data(), g.data());
-                    c.sigma = millibarnperbarn * propagatedsigma(g, *in.covariance);
-                }
-                panel.curve.push_back(c);
-            }
-        }
-        panel.y = valueaxis(panel, logy);
+        groups[std::size_t(it - panels.begin())].push_back(&b);
     }
 
-    std::vector<std::size_t> order(page.panels.size());
+    std::vector<std::size_t> order(panels.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const Panel &pa = page.panels[a], &pb = page.panels[b];
-        if (pa.las != pb.las) return pa.las;
+        const Panel &pa = panels[a], &pb = panels[b];
+        if (pa.las != pb.las && o.order != PanelOrder::angle)
+            return o.order == PanelOrder::largeanglefirst ? pa.las : pb.las;
         if (pa.thmin != pb.thmin) return pa.thmin < pb.thmin;
         return pa.thmax < pb.thmax;
     });
-    std::vector<Panel> sorted;
+    std::size_t selected = 0;
     for (std::size_t i : order) {
-        if (sorted.size() == maxpanels) {
+        Panel& panel = panels[i];
+        const double middle = 0.5 * (panel.thmin + panel.thmax);
+        if ((o.theta && !(middle >= o.theta->first && middle <= o.theta->second)) ||
+            (o.panels > 0 && selected == std::size_t(o.panels))) {
+            ++page.unselected;
+            continue;
+        }
+        ++selected;
+        if (page.panels.size() == maxpanels) {
             ++page.hiddenpanels;
             continue;
         }
-        sorted.push_back(std::move(page.panels[i]));
+        fillpanel(panel, groups[i], in, logy, page);
+        page.panels.push_back(std::move(panel));
     }
-    page.panels = std::move(sorted);
     return page;
 }
 

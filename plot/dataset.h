@@ -7,14 +7,19 @@
 // millibarnperbarn on the way in. Momenta in GeV/c, angles in rad.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "datafiles/bin.h"
 #include "datafiles/modelparams.h"
-#include "plot/propagate.h"
+#include "plot/figure.h"
 #include "plot/ticks.h"
+
+namespace numerics {
+struct FitResult;
+}
 
 namespace plot {
 
@@ -29,13 +34,16 @@ struct Quality {
 
 // Everything one data-set page needs; the caller owns and fills it.
 struct DataSetInput {
-    int gevc = 0;  // beam momentum, GeV/c
-    int sign = 0;  // 0 pi+, 1 pi-
-    std::vector<datafiles::Bin> bins;                // the set's bins, in list order
-    std::optional<datafiles::ModelParams> params;    // none: data only
-    std::optional<Covariance> covariance;            // of params; gives the band
-    std::string source;                              // where params come from, for the title
-    std::optional<Quality> quality;                  // of params against bins
+    int gevc = 0;                                  // beam momentum, GeV/c
+    int sign = 0;                                  // 0 pi+, 1 pi-
+    std::vector<datafiles::Bin> bins;              // the set's bins, in list order
+    std::optional<datafiles::ModelParams> params;  // none: data only
+    // The fit that gave params, when they were fitted here; with its errors, the
+    // model's band is their covariance propagated to the curve.
+    std::shared_ptr<const numerics::FitResult> fit;
+    std::string source;              // where params come from, for the title
+    std::optional<Quality> quality;  // of params against bins
+    bool synthetic = false;          // the bundled synthetic sample: the page says so
 };
 
 // One bin as drawn, cross-sections in mb/(GeV/c sr).
@@ -51,7 +59,7 @@ struct PanelPoint {
 struct CurvePoint {
     double p = 0.0;
     double value = 0.0;  // model at the panel's mid angle, mb/(GeV/c sr)
-    double sigma = 0.0;  // its standard deviation; NaN without a covariance
+    double sigma = 0.0;  // its standard deviation; NaN without the fit's errors
 };
 
 struct Panel {
@@ -63,19 +71,22 @@ struct Panel {
 };
 
 struct DataSetPage {
-    std::vector<Panel> panels;  // LAS rows by angle, then forward angle bins by angle
+    std::vector<Panel> panels;  // in the order the options ask for
     int leftout = 0;            // data values and model averages left out of the drawing
     bool band = false;          // the curve carries sigma
-    int hiddenpanels = 0;       // angle bins beyond maxpanels, not drawn
+    int unselected = 0;         // angle bins that --theta or --panels leave out
+    int hiddenpanels = 0;       // selected angle bins beyond maxpanels, not drawn
 };
 
-// The most panels a page holds; a set with more angle bins shows the first ones.
+// The most panels a page holds; a selection of more angle bins shows the first ones.
 inline constexpr std::size_t maxpanels = 48;
 
 // Number of points of each panel's model curve.
 inline constexpr int curvepoints = 161;
 
-// Groups, converts and evaluates; logy selects a logarithmic value axis.
-DataSetPage makedatasetpage(const DataSetInput& in, bool logy);
+// Groups the bins by angle bin, orders and selects the angle bins as o says (order,
+// theta, panels), then converts and evaluates the selected ones; logy selects a
+// logarithmic value axis. A forward panel's momentum axis ends at the beam momentum.
+DataSetPage makedatasetpage(const DataSetInput& in, bool logy, const FigureOptions& o = {});
 
 }  // namespace plot

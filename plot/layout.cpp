@@ -3,45 +3,84 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plot/figure.h"
+
 namespace plot {
 
-PageLayout layoutpage(double width, double height, int n) {
+namespace {
+
+// The width of a cell and its shape: wider than high suits a spectrum.
+constexpr double mincellwidth = 1.55 * 72.0;  // at 9 pt text
+constexpr double cellaspect = 1.3;
+
+}  // namespace
+
+PageLayout layoutpage(double width, double height, double fontsize, int n, int info,
+                      const PageParts& parts) {
     PageLayout l;
     l.width = width;
-    l.height = height;
-    l.scale = std::clamp(std::min(width / defaultwidth, height / defaultheight), 0.35, 4.0);
-    const double s = l.scale;
-    l.titley = 10 * s;
-    l.subtitley = 38 * s;
-    l.legendy = 62 * s;
-    const double top = 88 * s, bottom = 40 * s, left = 40 * s, right = 12 * s;
-    l.grid = {left, top, std::max(width - left - right, 1.0), std::max(height - top - bottom, 1.0)};
+    l.fontsize = fontsize;
+    const double f = fontsize, s = smallsize(fontsize), margin = 0.4 * f;
+    double y = margin;
+    l.titley = y;
+    y += parts.title;
+    l.subtitley = y;
+    y += parts.subtitle;
+    l.legendy = y;
+    y += parts.legend;
+    const double top = y + 0.3 * f;
+    const double xlabel = 1.45 * f, bottom = margin + xlabel + parts.notes;
+    const double left = margin + 1.5 * f, right = margin;
+    const double gridw = std::max(width - left - right, 1.0);
 
     n = std::max(n, 1);
+    const int cells = n + std::max(info, 0);
     int columns = 1;
-    double best = HUGE_VAL;
-    for (int c = 1; c <= n; ++c) {
-        const int rows = (n + c - 1) / c;
-        const double aspect = (l.grid.w / c) / (l.grid.h / rows);
-        // Cells a little wider than high suit a spectrum; empty cells cost a little.
-        const double score = std::fabs(std::log(aspect / 1.3)) + 0.02 * (rows * c - n);
-        if (score < best) {
-            best = score;
-            columns = c;
+    if (height > 0.0) {
+        double best = HUGE_VAL;
+        const double gridh = std::max(height - top - bottom, 1.0);
+        for (int c = 1; c <= cells; ++c) {
+            const int rows = (cells + c - 1) / c;
+            const double aspect = (gridw / c) / (gridh / rows);
+            // Empty cells cost a little.
+            const double score =
+                std::fabs(std::log(aspect / cellaspect)) + 0.02 * (rows * c - cells);
+            if (score < best) {
+                best = score;
+                columns = c;
+            }
         }
+        l.height = height;
+    } else {
+        columns = std::clamp(int(gridw / (mincellwidth * f / 9.0)), 1, cells);
+        const int rows = (cells + columns - 1) / columns;
+        const double cellh = std::max((gridw / columns) / cellaspect, parts.cell);
+        l.height = std::min(top + rows * cellh + bottom, maxautoheight);
     }
-    const int rows = (n + columns - 1) / columns;
+    l.grid = {left, top, gridw, std::max(l.height - top - bottom, 1.0)};
+    l.xlabely = l.height - margin - parts.notes;
+    l.notey = l.xlabely;
+    l.ylabelx = margin + 0.6 * f;
+
+    const int rows = (cells + columns - 1) / columns;
     const double cw = l.grid.w / columns, ch = l.grid.h / rows;
-    const double padleft = 46 * s, padright = 10 * s, padtop = 20 * s, padbottom = 22 * s, gap = 3 * s;
-    for (int i = 0; i < n; ++i) {
+    const double padleft = 3.2 * s, padright = 0.5 * f, padtop = 1.4 * s, padbottom = 1.5 * s;
+    const double gap = 0.25 * f;
+    for (int i = 0; i < cells; ++i) {
         PanelRects p;
         p.cell = {l.grid.x + cw * (i % columns), l.grid.y + ch * (i / columns), cw, ch};
         const double w = std::max(cw - padleft - padright, 1.0);
         const double inner = std::max(ch - padtop - padbottom - gap, 2.0);
-        const double pullh = 0.26 * inner;
+        // The strip keeps room for its two labels, but never more than 45 % of the cell.
+        const double pullh = std::max(0.27 * inner, std::min(2.6 * s, 0.45 * inner));
         p.main = {p.cell.x + padleft, p.cell.y + padtop, w, inner - pullh};
         p.pulls = {p.main.x, p.main.y + p.main.h + gap, w, pullh};
-        l.panels.push_back(p);
+        if (i < n) {
+            l.panels.push_back(p);
+            l.cramped = l.cramped || p.main.h < 3.0 * s;
+        } else {
+            l.info.push_back({p.cell.x + 0.3 * f, p.cell.y + padtop, cw - 0.6 * f, ch - padtop});
+        }
     }
     return l;
 }

@@ -1,85 +1,27 @@
 #include "plot/output.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cairo-pdf.h>
-#include <fontconfig/fontconfig.h>
-#include <pango/pangocairo.h>
 #include <cairo-svg.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <memory>
+
+#include "foundation/atomicfile.h"
 
 namespace plot {
 
 namespace {
 
-// The new file beside the target; removed unless moved into place.
-class PartFile {
-  public:
-    explicit PartFile(const std::string& target)
-        : target_(target), path_(target + ".part-" + std::to_string(::getpid())) {}
-    ~PartFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (created_ && !committed_) ::unlink(path_.c_str());
-    }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-
-    bool open() {
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        created_ = fd_ >= 0;
-        if (!created_) error_ = errno;
-        return created_;
-    }
-
-    // cairo's write callback: every byte or an error.
-    static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
-        auto* self = static_cast<PartFile*>(closure);
-        while (length > 0) {
-            const ssize_t n = ::write(self->fd_, data, length);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                if (self->error_ == 0) self->error_ = n < 0 ? errno : EIO;
-                return CAIRO_STATUS_WRITE_ERROR;
-            }
-            data += n;
-            length -= unsigned(n);
-        }
-        return CAIRO_STATUS_SUCCESS;
-    }
-
-    bool commit() {
-        if (error_ != 0) return false;
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) {
-            error_ = errno;
-            return false;
-        }
-        if (::rename(path_.c_str(), target_.c_str()) != 0) {
-            error_ = errno;
-            return false;
-        }
-        committed_ = true;
-        return true;
-    }
-
-    int error() const { return error_; }
-
-  private:
-    std::string target_, path_;
-    int fd_ = -1;
-    bool created_ = false, committed_ = false;
-    int error_ = 0;
-};
+// cairo's write callback into the file: every byte, or an error that the file keeps.
+cairo_status_t writeto(void* closure, const unsigned char* data, unsigned int length) {
+    return static_cast<foundation::AtomicFile*>(closure)->write(data, length)
+               ? CAIRO_STATUS_SUCCESS
+               : CAIRO_STATUS_WRITE_ERROR;
+}
 
 struct SurfaceFree {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
@@ -95,15 +37,18 @@ std::string lower(std::string s) {
     return s;
 }
 
-// Draws the pages on a surface; the first cairo error met, or success.
-cairo_status_t drawall(cairo_surface_t* surface, double width, double height, const std::vector<PageDrawer>& pages,
-                       bool showpages) {
+// Draws the pages on a surface whose units are scale times points; the first cairo
+// error met, or success. PDF pages take each their own size.
+cairo_status_t drawall(cairo_surface_t* surface, Format format, double scale,
+                       const std::vector<Page>& pages) {
     Context cr(cairo_create(surface));
-    for (const PageDrawer& page : pages) {
+    for (const Page& page : pages) {
+        if (format == Format::pdf) cairo_pdf_surface_set_size(surface, page.width, page.height);
         cairo_save(cr.get());
-        page(cr.get(), width, height);
+        cairo_scale(cr.get(), scale, scale);
+        page.draw(cr.get(), page.width, page.height);
         cairo_restore(cr.get());
-        if (showpages) cairo_show_page(cr.get());
+        if (format != Format::png) cairo_show_page(cr.get());
         if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return cairo_status(cr.get());
     }
     return cairo_status(cr.get());
@@ -121,48 +66,47 @@ std::optional<Format> formatof(const std::string& path) {
     return std::nullopt;
 }
 
-std::optional<std::string> writepages(const std::string& path, Format format, double width, double height,
-                                      const std::vector<PageDrawer>& pages) {
+std::optional<std::string> writepages(const std::string& path, Format format,
+                                      const std::vector<Page>& pages, double dpi) {
     if (pages.empty() || (format != Format::pdf && pages.size() != 1))
         return "cannot write " + path + ": a PNG or SVG file holds exactly one page";
-    if (!std::isfinite(width) || !std::isfinite(height) || width < 1.0 || height < 1.0 || width > 32767.0 ||
-        height > 32767.0)
-        return "cannot write " + path + ": page size out of range";
+    const double scale = format == Format::png ? dpi / 72.0 : 1.0;
+    for (const Page& page : pages) {
+        const double w = page.width * scale, h = page.height * scale;
+        if (!std::isfinite(w) || !std::isfinite(h) || w < 1.0 || h < 1.0 || w > 32767.0 ||
+            h > 32767.0)
+            return "cannot write " + path + ": page size out of range";
+    }
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return "cannot write " + path + ": it exists and is not a regular file";
 
-    PartFile part(path);
-    if (!part.open()) return "cannot write " + path + ": " + std::strerror(part.error());
+    foundation::AtomicFile file(path);
+    if (file.error()) return "cannot write " + *file.error();
 
     cairo_status_t status = CAIRO_STATUS_SUCCESS;
+    const double width = pages.front().width, height = pages.front().height;
     if (format == Format::png) {
-        const int w = int(std::lround(width)), h = int(std::lround(height));
+        const int w = int(std::lround(width * scale)), h = int(std::lround(height * scale));
         Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
         status = cairo_surface_status(surface.get());
-        if (status == CAIRO_STATUS_SUCCESS) status = drawall(surface.get(), w, h, pages, false);
+        if (status == CAIRO_STATUS_SUCCESS) status = drawall(surface.get(), format, scale, pages);
         if (status == CAIRO_STATUS_SUCCESS)
-            status = cairo_surface_write_to_png_stream(surface.get(), &PartFile::write, &part);
+            status = cairo_surface_write_to_png_stream(surface.get(), &writeto, &file);
     } else {
         Surface surface(format == Format::svg
-                            ? cairo_svg_surface_create_for_stream(&PartFile::write, &part, width, height)
-                            : cairo_pdf_surface_create_for_stream(&PartFile::write, &part, width, height));
+                            ? cairo_svg_surface_create_for_stream(&writeto, &file, width, height)
+                            : cairo_pdf_surface_create_for_stream(&writeto, &file, width, height));
         status = cairo_surface_status(surface.get());
-        if (status == CAIRO_STATUS_SUCCESS) status = drawall(surface.get(), width, height, pages, true);
+        if (status == CAIRO_STATUS_SUCCESS) status = drawall(surface.get(), format, 1.0, pages);
         cairo_surface_finish(surface.get());
         if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface.get());
     }
-    if (status == CAIRO_STATUS_WRITE_ERROR && part.error() != 0)
-        return "cannot write " + path + ": " + std::strerror(part.error());
-    if (status != CAIRO_STATUS_SUCCESS) return "cannot write " + path + ": " + cairo_status_to_string(status);
-    if (!part.commit()) return "cannot write " + path + ": " + std::strerror(part.error());
+    if (file.error()) return "cannot write " + *file.error();
+    if (status != CAIRO_STATUS_SUCCESS)
+        return "cannot write " + path + ": " + cairo_status_to_string(status);
+    if (auto error = file.commit()) return "cannot write " + *error;
     return std::nullopt;
-}
-
-void releasefontcaches() {
-    pango_cairo_font_map_set_default(nullptr);
-    cairo_debug_reset_static_data();
-    FcFini();
 }
 
 }  // namespace plot

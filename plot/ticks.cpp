@@ -12,9 +12,15 @@ namespace {
 
 // Floor and ceiling that forgive the last bits of a quotient (0.3 / 0.1 is
 // 2.9999999999999996), so a limit on a tick is not pushed one step outward.
-double slack(double x) { return 1e-9 + 8.0 * std::numeric_limits<double>::epsilon() * std::fabs(x); }
-double floorloose(double x) { return std::floor(x + slack(x)); }
-double ceilloose(double x) { return std::ceil(x - slack(x)); }
+double slack(double x) {
+    return 1e-9 + 8.0 * std::numeric_limits<double>::epsilon() * std::fabs(x);
+}
+double floorloose(double x) {
+    return std::floor(x + slack(x));
+}
+double ceilloose(double x) {
+    return std::ceil(x - slack(x));
+}
 
 // 1, 2 or 5 times a power of ten, the smallest such value not below rough.
 double nicestep(double rough) {
@@ -101,8 +107,10 @@ Axis logaxis(double min, double max, int maxticks) {
     klo = std::max(klo, -307);
     khi = std::min(khi, 308);
     if (khi <= klo) {
-        if (khi < 308) ++khi;
-        else --klo;
+        if (khi < 308)
+            ++khi;
+        else
+            --klo;
     }
     const int every = (khi - klo + maxticks - 1) / maxticks;
     a.step = every;
@@ -124,7 +132,8 @@ std::string ticklabel(const Axis& axis, double v) {
         // Mantissa and power of ten, the mantissa with the places the step needs.
         const int k = int(std::floor(std::log10(largest)));
         const double scaled = v / std::pow(10.0, k);
-        const int places = std::max(0, int(std::ceil(-std::log10(axis.step / std::pow(10.0, k)) - 1e-9)));
+        const int places =
+            std::max(0, int(std::ceil(-std::log10(axis.step / std::pow(10.0, k)) - 1e-9)));
         return decimal(scaled, std::min(places, 15)) + "\u00d7" + power(k);
     }
     const int places = std::max(0, int(std::ceil(-std::log10(axis.step) - 1e-9)));

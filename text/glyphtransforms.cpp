@@ -13,9 +13,13 @@ constexpr float normalisationfloor = 0.001f;
 constexpr float inkthreshold = 0.5f;
 constexpr int maxsize = 255;
 
-bool validcode(int code) { return code >= 0 && code < glyphslots; }
+bool validcode(int code) {
+    return code >= 0 && code < glyphslots;
+}
 
-int capsize(int n) { return std::min(n, maxsize); }
+int capsize(int n) {
+    return std::min(n, maxsize);
+}
 
 // Gamma applied to shrunk glyphs: digits and Greek letters come out brighter.
 double shrinkgamma(int code) {
@@ -96,13 +100,16 @@ void enlarge(const Map& old, Glyph& g, float sx, float sy) {
     for (int x = 0; x < nw; ++x)
         for (int y = 0; y < nh; ++y) {
             const std::uint8_t own = pixel(x, y);
-            const bool edge = (x > 0 && pixel(x - 1, y) != own) || (x + 1 < nw && pixel(x + 1, y) != own) ||
-                              (y > 0 && pixel(x, y - 1) != own) || (y + 1 < nh && pixel(x, y + 1) != own);
+            const bool edge =
+                (x > 0 && pixel(x - 1, y) != own) || (x + 1 < nw && pixel(x + 1, y) != own) ||
+                (y > 0 && pixel(x, y - 1) != own) || (y + 1 < nh && pixel(x, y + 1) != own);
             if (!edge) continue;
             int k = 0;
             for (float a = 1.0f / 6.0f; a < 0.99f; a += 1.0f / 3.0f)
                 for (float b = 1.0f / 6.0f; b < 0.99f; b += 1.0f / 3.0f)
-                    if (sample(old, (float(x) + a) / sx - 0.5f, (float(y) + b) / sy - 0.5f) > inkthreshold) ++k;
+                    if (sample(old, (float(x) + a) / sx - 0.5f, (float(y) + b) / sy - 0.5f) >
+                        inkthreshold)
+                        ++k;
             pixel(x, y) = std::uint8_t(16 + int(23.9 * k / 9));
         }
 }
@@ -186,7 +193,8 @@ void boldglyph(Font& font, int code, float boldness) {
                 const float ink = j >= 0 && j < w ? s[j] : 0.0f;
                 for (int k = 0; k <= n; ++k) {
                     const int d = j + k - n + q;
-                    if (d >= 0 && d < nw) out[d] = std::min(out[d], 1.0f - (1.0f - ink) * kernel[k]);
+                    if (d >= 0 && d < nw)
+                        out[d] = std::min(out[d], 1.0f - (1.0f - ink) * kernel[k]);
                 }
             }
         }
@@ -252,7 +260,8 @@ void cropglyph(Font& font, int code, float threshold) {
     if (w == map.width && h == map.height) return;
     Glyph cropped = makeglyph(w, h, 255);
     for (int y = 0; y < h; ++y)
-        std::copy_n(g.pixels() + std::size_t(y) * map.width + left, w, cropped.pixels() + std::size_t(y) * w);
+        std::copy_n(g.pixels() + std::size_t(y) * map.width + left, w,
+                    cropped.pixels() + std::size_t(y) * w);
     g = std::move(cropped);
 }
 

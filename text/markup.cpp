@@ -24,18 +24,21 @@ struct GreekName {
 };
 
 constexpr std::array<GreekName, 24> greek{{
-    {"alpha", 256, 280},   {"beta", 257, 281},   {"gamma", 258, 282}, {"delta", 259, 283},
-    {"epsilon", 260, 284}, {"zeta", 261, 285},   {"eta", 262, 286},   {"theta", 263, 287},
-    {"iota", 264, 288},    {"kappa", 265, 289},  {"lambda", 266, 290}, {"mu", 267, 291},
-    {"nu", 268, 292},      {"xi", 269, 293},     {"omicron", 270, 294}, {"pi", 271, 295},
-    {"rho", 272, 296},     {"sigma", 273, 297},  {"tau", 274, 298},   {"upsilon", 275, 299},
-    {"phi", 276, 300},     {"chi", 277, 301},    {"psi", 278, 302},   {"omega", 279, 303},
+    {"alpha", 256, 280},   {"beta", 257, 281},  {"gamma", 258, 282},   {"delta", 259, 283},
+    {"epsilon", 260, 284}, {"zeta", 261, 285},  {"eta", 262, 286},     {"theta", 263, 287},
+    {"iota", 264, 288},    {"kappa", 265, 289}, {"lambda", 266, 290},  {"mu", 267, 291},
+    {"nu", 268, 292},      {"xi", 269, 293},    {"omicron", 270, 294}, {"pi", 271, 295},
+    {"rho", 272, 296},     {"sigma", 273, 297}, {"tau", 274, 298},     {"upsilon", 275, 299},
+    {"phi", 276, 300},     {"chi", 277, 301},   {"psi", 278, 302},     {"omega", 279, 303},
 }};
 
 // Variant forms, tried in this order after the plain names; no capitals.
 constexpr std::array<GreekName, 5> variants{{
-    {"varomega", 308, 308}, {"varphi", 307, 307}, {"vartheta", 306, 306},
-    {"varzeta", 305, 305},  {"vardelta", 304, 304},
+    {"varomega", 308, 308},
+    {"varphi", 307, 307},
+    {"vartheta", 306, 306},
+    {"varzeta", 305, 305},
+    {"vardelta", 304, 304},
 }};
 
 bool namematches(std::string_view text, std::size_t pos, std::string_view name) {
@@ -62,8 +65,12 @@ std::string sizesequence(std::uint16_t size, std::int16_t baseline) {
     return {controlseq, 2, char(size & 0xff), char(size >> 8), char(b & 0xff), char(b >> 8)};
 }
 
-bool isletter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isdigit(char c) { return c >= '0' && c <= '9'; }
+bool isletter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isdigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Length of the glyph reference at pos, clipped to the end of the text.
 std::size_t reflength(const std::string& text, std::size_t pos) {
@@ -76,7 +83,8 @@ std::size_t refrun(const std::string& text, std::size_t pos) {
     return pos;
 }
 
-void scriptsat(std::string& text, int depth, std::int16_t baseline, std::uint16_t size, int nesting) {
+void scriptsat(std::string& text, int depth, std::int16_t baseline, std::uint16_t size,
+               int nesting) {
     if (depth == 0) return;
     const auto smaller = static_cast<std::uint16_t>(std::max(0.7 * size, 128.0));
     const double correction = 0.5 * (int(size) - int(smaller));
@@ -125,7 +133,8 @@ void scriptsat(std::string& text, int depth, std::int16_t baseline, std::uint16_
             }
             std::string content = text.substr(open, argend - open);
             if (nesting < maxnesting) scriptsat(content, inner, newbaseline, smaller, nesting + 1);
-            std::string replaced = sizesequence(smaller, newbaseline) + content + sizesequence(size, baseline);
+            std::string replaced =
+                sizesequence(smaller, newbaseline) + content + sizesequence(size, baseline);
             text.replace(i, closeend - i, replaced);
             i += replaced.size();
             continue;
@@ -172,7 +181,8 @@ std::string& greeknames(std::string& text) {
             continue;
         }
         const bool capital = text[i] >= 'A' && text[i] <= 'Z';
-        text.replace(i, std::string_view(g->name).size(), glyphreference(capital ? g->capital : g->code));
+        text.replace(i, std::string_view(g->name).size(),
+                     glyphreference(capital ? g->capital : g->code));
         i += glyphreflength;
     }
     return text;

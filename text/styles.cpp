@@ -52,8 +52,11 @@ void restylestep(Font& font, int g) {
         case 2:
             if (s.skew != 0.0f) skewglyph(font, g, s.skew);
             break;
-        case 3: cropglyph(font, g, cropthreshold); break;
-        default: break;
+        case 3:
+            cropglyph(font, g, cropthreshold);
+            break;
+        default:
+            break;
     }
 }
 

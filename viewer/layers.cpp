@@ -55,8 +55,8 @@ double maxvalue(const datafiles::BinList& bins, int beam, int sign, bool invaria
     return top;
 }
 
-void drawmodelmap(analysis::ModelFn model, const double* params, int beam, float X, float Y, float s,
-                  double hi) {
+void drawmodelmap(analysis::ModelFn model, const double* params, int beam, float X, float Y,
+                  float s, double hi) {
     const int half = display::screenheight / 2;
     const double P = beam;
     for (int x = 0; x < display::screenwidth; x += 5) {

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
+#include "analysis/model.h"
 #include "datafiles/bin.h"
 #include "numerics/vecmat.h"
-#include "analysis/model.h"
 
 namespace viewer {
 
@@ -32,8 +32,8 @@ double maxvalue(const datafiles::BinList& bins, int beam, int sign, bool invaria
 
 // The model as 5 x 5 pixel blocks over the upper half of the screen, coloured on
 // the scale 0 .. hi; model value at each block centre.
-void drawmodelmap(analysis::ModelFn model, const double* params, int beam, float X, float Y, float s,
-                  double hi);
+void drawmodelmap(analysis::ModelFn model, const double* params, int beam, float X, float Y,
+                  float s, double hi);
 
 // The data bins of that momentum and charge as annulus sectors: the value above the
 // axis, value minus and plus error split along the diagonal below it; corners boosted

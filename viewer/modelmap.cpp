@@ -11,8 +11,12 @@
 namespace viewer {
 
 namespace {
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
-std::uint64_t bits(double d) { return std::bit_cast<std::uint64_t>(d); }
+std::uint32_t bits(float f) {
+    return std::bit_cast<std::uint32_t>(f);
+}
+std::uint64_t bits(double d) {
+    return std::bit_cast<std::uint64_t>(d);
+}
 }  // namespace
 
 void ModelMapCache::preparepoints(const Geometry& g, float X, float Y, float s) {
@@ -36,7 +40,8 @@ void ModelMapCache::paint(analysis::ModelFn model, const double* c, int beam, do
     if (model == analysis::swmodel) {
         swpointvalues(points_, P, c, values_.data());
     } else {
-        for (std::size_t k = 0; k < n; ++k) values_[k] = model(points_[k].p, points_[k].theta, P, c);
+        for (std::size_t k = 0; k < n; ++k)
+            values_[k] = model(points_[k].p, points_[k].theta, P, c);
     }
     const int half = display::screenheight / 2;
     std::size_t k = 0;
@@ -45,8 +50,8 @@ void ModelMapCache::paint(analysis::ModelFn model, const double* c, int beam, do
             display::fillrect(x, y, 5, 5, colourscale(values_[k], 0, hi));
 }
 
-void ModelMapCache::draw(analysis::ModelFn model, const double* params, int beam, float X, float Y, float s,
-                         double hi) {
+void ModelMapCache::draw(analysis::ModelFn model, const double* params, int beam, float X, float Y,
+                         float s, double hi) {
     Picture want;
     want.geometry = {display::screenwidth, display::screenheight, beam, bits(X), bits(Y), bits(s)};
     want.model = model;

@@ -19,11 +19,12 @@
 namespace viewer {
 
 class ModelMapCache {
-public:
+  public:
     // Draws what drawmodelmap(model, params, beam, X, Y, s, hi) draws into shad.
-    void draw(analysis::ModelFn model, const double* params, int beam, float X, float Y, float s, double hi);
+    void draw(analysis::ModelFn model, const double* params, int beam, float X, float Y, float s,
+              double hi);
 
-private:
+  private:
     struct Geometry {
         std::int32_t width = -1, height = -1, beam = 0;
         std::uint32_t x = 0, y = 0, s = 0;  // bits of the floats

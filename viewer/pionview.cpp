@@ -19,9 +19,10 @@
 #include "viewer/viewer.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{"Pion-production viewer and fitter: data bins, the Sanford-Wang model and its "
-                 "fit, drawn over the whole screen.",
-                 "pionview"};
+    CLI::App app{
+        "Pion-production viewer and fitter: data bins, the Sanford-Wang model and its "
+        "fit, drawn over the whole screen.",
+        "pionview"};
     app.failure_message(CLI::FailureMessage::help);
     app.set_version_flag("--version", std::string("pionview ") + pv::version);
     std::string data;
@@ -30,8 +31,9 @@ int main(int argc, char** argv) {
                    "data folder to run in (default: the working directory); font.dat is taken "
                    "from it, else from the installed copy")
         ->type_name("DIR");
-    app.add_option("--window", window, "open an ordinary window of this size, e.g. 1280x800, "
-                                       "instead of taking the whole screen")
+    app.add_option("--window", window,
+                   "open an ordinary window of this size, e.g. 1280x800, "
+                   "instead of taking the whole screen")
         ->type_name("WxH")
         ->check([](const std::string& text) {
             return viewer::parsewindowsize(text) ? std::string{}

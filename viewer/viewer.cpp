@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "numerics/vexp.h"
 #include "datafiles/covariance.h"
 #include "datafiles/las.h"
 #include "datafiles/probmap.h"
@@ -20,6 +19,7 @@
 #include "display/startup.h"
 #include "foundation/places.h"
 #include "foundation/util.h"
+#include "numerics/vexp.h"
 #include "platform/vkeys.h"
 #include "pvversion.h"
 #include "text/font.h"

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "numerics/vecmat.h"
-#include "tests/analysis/support.h"
-#include "tests/analysis/synthetic.h"
 #include "analysis/datasetfit.h"
 #include "analysis/objective.h"
-#include "numerics/vexp.h"
-#include "foundation/workshare.h"
 #include "analysis/yield.h"
+#include "foundation/workshare.h"
+#include "numerics/vecmat.h"
+#include "numerics/vexp.h"
+#include "tests/analysis/support.h"
+#include "tests/analysis/synthetic.h"
 #ifdef PV_SAMPLE_DIR
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
@@ -240,7 +240,7 @@ BENCHMARK(BM_fitsequence)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_datayields(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(analysis::datayields(data().bins, data().gevc, data().sign,
-                                                    data().probmap, 0.02, 0.008, 20.0));
+                                                      data().probmap, 0.02, 0.008, 20.0));
 }
 BENCHMARK(BM_datayields)->Unit(benchmark::kMicrosecond);
 
@@ -291,7 +291,7 @@ void framebench(benchmark::State& state, bool share) {
         benchmark::DoNotOptimize(
             cache.get(data().bins, data().gevc, data().sign, data().probmap, 0.02, 0.008, 20.0));
         benchmark::DoNotOptimize(analysis::fityield(analysis::swmodel, f.params.data(), data().gevc,
-                                                  data().probmap, 0.02, 0.008, 20.0));
+                                                    data().probmap, 0.02, 0.008, 20.0));
     }
     foundation::workshareenable(true);
 }
@@ -308,7 +308,7 @@ BENCHMARK(BM_frameanalysis)->Unit(benchmark::kMillisecond)->UseRealTime();
 // iteration from the parameter file (with the evaluations before and after it), and a
 // whole fit to convergence with its errors.
 void BM_jacobian(benchmark::State& state) {
-    analysis::DataSetProblem problem(data().bins, data().gevc, data().sign);
+    analysis::DataSetProblem problem(data().bins, {data().gevc, data().sign});
     const auto c = start();
     std::vector<double> r(std::size_t(problem.residuals())),
         J(std::size_t(problem.residuals() * problem.parameters()));
@@ -321,7 +321,7 @@ void BM_jacobian(benchmark::State& state) {
 BENCHMARK(BM_jacobian)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_newtoniteration(benchmark::State& state) {
-    analysis::DataSetProblem problem(data().bins, data().gevc, data().sign);
+    analysis::DataSetProblem problem(data().bins, {data().gevc, data().sign});
     numerics::FitOptions one;
     one.iterations = 1;
     for (auto _ : state) benchmark::DoNotOptimize(numerics::lmfit(problem, start(), one, {}));
@@ -329,7 +329,7 @@ void BM_newtoniteration(benchmark::State& state) {
 BENCHMARK(BM_newtoniteration)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_newtonfit(benchmark::State& state) {
-    analysis::DataSetProblem problem(data().bins, data().gevc, data().sign);
+    analysis::DataSetProblem problem(data().bins, {data().gevc, data().sign});
     int iterations = 0;
     for (auto _ : state) {
         numerics::FitResult f = numerics::lmfit(problem, start(), {}, {});

@@ -54,7 +54,7 @@ const Data& data() {
 analysis::GlobalProblem problem() {
     std::vector<analysis::GlobalSet> sets;
     for (int gevc : datafiles::momenta)
-        sets.push_back({gevc, 0, analysis::DataSetProblem(data().bins, gevc, 0), 0.05});
+        sets.push_back({analysis::DataSetProblem(data().bins, {gevc, 0}), 0.05});
     return analysis::GlobalProblem(std::move(sets));
 }
 

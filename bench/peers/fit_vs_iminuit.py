@@ -17,7 +17,10 @@ threads), each against MIGRAD + HESSE alone with the data already in memory:
 The ratios are MIGRAD + HESSE's time over pionfit's. The minima and errors compared are
 the whole process's; the in-process fit must reach the same values (it is checked).
 Last, all sets in one `pionfit fit --all` process against the sum of the MIGRAD + HESSE
-runs.
+runs, and whether the whole process meets its target: at least 5 times faster than one
+MIGRAD + HESSE on every set (pionfit loads no drawing library for a fit, so its start-up
+is a few milliseconds). On a busy machine the wall times scatter; the processor times
+hold.
 
 Needs Debian's python3-numpy and python3-iminuit (only for this comparison).
 Usage: bench/peers/fit_vs_iminuit.py [--build DIR] [--data DIR] [--repeat N]
@@ -34,6 +37,7 @@ import numpy as np
 from iminuit import Minuit
 
 NAMES = ["c1", "c2", "c3", "c4", "c6", "c7", "c8"]
+TARGET = 5.0  # whole pionfit process against one MIGRAD + HESSE
 
 
 def fractions():
@@ -186,6 +190,11 @@ def main():
     print(f"all sets in one pionfit process (fit --all): {ta * 1e3:.1f}/{ca * 1e3:.1f} ms against "
           f"{totals[0] * 1e3:.1f}/{totals[1] * 1e3:.1f} ms: ratio {totals[0] / ta:.1f}/"
           f"{totals[1] / ca:.1f}")
+    walls, cpus = ratios["proc"]
+    for what, values in (("wall", walls), ("processor", cpus)):
+        print(f"target, whole process at least {TARGET:g}x faster than MIGRAD+HESSE on every set "
+              f"({what} time): {'met' if min(values) >= TARGET else 'NOT met'} (least ratio "
+              f"{min(values):.1f})")
 
 if __name__ == "__main__":
     main()

@@ -9,8 +9,8 @@
 //
 // Usage: peerbins --fit N <data folder>. Times pionfit's Newton fit of each set inside
 // this process, with the bins already in memory: from the parameter file's values to
-// the minimum and its errors (problem set-up, lmfit with default options, fiterrors),
-// run N times. One line per set:
+// the minimum and its errors (problem set-up and analysis::fitdataset with the
+// defaults of fit --method newton, without the fit yield), run N times. One line per set:
 //   fit <gevc> <sign> <wall> <cpu> <status> <iterations> <chi2> <c_1> ... <c_8> <err_1> ...
 // wall: least wall seconds of the runs (steady clock); cpu: least processor seconds of
 // the runs (all threads of the process); status as lmfit words it, spaces as '_'.
@@ -24,12 +24,13 @@
 
 #include "analysis/datanames.h"
 #include "analysis/datasetfit.h"
-#include "numerics/lmfit.h"
-#include "numerics/vexp.h"
+#include "analysis/fit.h"
 #include "datafiles/bin.h"
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
 #include "datafiles/swpar.h"
+#include "numerics/lmfit.h"
+#include "numerics/vexp.h"
 
 namespace {
 
@@ -39,26 +40,28 @@ double processseconds() {
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-void printbins(const datafiles::BinList& bins, int gevc, int sign, const datafiles::ModelParams& c) {
-    std::printf("set %d %d", gevc, sign);
+void printbins(const datafiles::BinList& bins, datafiles::DataSetId set,
+               const datafiles::ModelParams& c) {
+    std::printf("set %d %d", set.gevc, set.sign);
     for (double x : c) std::printf(" %.17g", x);
     std::printf("\n");
     for (const datafiles::Bin& b : bins.items())
-        if (b.gevc == gevc && b.sign == sign)
+        if (datafiles::inset(b, set))
             std::printf("bin %.17g %.17g %.17g %.17g %.17g %.17g\n", b.pmin, b.pmax, b.thmin,
                         b.thmax, b.w, b.e);
 }
 
-void timefit(const datafiles::BinList& bins, int gevc, int sign, const datafiles::ModelParams& c,
-             int repeat) {
+void timefit(const datafiles::BinList& bins, datafiles::DataSetId set,
+             const datafiles::ModelParams& c, int repeat) {
     double wall = 1e300, cpu = 1e300;
     numerics::FitResult result;
     for (int run = 0; run < repeat; ++run) {
         const auto t0 = std::chrono::steady_clock::now();
         const double c0 = processseconds();
-        analysis::DataSetProblem problem(bins, gevc, sign);
-        result = numerics::lmfit(problem, c, numerics::FitOptions{}, {});
-        numerics::fiterrors(problem, result);
+        analysis::DataSetProblem problem(bins, set);
+        analysis::FitSettings newton;
+        newton.method = analysis::FitMethod::newton;
+        result = analysis::fitdataset(problem, bins, c, newton).solver;
         const double c1 = processseconds();
         const auto t1 = std::chrono::steady_clock::now();
         wall = std::min(wall, std::chrono::duration<double>(t1 - t0).count());
@@ -66,7 +69,7 @@ void timefit(const datafiles::BinList& bins, int gevc, int sign, const datafiles
     }
     std::string status = numerics::fitstatustext(result.status);
     std::replace(status.begin(), status.end(), ' ', '_');
-    std::printf("fit %d %d %.9g %.9g %s %d %.17g", gevc, sign, wall, cpu, status.c_str(),
+    std::printf("fit %d %d %.9g %.9g %s %d %.17g", set.gevc, set.sign, wall, cpu, status.c_str(),
                 result.iterations, result.chisquare);
     for (double x : result.params) std::printf(" %.17g", x);
     for (std::size_t i = 0; i < result.params.size(); ++i)
@@ -94,14 +97,13 @@ int main(int argc, char** argv) {
     }
     if (repeat > 0)
         numerics::vexpsetup([](const char* line) { std::fprintf(stderr, "peerbins: %s\n", line); });
-    for (int gevc : datafiles::momenta)
-        for (int sign = 0; sign < 2; ++sign) {
-            const auto c = datafiles::loadswpar(results, gevc, sign);
-            if (!c) continue;
-            if (repeat > 0)
-                timefit(bins, gevc, sign, *c, repeat);
-            else
-                printbins(bins, gevc, sign, *c);
-        }
+    for (datafiles::DataSetId set : datafiles::alldatasets) {
+        const auto c = datafiles::loadswpar(results, set.gevc, set.sign);
+        if (!c) continue;
+        if (repeat > 0)
+            timefit(bins, set, *c, repeat);
+        else
+            printbins(bins, set, *c);
+    }
     return 0;
 }

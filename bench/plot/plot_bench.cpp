@@ -8,13 +8,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "analysis/objective.h"
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
 #include "datafiles/swpar.h"
-#include "analysis/objective.h"
+#include "numerics/lmfit.h"
 #include "plot/dataset.h"
 #include "plot/layout.h"
 #include "plot/output.h"
@@ -43,12 +45,16 @@ std::vector<plot::DataSetInput> loadsets() {
             in.params = datafiles::loadswpar(dir + "/FW_TaResults", gevc, sign);
             in.source = "the data set's parameter file";
             if (in.params) {
-                plot::Covariance c{};
+                auto fit = std::make_shared<numerics::FitResult>();
+                fit->params.assign(in.params->begin(), in.params->end());
+                fit->haserrors = true;
+                fit->covariance =
+                    numerics::Matrix(datafiles::nmodelparams, datafiles::nmodelparams);
                 for (int k = 0; k < datafiles::nmodelparams; ++k) {
                     const double e = 0.01 * (*in.params)[std::size_t(k)];
-                    c[std::size_t(k * datafiles::nmodelparams + k)] = e * e;
+                    fit->covariance[k][k] = e * e;
                 }
-                in.covariance = c;
+                in.fit = fit;
                 in.quality = plot::Quality{250.0, 240, 0.3};
             }
             sets.push_back(std::move(in));
@@ -74,13 +80,21 @@ const plot::DataSetInput& mostpanels() {
     return *best;
 }
 
-cairo_status_t discard(void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_SUCCESS; }
+cairo_status_t discard(void*, const unsigned char*, unsigned int) {
+    return CAIRO_STATUS_SUCCESS;
+}
 
-void drawpage(cairo_surface_t* surface) {
+// The page of the set with the most panels at the default figure options, as the
+// program makes it (layout included).
+plot::Page mostpanelspage() {
     const plot::DataSetInput& in = mostpanels();
+    return plot::datasetpage(in, plot::makedatasetpage(in, false), {}, false);
+}
+
+void drawpage(cairo_surface_t* surface, const plot::Page& page, double scale) {
     cairo_t* cr = cairo_create(surface);
-    plot::drawdatasetpage(cr, plot::defaultwidth, plot::defaultheight, in, plot::makedatasetpage(in, false),
-                          false);
+    cairo_scale(cr, scale, scale);
+    page.draw(cr, page.width, page.height);
     cairo_show_page(cr);
     cairo_destroy(cr);
     cairo_surface_finish(surface);
@@ -88,23 +102,32 @@ void drawpage(cairo_surface_t* surface) {
 }
 
 void BM_PagePdf(benchmark::State& state) {
-    for (auto _ : state)
-        drawpage(cairo_pdf_surface_create_for_stream(discard, nullptr, plot::defaultwidth, plot::defaultheight));
+    for (auto _ : state) {
+        const plot::Page page = mostpanelspage();
+        drawpage(cairo_pdf_surface_create_for_stream(discard, nullptr, page.width, page.height),
+                 page, 1.0);
+    }
 }
 BENCHMARK(BM_PagePdf)->Unit(benchmark::kMillisecond);
 
 void BM_PageSvg(benchmark::State& state) {
-    for (auto _ : state)
-        drawpage(cairo_svg_surface_create_for_stream(discard, nullptr, plot::defaultwidth, plot::defaultheight));
+    for (auto _ : state) {
+        const plot::Page page = mostpanelspage();
+        drawpage(cairo_svg_surface_create_for_stream(discard, nullptr, page.width, page.height),
+                 page, 1.0);
+    }
 }
 BENCHMARK(BM_PageSvg)->Unit(benchmark::kMillisecond);
 
+// At the default 300 pixels per inch.
 void BM_PagePng(benchmark::State& state) {
+    const double scale = plot::FigureOptions{}.dpi / 72.0;
     for (auto _ : state) {
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(plot::defaultwidth),
-                                                        int(plot::defaultheight));
+        const plot::Page page = mostpanelspage();
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(page.width * scale),
+                                                        int(page.height * scale));
         cairo_surface_reference(s);
-        drawpage(s);
+        drawpage(s, page, scale);
         cairo_surface_write_to_png_stream(s, discard, nullptr);
         cairo_surface_destroy(s);
     }
@@ -113,17 +136,17 @@ BENCHMARK(BM_PagePng)->Unit(benchmark::kMillisecond);
 
 // Yields page and eight data-set pages into one PDF file, as --all writes it.
 void BM_AllPagesPdfFile(benchmark::State& state) {
-    const std::string path = (std::filesystem::temp_directory_path() / "plot_bench_all.pdf").string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "plot_bench_all.pdf").string();
     std::vector<plot::YieldEntry> yields;
-    for (const plot::DataSetInput& in : sets()) yields.push_back({in.gevc, in.sign, 0.01, 0.012, 0.011, 0.0003});
+    for (const plot::DataSetInput& in : sets())
+        yields.push_back({in.gevc, in.sign, 0.01, 0.012, 0.0004, 0.0005, 0.011, 0.0003});
     for (auto _ : state) {
-        std::vector<plot::PageDrawer> pages;
-        pages.push_back([&](cairo_t* cr, double w, double h) { plot::drawyieldpage(cr, w, h, yields, ""); });
+        std::vector<plot::Page> pages;
+        pages.push_back(plot::yieldpage(yields, "", false, {}));
         for (const plot::DataSetInput& in : sets())
-            pages.push_back([&in](cairo_t* cr, double w, double h) {
-                plot::drawdatasetpage(cr, w, h, in, plot::makedatasetpage(in, false), false);
-            });
-        if (plot::writepages(path, plot::Format::pdf, plot::defaultwidth, plot::defaultheight, pages))
+            pages.push_back(plot::datasetpage(in, plot::makedatasetpage(in, false), {}, false));
+        if (plot::writepages(path, plot::Format::pdf, pages))
             state.SkipWithError("cannot write the PDF");
     }
     std::filesystem::remove(path);

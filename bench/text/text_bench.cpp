@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "bench/scratchdir.h"
+#include "bench/text/overlaylines.h"
 #include "display/graphics.h"
 #include "display/palette.h"
 #include "display/primitives.h"
-#include "bench/text/overlaylines.h"
 #include "text/drawtext.h"
 #include "text/font.h"
 #include "text/markup.h"

@@ -14,8 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "numerics/vexp.h"
 #include "foundation/workshare.h"
+#include "numerics/vexp.h"
 #include "platform/vkeys.h"
 #include "tests/viewer/viewersession.h"
 
@@ -107,7 +107,7 @@ void pairedframes(benchmark::State& st, bool busy) {
         for (auto _ : st) {
             for (bool share : {sharedfirst, !sharedfirst}) {
                 foundation::worksharemode(share ? foundation::ShareMode::measured
-                                              : foundation::ShareMode::never);
+                                                : foundation::ShareMode::never);
                 const auto start = std::chrono::steady_clock::now();
                 session.frame();
                 const std::chrono::duration<double, std::milli> took =

@@ -14,10 +14,17 @@ namespace {
 // The generic code that goes down with either key of a left/right pair.
 std::uint8_t generic(std::uint8_t vk) {
     switch (vk) {
-        case vk_lshift: case vk_rshift: return vk_shift;
-        case vk_lcontrol: case vk_rcontrol: return vk_control;
-        case vk_lmenu: case vk_rmenu: return vk_menu;
-        default: return 0;
+        case vk_lshift:
+        case vk_rshift:
+            return vk_shift;
+        case vk_lcontrol:
+        case vk_rcontrol:
+            return vk_control;
+        case vk_lmenu:
+        case vk_rmenu:
+            return vk_menu;
+        default:
+            return 0;
     }
 }
 
@@ -27,7 +34,8 @@ const char* kindname(SurfaceKind kind) {
 
 }  // namespace
 
-HeadlessBackend::HeadlessBackend(Config config) : config_(std::move(config)), mode_(config_.desktop) {
+HeadlessBackend::HeadlessBackend(Config config)
+    : config_(std::move(config)), mode_(config_.desktop) {
     resizescreen();
 }
 
@@ -89,7 +97,9 @@ void HeadlessBackend::apply(const Event& e) {
             if (const std::uint8_t g = generic(vk)) {
                 bool other = false;
                 for (int k = 0; k < 256; ++k) {
-                    if (k != vk && generic(static_cast<std::uint8_t>(k)) == g && (keys_[k] & platform::keydown)) other = true;
+                    if (k != vk && generic(static_cast<std::uint8_t>(k)) == g &&
+                        (keys_[k] & platform::keydown))
+                        other = true;
                 }
                 if (!other) keys_[g] &= static_cast<std::uint8_t>(~platform::keydown);
             }
@@ -108,20 +118,42 @@ void HeadlessBackend::apply(const Event& e) {
             buttons_ &= ~static_cast<std::uint32_t>(e.a);
             queue_.push_back({MessageKind::mouse, pointerx_, pointery_, buttons_, 0});
             break;
-        case Event::Kind::quit: queue_.push_back({MessageKind::quit, 0, 0, 0, 0}); break;
-        case Event::Kind::minimise: queue_.push_back({MessageKind::other, 0, 0, 0, 1}); break;
-        case Event::Kind::restore: queue_.push_back({MessageKind::other, 0, 0, 0, 2}); break;
+        case Event::Kind::quit:
+            queue_.push_back({MessageKind::quit, 0, 0, 0, 0});
+            break;
+        case Event::Kind::minimise:
+            queue_.push_back({MessageKind::other, 0, 0, 0, 1});
+            break;
+        case Event::Kind::restore:
+            queue_.push_back({MessageKind::other, 0, 0, 0, 2});
+            break;
     }
 }
 
-void HeadlessBackend::keydown(std::uint8_t vk) { apply(Event::keydown(vk)); }
-void HeadlessBackend::keyup(std::uint8_t vk) { apply(Event::keyup(vk)); }
-void HeadlessBackend::mousemove(std::int32_t x, std::int32_t y) { apply(Event::mousemove(x, y)); }
-void HeadlessBackend::press(std::uint32_t button) { apply(Event::press(button)); }
-void HeadlessBackend::release(std::uint32_t button) { apply(Event::release(button)); }
-void HeadlessBackend::quit() { apply(Event::quit()); }
-void HeadlessBackend::minimise() { apply(Event::minimise()); }
-void HeadlessBackend::restore() { apply(Event::restore()); }
+void HeadlessBackend::keydown(std::uint8_t vk) {
+    apply(Event::keydown(vk));
+}
+void HeadlessBackend::keyup(std::uint8_t vk) {
+    apply(Event::keyup(vk));
+}
+void HeadlessBackend::mousemove(std::int32_t x, std::int32_t y) {
+    apply(Event::mousemove(x, y));
+}
+void HeadlessBackend::press(std::uint32_t button) {
+    apply(Event::press(button));
+}
+void HeadlessBackend::release(std::uint32_t button) {
+    apply(Event::release(button));
+}
+void HeadlessBackend::quit() {
+    apply(Event::quit());
+}
+void HeadlessBackend::minimise() {
+    apply(Event::minimise());
+}
+void HeadlessBackend::restore() {
+    apply(Event::restore());
+}
 
 void HeadlessBackend::script(std::vector<std::vector<Event>> frames) {
     for (auto& f : frames) script_.push_back(std::move(f));
@@ -175,7 +207,9 @@ void HeadlessBackend::closewindow(Window) {
     iconic_ = true;
 }
 
-bool HeadlessBackend::isiconic(Window) { return iconic_; }
+bool HeadlessBackend::isiconic(Window) {
+    return iconic_;
+}
 
 bool HeadlessBackend::peekmessage(Message& message) {
     if (queue_.empty()) return false;
@@ -280,9 +314,10 @@ Result HeadlessBackend::setdisplaymode(std::int32_t width, std::int32_t height,
             return err_unsupportedmode;
         }
     }
-    const bool listed = std::any_of(config_.modes.begin(), config_.modes.end(), [&](const DisplayMode& m) {
-        return m.width == width && m.height == height && m.bitsperpixel == bitsperpixel;
-    });
+    const bool listed =
+        std::any_of(config_.modes.begin(), config_.modes.end(), [&](const DisplayMode& m) {
+            return m.width == width && m.height == height && m.bitsperpixel == bitsperpixel;
+        });
     if (!listed) return err_unsupportedmode;
     mode_ = {width, height, bitsperpixel};
     resizescreen();
@@ -306,7 +341,8 @@ Result HeadlessBackend::createpalette(std::span<const PaletteEntry, palettesize>
     return ok;
 }
 
-Result HeadlessBackend::getpaletteentries(Palette palette, std::span<PaletteEntry, palettesize> entries) {
+Result HeadlessBackend::getpaletteentries(Palette palette,
+                                          std::span<PaletteEntry, palettesize> entries) {
     log("getpaletteentries");
     if (const Result r = injected(Op::getpaletteentries)) return r;
     const auto it = palettes_.find(static_cast<std::uint32_t>(palette));
@@ -421,7 +457,8 @@ Result HeadlessBackend::restore(Surface surface) {
     return ok;
 }
 
-Result HeadlessBackend::blit(Surface primary, Surface source, std::int32_t width, std::int32_t height) {
+Result HeadlessBackend::blit(Surface primary, Surface source, std::int32_t width,
+                             std::int32_t height) {
     if (const Result r = injected(Op::blit)) return r;
     const SurfaceData* p = find(primary);
     const SurfaceData* s = find(source);
@@ -430,7 +467,8 @@ Result HeadlessBackend::blit(Surface primary, Surface source, std::int32_t width
     }
     if (p->lost || s->lost) return err_surfacelost;
     if (s->locked) return err_surfacebusy;
-    if (p->bytesperpixel != s->bytesperpixel || p->width != mode_.width || p->height != mode_.height) {
+    if (p->bytesperpixel != s->bytesperpixel || p->width != mode_.width ||
+        p->height != mode_.height) {
         return err_invalidpixelformat;
     }
     const std::int32_t w = std::min({width, s->width, mode_.width});

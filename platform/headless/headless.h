@@ -29,7 +29,7 @@ namespace platform::headless {
 
 struct Config {
     // What enumdisplaymodes reports, in this order.
-    std::vector<DisplayMode> modes{{640, 480, 8},  {640, 480, 32},  {800, 600, 8},
+    std::vector<DisplayMode> modes{{640, 480, 8},  {640, 480, 32}, {800, 600, 8},
                                    {800, 600, 32}, {1024, 768, 8}, {1024, 768, 32}};
     // The mode in force before any is set and after releasedisplay.
     DisplayMode desktop{1024, 768, 32};
@@ -63,13 +63,18 @@ enum class Op {
 struct Event {
     enum class Kind { keydown, keyup, mousemove, press, release, quit, minimise, restore };
     Kind kind;
-    std::int32_t a = 0, b = 0;  // key: a = virtual-key code; move: (a, b); press/release: a = button bit
+    std::int32_t a = 0,
+                 b = 0;  // key: a = virtual-key code; move: (a, b); press/release: a = button bit
 
     static Event keydown(std::uint8_t vk) { return {Kind::keydown, vk, 0}; }
     static Event keyup(std::uint8_t vk) { return {Kind::keyup, vk, 0}; }
     static Event mousemove(std::int32_t x, std::int32_t y) { return {Kind::mousemove, x, y}; }
-    static Event press(std::uint32_t button) { return {Kind::press, static_cast<std::int32_t>(button), 0}; }
-    static Event release(std::uint32_t button) { return {Kind::release, static_cast<std::int32_t>(button), 0}; }
+    static Event press(std::uint32_t button) {
+        return {Kind::press, static_cast<std::int32_t>(button), 0};
+    }
+    static Event release(std::uint32_t button) {
+        return {Kind::release, static_cast<std::int32_t>(button), 0};
+    }
     static Event quit() { return {Kind::quit, 0, 0}; }
     static Event minimise() { return {Kind::minimise, 0, 0}; }
     static Event restore() { return {Kind::restore, 0, 0}; }
@@ -83,7 +88,7 @@ struct ScreenView {
 };
 
 class HeadlessBackend final : public Backend {
-public:
+  public:
     explicit HeadlessBackend(Config config = {});
 
     // --- Failure injection ---
@@ -119,7 +124,9 @@ public:
     // The screen pixel as 0xRRGGBB: through the palette in force at the last
     // blit in 8-bit modes, from the blue, green, red bytes otherwise.
     std::uint32_t screenrgb(std::int32_t x, std::int32_t y) const;
-    const std::array<PaletteEntry, palettesize>& presentedpalette() const { return presentedpalette_; }
+    const std::array<PaletteEntry, palettesize>& presentedpalette() const {
+        return presentedpalette_;
+    }
     int presentcount() const { return presents_; }
     DisplayMode mode() const { return mode_; }
     bool displayexists() const { return display_; }
@@ -154,10 +161,14 @@ public:
     void releasedisplay() override;
     Result setcooperativelevel(Window window, bool exclusive) override;
     Result enumdisplaymodes(ModeCallback callback, void* context) override;
-    Result setdisplaymode(std::int32_t width, std::int32_t height, std::int32_t bitsperpixel) override;
-    Result createpalette(std::span<const PaletteEntry, palettesize> entries, Palette& palette) override;
-    Result getpaletteentries(Palette palette, std::span<PaletteEntry, palettesize> entries) override;
-    Result setpaletteentries(Palette palette, std::span<const PaletteEntry, palettesize> entries) override;
+    Result setdisplaymode(std::int32_t width, std::int32_t height,
+                          std::int32_t bitsperpixel) override;
+    Result createpalette(std::span<const PaletteEntry, palettesize> entries,
+                         Palette& palette) override;
+    Result getpaletteentries(Palette palette,
+                             std::span<PaletteEntry, palettesize> entries) override;
+    Result setpaletteentries(Palette palette,
+                             std::span<const PaletteEntry, palettesize> entries) override;
     void releasepalette(Palette palette) override;
     Result createsurface(const SurfaceDescription& description, Surface& surface) override;
     Result setpalette(Surface surface, Palette palette) override;
@@ -168,7 +179,7 @@ public:
     Result blit(Surface primary, Surface source, std::int32_t width, std::int32_t height) override;
     void releasesurface(Surface surface) override;
 
-private:
+  private:
     struct Injection {
         Result code = ok;
         int skip = 0, times = 0;

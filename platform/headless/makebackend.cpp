@@ -3,6 +3,8 @@
 
 namespace platform {
 
-std::unique_ptr<Backend> makebackend() { return headless::create(); }
+std::unique_ptr<Backend> makebackend() {
+    return headless::create();
+}
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 
 namespace platform {
 
-std::unique_ptr<Backend> makebackend() { return sdl::create(); }
+std::unique_ptr<Backend> makebackend() {
+    return sdl::create();
+}
 
 }  // namespace platform

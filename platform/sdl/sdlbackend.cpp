@@ -23,54 +23,101 @@ std::pair<std::uint8_t, std::uint8_t> vkcodes(SDL_Scancode sc) {
     const SDL_Keycode key = SDL_GetKeyFromScancode(sc);
     if (key >= 'a' && key <= 'z') return {static_cast<std::uint8_t>(key - 'a' + 'A'), 0};
     if (key >= '0' && key <= '9') return {static_cast<std::uint8_t>(key), 0};
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return {static_cast<std::uint8_t>('A' + (sc - SDL_SCANCODE_A)), 0};
-    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return {static_cast<std::uint8_t>('1' + (sc - SDL_SCANCODE_1)), 0};
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
+        return {static_cast<std::uint8_t>('A' + (sc - SDL_SCANCODE_A)), 0};
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9)
+        return {static_cast<std::uint8_t>('1' + (sc - SDL_SCANCODE_1)), 0};
     if (sc == SDL_SCANCODE_0) return {'0', 0};
-    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return {static_cast<std::uint8_t>(vk_f1 + (sc - SDL_SCANCODE_F1)), 0};
-    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return {static_cast<std::uint8_t>(0x61 + (sc - SDL_SCANCODE_KP_1)), 0};
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12)
+        return {static_cast<std::uint8_t>(vk_f1 + (sc - SDL_SCANCODE_F1)), 0};
+    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9)
+        return {static_cast<std::uint8_t>(0x61 + (sc - SDL_SCANCODE_KP_1)), 0};
     switch (sc) {
-        case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return {vk_return, 0};
-        case SDL_SCANCODE_ESCAPE: return {vk_escape, 0};
-        case SDL_SCANCODE_BACKSPACE: return {vk_back, 0};
-        case SDL_SCANCODE_TAB: return {vk_tab, 0};
-        case SDL_SCANCODE_SPACE: return {vk_space, 0};
-        case SDL_SCANCODE_CAPSLOCK: return {vk_capital, 0};
-        case SDL_SCANCODE_LEFT: return {vk_left, 0};
-        case SDL_SCANCODE_RIGHT: return {vk_right, 0};
-        case SDL_SCANCODE_UP: return {vk_up, 0};
-        case SDL_SCANCODE_DOWN: return {vk_down, 0};
-        case SDL_SCANCODE_INSERT: return {vk_insert, 0};
-        case SDL_SCANCODE_DELETE: return {vk_delete, 0};
-        case SDL_SCANCODE_HOME: return {vk_home, 0};
-        case SDL_SCANCODE_END: return {vk_end, 0};
-        case SDL_SCANCODE_PAGEUP: return {vk_prior, 0};
-        case SDL_SCANCODE_PAGEDOWN: return {vk_next, 0};
-        case SDL_SCANCODE_LSHIFT: return {vk_lshift, vk_shift};
-        case SDL_SCANCODE_RSHIFT: return {vk_rshift, vk_shift};
-        case SDL_SCANCODE_LCTRL: return {vk_lcontrol, vk_control};
-        case SDL_SCANCODE_RCTRL: return {vk_rcontrol, vk_control};
-        case SDL_SCANCODE_LALT: return {vk_lmenu, vk_menu};
-        case SDL_SCANCODE_RALT: return {vk_rmenu, vk_menu};
-        case SDL_SCANCODE_LGUI: return {vk_lwin, 0};
-        case SDL_SCANCODE_RGUI: return {vk_rwin, 0};
-        case SDL_SCANCODE_KP_0: return {0x60, 0};
-        case SDL_SCANCODE_KP_MULTIPLY: return {0x6A, 0};
-        case SDL_SCANCODE_KP_PLUS: return {0x6B, 0};
-        case SDL_SCANCODE_KP_MINUS: return {0x6D, 0};
-        case SDL_SCANCODE_KP_PERIOD: return {0x6E, 0};
-        case SDL_SCANCODE_KP_DIVIDE: return {0x6F, 0};
-        case SDL_SCANCODE_SEMICOLON: return {0xBA, 0};
-        case SDL_SCANCODE_EQUALS: return {0xBB, 0};
-        case SDL_SCANCODE_COMMA: return {0xBC, 0};
-        case SDL_SCANCODE_MINUS: return {0xBD, 0};
-        case SDL_SCANCODE_PERIOD: return {0xBE, 0};
-        case SDL_SCANCODE_SLASH: return {0xBF, 0};
-        case SDL_SCANCODE_GRAVE: return {0xC0, 0};
-        case SDL_SCANCODE_LEFTBRACKET: return {0xDB, 0};
-        case SDL_SCANCODE_BACKSLASH: return {0xDC, 0};
-        case SDL_SCANCODE_RIGHTBRACKET: return {0xDD, 0};
-        case SDL_SCANCODE_APOSTROPHE: return {0xDE, 0};
-        default: return {0, 0};
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            return {vk_return, 0};
+        case SDL_SCANCODE_ESCAPE:
+            return {vk_escape, 0};
+        case SDL_SCANCODE_BACKSPACE:
+            return {vk_back, 0};
+        case SDL_SCANCODE_TAB:
+            return {vk_tab, 0};
+        case SDL_SCANCODE_SPACE:
+            return {vk_space, 0};
+        case SDL_SCANCODE_CAPSLOCK:
+            return {vk_capital, 0};
+        case SDL_SCANCODE_LEFT:
+            return {vk_left, 0};
+        case SDL_SCANCODE_RIGHT:
+            return {vk_right, 0};
+        case SDL_SCANCODE_UP:
+            return {vk_up, 0};
+        case SDL_SCANCODE_DOWN:
+            return {vk_down, 0};
+        case SDL_SCANCODE_INSERT:
+            return {vk_insert, 0};
+        case SDL_SCANCODE_DELETE:
+            return {vk_delete, 0};
+        case SDL_SCANCODE_HOME:
+            return {vk_home, 0};
+        case SDL_SCANCODE_END:
+            return {vk_end, 0};
+        case SDL_SCANCODE_PAGEUP:
+            return {vk_prior, 0};
+        case SDL_SCANCODE_PAGEDOWN:
+            return {vk_next, 0};
+        case SDL_SCANCODE_LSHIFT:
+            return {vk_lshift, vk_shift};
+        case SDL_SCANCODE_RSHIFT:
+            return {vk_rshift, vk_shift};
+        case SDL_SCANCODE_LCTRL:
+            return {vk_lcontrol, vk_control};
+        case SDL_SCANCODE_RCTRL:
+            return {vk_rcontrol, vk_control};
+        case SDL_SCANCODE_LALT:
+            return {vk_lmenu, vk_menu};
+        case SDL_SCANCODE_RALT:
+            return {vk_rmenu, vk_menu};
+        case SDL_SCANCODE_LGUI:
+            return {vk_lwin, 0};
+        case SDL_SCANCODE_RGUI:
+            return {vk_rwin, 0};
+        case SDL_SCANCODE_KP_0:
+            return {0x60, 0};
+        case SDL_SCANCODE_KP_MULTIPLY:
+            return {0x6A, 0};
+        case SDL_SCANCODE_KP_PLUS:
+            return {0x6B, 0};
+        case SDL_SCANCODE_KP_MINUS:
+            return {0x6D, 0};
+        case SDL_SCANCODE_KP_PERIOD:
+            return {0x6E, 0};
+        case SDL_SCANCODE_KP_DIVIDE:
+            return {0x6F, 0};
+        case SDL_SCANCODE_SEMICOLON:
+            return {0xBA, 0};
+        case SDL_SCANCODE_EQUALS:
+            return {0xBB, 0};
+        case SDL_SCANCODE_COMMA:
+            return {0xBC, 0};
+        case SDL_SCANCODE_MINUS:
+            return {0xBD, 0};
+        case SDL_SCANCODE_PERIOD:
+            return {0xBE, 0};
+        case SDL_SCANCODE_SLASH:
+            return {0xBF, 0};
+        case SDL_SCANCODE_GRAVE:
+            return {0xC0, 0};
+        case SDL_SCANCODE_LEFTBRACKET:
+            return {0xDB, 0};
+        case SDL_SCANCODE_BACKSLASH:
+            return {0xDC, 0};
+        case SDL_SCANCODE_RIGHTBRACKET:
+            return {0xDD, 0};
+        case SDL_SCANCODE_APOSTROPHE:
+            return {0xDE, 0};
+        default:
+            return {0, 0};
     }
 }
 
@@ -80,15 +127,19 @@ std::uint32_t buttonbits(std::uint32_t sdlstate) {
 
 std::uint32_t bankformat(std::int32_t bitsperpixel) {
     switch (bitsperpixel) {
-        case 8: return SDL_PIXELFORMAT_INDEX8;
-        case 24: return SDL_PIXELFORMAT_BGR24;    // bytes blue, green, red
-        case 32: return SDL_PIXELFORMAT_RGB888;   // 0x00RRGGBB: bytes blue, green, red, unused
-        default: return SDL_PIXELFORMAT_UNKNOWN;
+        case 8:
+            return SDL_PIXELFORMAT_INDEX8;
+        case 24:
+            return SDL_PIXELFORMAT_BGR24;  // bytes blue, green, red
+        case 32:
+            return SDL_PIXELFORMAT_RGB888;  // 0x00RRGGBB: bytes blue, green, red, unused
+        default:
+            return SDL_PIXELFORMAT_UNKNOWN;
     }
 }
 
 class SdlBackend final : public Backend {
-public:
+  public:
     SdlBackend() = default;
     ~SdlBackend() override {
         releasedisplay();
@@ -120,8 +171,9 @@ public:
             width = desktop.w;
             height = desktop.h;
         }
-        window_ = SDL_CreateWindow(caption ? caption : "", 0, 0, std::max(width, 1), std::max(height, 1),
-                                   SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+        window_ =
+            SDL_CreateWindow(caption ? caption : "", 0, 0, std::max(width, 1), std::max(height, 1),
+                             SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
         if (!window_) return Window::none;
         SDL_RaiseWindow(window_);
         return Window{1};
@@ -145,7 +197,9 @@ public:
         if (!SDL_PollEvent(&e)) return false;
         message = {MessageKind::other, 0, 0, 0};
         switch (e.type) {
-            case SDL_QUIT: message.kind = MessageKind::quit; break;
+            case SDL_QUIT:
+                message.kind = MessageKind::quit;
+                break;
             case SDL_MOUSEMOTION:
                 buttons_ = buttonbits(e.motion.state);
                 message = {MessageKind::mouse, e.motion.x, e.motion.y, buttons_};
@@ -165,7 +219,8 @@ public:
                 message = {MessageKind::mouse, e.button.x, e.button.y, buttons_};
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         return true;
     }
@@ -241,8 +296,9 @@ public:
         surfaces_.clear();
         for (auto& [id, p] : palettes_) SDL_FreePalette(p.palette);
         palettes_.clear();
-        if (display_ && window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
-                                       SDL_WINDOW_FULLSCREEN) {
+        if (display_ && window_ &&
+            (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                SDL_WINDOW_FULLSCREEN) {
             // Give the desktop its own mode back.
             SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
         }
@@ -270,12 +326,15 @@ public:
         for (int i = 0; i < n; ++i) {
             SDL_DisplayMode m{};
             if (SDL_GetDisplayMode(displayindex(), i, &m) != 0) continue;
-            if (!callback({m.w, m.h, static_cast<std::int32_t>(SDL_BITSPERPIXEL(m.format))}, context)) break;
+            if (!callback({m.w, m.h, static_cast<std::int32_t>(SDL_BITSPERPIXEL(m.format))},
+                          context))
+                break;
         }
         return ok;
     }
 
-    Result setdisplaymode(std::int32_t width, std::int32_t height, std::int32_t bitsperpixel) override {
+    Result setdisplaymode(std::int32_t width, std::int32_t height,
+                          std::int32_t bitsperpixel) override {
         if (!display_) return err_invalidobject;
         if (bankformat(bitsperpixel) == SDL_PIXELFORMAT_UNKNOWN) return err_unsupportedmode;
         if (!listed(width, height)) return err_unsupportedmode;
@@ -284,7 +343,8 @@ public:
         return ok;
     }
 
-    Result createpalette(std::span<const PaletteEntry, palettesize> entries, Palette& palette) override {
+    Result createpalette(std::span<const PaletteEntry, palettesize> entries,
+                         Palette& palette) override {
         if (!display_) return err_invalidobject;
         SDL_Palette* p = SDL_AllocPalette(palettesize);
         if (!p) return err_outofmemory;
@@ -294,7 +354,8 @@ public:
         return setpaletteentries(palette, entries);
     }
 
-    Result getpaletteentries(Palette palette, std::span<PaletteEntry, palettesize> entries) override {
+    Result getpaletteentries(Palette palette,
+                             std::span<PaletteEntry, palettesize> entries) override {
         const auto it = palettes_.find(static_cast<std::uint32_t>(palette));
         if (it == palettes_.end()) return err_invalidobject;
         for (int i = 0; i < palettesize; ++i) {
@@ -304,7 +365,8 @@ public:
         return ok;
     }
 
-    Result setpaletteentries(Palette palette, std::span<const PaletteEntry, palettesize> entries) override {
+    Result setpaletteentries(Palette palette,
+                             std::span<const PaletteEntry, palettesize> entries) override {
         const auto it = palettes_.find(static_cast<std::uint32_t>(palette));
         if (it == palettes_.end()) return err_invalidobject;
         std::array<SDL_Color, palettesize> colours{};
@@ -312,7 +374,9 @@ public:
             colours[i] = {entries[i].red, entries[i].green, entries[i].blue, 255};
             it->second.flags[i] = entries[i].flags;
         }
-        return SDL_SetPaletteColors(it->second.palette, colours.data(), 0, palettesize) == 0 ? ok : err_generic;
+        return SDL_SetPaletteColors(it->second.palette, colours.data(), 0, palettesize) == 0
+                   ? ok
+                   : err_generic;
     }
 
     void releasepalette(Palette palette) override {
@@ -334,8 +398,8 @@ public:
         } else {
             if (d.width <= 0 || d.height <= 0) return err_invalidparams;
             const std::uint32_t format = bankformat(mode_.bitsperpixel);
-            s.bank = SDL_CreateRGBSurfaceWithFormat(0, d.width, d.height,
-                                                    SDL_BITSPERPIXEL(format), format);
+            s.bank = SDL_CreateRGBSurfaceWithFormat(0, d.width, d.height, SDL_BITSPERPIXEL(format),
+                                                    format);
             if (!s.bank) return err_outofmemory;
         }
         const std::uint32_t id = nextid_++;
@@ -357,7 +421,8 @@ public:
             s->palette = palette;
             return ok;
         }
-        if (s->bank->format->BytesPerPixel != 1) return palette == Palette::none ? ok : err_notpalettized;
+        if (s->bank->format->BytesPerPixel != 1)
+            return palette == Palette::none ? ok : err_notpalettized;
         if (p && SDL_SetSurfacePalette(s->bank, p) != 0) return err_generic;
         s->palette = palette;
         return ok;
@@ -414,7 +479,7 @@ public:
         surfaces_.erase(it);
     }
 
-private:
+  private:
     struct SurfaceData {
         SurfaceKind kind = SurfaceKind::systemmemory;
         SDL_Surface* bank = nullptr;  // null for the primary (the window's own surface)
@@ -442,8 +507,8 @@ private:
         // unless it was asked for by name.
         const char* driver = SDL_GetCurrentVideoDriver();
         const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-        const bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 ||
-                                          SDL_strcmp(driver, "dummy") == 0);
+        const bool invisible =
+            driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
         if (invisible && !(asked && SDL_strcmp(asked, driver) == 0)) {
             std::fprintf(stderr, "SDL video: no screen available (only the %s driver)\n", driver);
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -489,7 +554,8 @@ private:
         const int n = SDL_GetNumDisplayModes(displayindex());
         for (int i = 0; i < n; ++i) {
             SDL_DisplayMode m{};
-            if (SDL_GetDisplayMode(displayindex(), i, &m) == 0 && m.w == width && m.h == height) return true;
+            if (SDL_GetDisplayMode(displayindex(), i, &m) == 0 && m.w == width && m.h == height)
+                return true;
         }
         return false;
     }
@@ -530,6 +596,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> create() { return std::make_unique<SdlBackend>(); }
+std::unique_ptr<Backend> create() {
+    return std::make_unique<SdlBackend>();
+}
 
 }  // namespace platform::sdl

@@ -47,7 +47,7 @@ TEST(DataSetFit, ChiSquareIsTheViewersTotal) {
     for (auto [gevc, sign] : {std::pair{3, 0}, std::pair{12, 1}}) {
         ctx.gevc = gevc;
         ctx.sign = std::int8_t(sign);
-        analysis::DataSetProblem p(bins, gevc, sign);
+        analysis::DataSetProblem p(bins, {gevc, sign});
         EXPECT_EQ(p.residuals(), 246);
         auto c = synthetic::truth;
         c[2] *= 1.1;
@@ -74,7 +74,7 @@ TEST(DataSetFit, RecoversNoiseFreeParameters) {
             b.w = analysis::binaverage(b, analysis::swmodel, truths[t].data(), b.gevc);
             b.e = 0.05 * b.w + 1e-6;
         }
-        analysis::DataSetProblem p(bins, momenta[t], 0);
+        analysis::DataSetProblem p(bins, {momenta[t], 0});
         std::vector<double> start(truths[t].begin(), truths[t].end());
         for (std::size_t i = 0; i < 7; ++i) start[i] *= i % 2 ? 0.9 : 1.12;
         const numerics::FitResult f = numerics::lmfit(p, start, {}, {});
@@ -99,15 +99,16 @@ MatrixXd referencecovariance(numerics::ResidualProblem& p, const std::vector<dou
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const double hi = 0.02 * scale[std::size_t(i)], hj = 0.02 * scale[std::size_t(j)];
-            H(i, j) = (at(i, hi, j, hj) - at(i, hi, j, -hj) - at(i, -hi, j, hj) + at(i, -hi, j, -hj)) /
-                      (4 * hi * hj);
+            H(i, j) =
+                (at(i, hi, j, hj) - at(i, hi, j, -hj) - at(i, -hi, j, hj) + at(i, -hi, j, -hj)) /
+                (4 * hi * hj);
         }
     return 2.0 * H.fullPivLu().inverse();
 }
 
 TEST(DataSetFit, ErrorsMatchANumericalReference) {
     const BinList bins = syntheticlist();
-    analysis::DataSetProblem p(bins, 8, 1);
+    analysis::DataSetProblem p(bins, {8, 1});
     auto start = synthetic::truth;
     start[0] *= 1.2;
     const numerics::FitResult fitted =
@@ -159,14 +160,15 @@ TEST(DataSetFit, CorrelatedForwardErrors) {
     c[1] *= 1.05;
 
     // Uncorrelated errors written as a covariance give the same chi-square.
-    analysis::DataSetProblem plain(bins, gevc, sign), diagonal(bins, gevc, sign);
+    analysis::DataSetProblem plain(bins, {gevc, sign}), diagonal(bins, {gevc, sign});
     ASSERT_FALSE(diagonal.correlate(tomatrix(arcovariance(e, 0.0)), nlas));
     EXPECT_TRUE(diagonal.correlated());
-    EXPECT_NEAR(diagonal.chisquare(c.data()), plain.chisquare(c.data()), 1e-11 * plain.chisquare(c.data()));
+    EXPECT_NEAR(diagonal.chisquare(c.data()), plain.chisquare(c.data()),
+                1e-11 * plain.chisquare(c.data()));
 
     // With correlations: the LAS part as before plus d^T V^-1 d.
     const MatrixXd v = arcovariance(e, 0.4);
-    analysis::DataSetProblem correlated(bins, gevc, sign);
+    analysis::DataSetProblem correlated(bins, {gevc, sign});
     ASSERT_FALSE(correlated.correlate(tomatrix(v), nlas));
     double las = 0.0;
     VectorXd d(120);
@@ -223,7 +225,7 @@ TEST(DataSetFit, CovarianceThatCannotBeUsed) {
     };
     auto c = synthetic::truth;
     for (const auto& t : cases) {
-        analysis::DataSetProblem p(bins, 3, 0), plain(bins, 3, 0);
+        analysis::DataSetProblem p(bins, {3, 0}), plain(bins, {3, 0});
         const std::optional<std::string> error = p.correlate(tomatrix(t.v), nlas);
         ASSERT_TRUE(error);
         EXPECT_NE(error->find(t.message), std::string::npos) << *error;

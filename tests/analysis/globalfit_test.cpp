@@ -45,7 +45,7 @@ BinList noisefree(const std::vector<double>& factors) {
 std::vector<analysis::GlobalSet> sets(const BinList& bins, int sign, std::optional<double> sigma) {
     std::vector<analysis::GlobalSet> out;
     for (int gevc : datafiles::momenta)
-        out.push_back({gevc, sign, analysis::DataSetProblem(bins, gevc, sign), sigma});
+        out.push_back({analysis::DataSetProblem(bins, {gevc, sign}), sigma});
     return out;
 }
 
@@ -81,8 +81,8 @@ TEST(GlobalFit, RecoversSharedParametersAndFactors) {
         EXPECT_GT(*f.sets[k].factorerror, 0.0);
     }
     for (std::size_t k = 0; k < 4; ++k) {
-        EXPECT_EQ(f.sets[k].gevc, datafiles::momenta[k]);
-        EXPECT_EQ(f.sets[k].sign, 1);
+        EXPECT_EQ(f.sets[k].set.gevc, datafiles::momenta[k]);
+        EXPECT_EQ(f.sets[k].set.sign, 1);
         EXPECT_EQ(f.sets[k].bins, 246);
         EXPECT_LT(f.sets[k].chisquare, 1e-12);
     }
@@ -135,7 +135,7 @@ TEST(GlobalFit, ChiSquareAndJacobian) {
     const double factor[4] = {1.07, 0.9, 1.0, 1.02};
     double sum = 0.0;
     for (int k = 0; k < 4; ++k) {
-        analysis::DataSetProblem alone(bins, datafiles::momenta[std::size_t(k)], 0);
+        analysis::DataSetProblem alone(bins, {datafiles::momenta[std::size_t(k)], 0});
         auto c = synthetic::truth;
         c[0] *= factor[k];
         EXPECT_TRUE(support::samebits(own[std::size_t(k)], alone.chisquare(c.data()))) << k;
@@ -250,7 +250,7 @@ TEST(GlobalFit, SetsThatCannotMakeAProblem) {
     foundation::arrayinit(bins);
     synthetic::fill(bins);
     const auto set = [&](int gevc, std::optional<double> sigma) {
-        return analysis::GlobalSet{gevc, 0, analysis::DataSetProblem(bins, gevc, 0), sigma};
+        return analysis::GlobalSet{analysis::DataSetProblem(bins, {gevc, 0}), sigma};
     };
     BinList empty;
     foundation::arrayinit(empty);
@@ -260,7 +260,7 @@ TEST(GlobalFit, SetsThatCannotMakeAProblem) {
     std::vector<analysis::GlobalSet> none;
     EXPECT_EQ(check(std::move(none)), "a global fit needs at least one data set");
     std::vector<analysis::GlobalSet> nobins;
-    nobins.push_back({5, 0, analysis::DataSetProblem(empty, 5, 0), std::nullopt});
+    nobins.push_back({analysis::DataSetProblem(empty, {5, 0}), std::nullopt});
     EXPECT_EQ(check(std::move(nobins)), "the data set 5 GeV/c pi+ has no bins");
     for (double sigma : {0.0, -0.1, std::nan(""), -HUGE_VAL}) {
         std::vector<analysis::GlobalSet> s;

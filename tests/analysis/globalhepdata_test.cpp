@@ -17,7 +17,7 @@ namespace {
 analysis::GlobalFit globalfit(const datafiles::BinList& bins, int sign, bool bound) {
     std::vector<analysis::GlobalSet> sets;
     for (int gevc : datafiles::momenta)
-        sets.push_back({gevc, sign, analysis::DataSetProblem(bins, gevc, sign),
+        sets.push_back({analysis::DataSetProblem(bins, {gevc, sign}),
                         gevc == 8 ? std::nullopt : std::optional(0.05)});
     analysis::GlobalProblem problem(std::move(sets));
     analysis::GlobalSettings settings;
@@ -97,7 +97,7 @@ TEST(GlobalHepData, TablesReadBackWithTheFitsNumbers) {
     EXPECT_EQ(x["independent_variables"][0]["header"]["units"].as<std::string>(), "GEV/C");
     for (std::size_t k = 0; k < 4; ++k) {
         EXPECT_EQ(x["independent_variables"][0]["values"][k]["value"].as<double>(),
-                  minus.sets[k].gevc);
+                  minus.sets[k].set.gevc);
         EXPECT_EQ(x["dependent_variables"][0]["values"][k]["value"].as<double>(),
                   minus.sets[k].chisquare);
         EXPECT_EQ(x["dependent_variables"][1]["values"][k]["value"].as<int>(), minus.sets[k].bins);

@@ -7,8 +7,8 @@
 
 namespace {
 
-using datafiles::Bin;
 using analysis::swmodel;
+using datafiles::Bin;
 
 const double somec[7] = {2.0, 1.5, 0.5, 1.2, 0.2, 0.3, 4.0};
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "tests/analysis/support.h"
@@ -339,6 +340,28 @@ TEST(ChiSquare, FitSetUpAndDescent) {
         last = now;
     }
     EXPECT_LT(last, 0.5 * start);
+}
+
+}  // namespace
+
+namespace {
+
+// A bin exactly at the cut between the LAS and forward parts lies in neither part,
+// only in both together; selectors other than 1 and 2 take both parts.
+TEST(Region, CutAndSelectors) {
+    const auto at = [](double thmin) { return Bin{0.1, 0.2, thmin, 1.0, 1.0, 1.0, 3, 0}; };
+    using analysis::Region;
+    EXPECT_EQ(analysis::lasforwardcut, 0.3);
+    for (const auto& [thmin, las, forward] :
+         {std::tuple{0.3, false, false}, std::tuple{std::nextafter(0.3, 1.0), true, false},
+          std::tuple{std::nextafter(0.3, 0.0), false, true}}) {
+        EXPECT_EQ(analysis::inregion(at(thmin), Region::las), las) << thmin;
+        EXPECT_EQ(analysis::inregion(at(thmin), Region::forward), forward) << thmin;
+        EXPECT_TRUE(analysis::inregion(at(thmin), Region::both));
+    }
+    for (int selector : {0, 3, -1}) EXPECT_EQ(analysis::regionof(selector), Region::both);
+    for (Region r : {Region::both, Region::las, Region::forward})
+        EXPECT_EQ(analysis::regionof(analysis::selectorof(r)), r);
 }
 
 }  // namespace

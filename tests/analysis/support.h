@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "datafiles/bin.h"
 #include "analysis/model.h"
+#include "datafiles/bin.h"
 
 namespace support {
 

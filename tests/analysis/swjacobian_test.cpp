@@ -56,11 +56,13 @@ TEST(SwJacobian, BinDerivativesMatchDifferencesOfTheBinAverage) {
             analysis::swgridbuild(g, one, t.gevc);
             double average = 0, d[7];
             analysis::swgridjacobian(g, c.data(), &average, d);
-            const double reference = analysis::binaverage(t.bin, analysis::swmodel, c.data(), t.gevc);
+            const double reference =
+                analysis::binaverage(t.bin, analysis::swmodel, c.data(), t.gevc);
             EXPECT_NEAR(average, reference, 1e-13 * std::fabs(reference));
             ASSERT_GT(reference, 0.0);
             for (int i = 0; i < 7; ++i) {
-                SCOPED_TRACE(testing::Message() << "bin " << t.bin.pmin << " c " << c[0] << " i " << i);
+                SCOPED_TRACE(testing::Message()
+                             << "bin " << t.bin.pmin << " c " << c[0] << " i " << i);
                 const double fd = centraldifference(
                     [&](const Params& q) {
                         return analysis::binaverage(t.bin, analysis::swmodel, q.data(), t.gevc);
@@ -82,7 +84,9 @@ TEST(SwJacobian, PointGradientAndZeroBeyondTheBeam) {
             const double value = analysis::swmodel(pt.p, pt.theta, pt.beam, c.data());
             for (int i = 0; i < 7; ++i) {
                 const double fd = centraldifference(
-                    [&](const Params& q) { return analysis::swmodel(pt.p, pt.theta, pt.beam, q.data()); },
+                    [&](const Params& q) {
+                        return analysis::swmodel(pt.p, pt.theta, pt.beam, q.data());
+                    },
                     c, i);
                 expectderivative(d[i], fd, value, c[std::size_t(i)]);
             }
@@ -105,7 +109,8 @@ TEST(SwJacobian, FitYieldGradient) {
         for (int i = 0; i < 7; ++i) {
             const double fd = centraldifference(
                 [&](const Params& q) {
-                    return analysis::fityield(analysis::swmodel, q.data(), gevc, map, 0.2, 0.08, 20.0);
+                    return analysis::fityield(analysis::swmodel, q.data(), gevc, map, 0.2, 0.08,
+                                              20.0);
                 },
                 c, i);
             expectderivative(d[i], fd, value, c[std::size_t(i)]);

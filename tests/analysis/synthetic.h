@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <random>
 
+#include "analysis/model.h"
 #include "datafiles/bin.h"
 #include "datafiles/modelparams.h"
-#include "analysis/model.h"
 
 namespace synthetic {
 

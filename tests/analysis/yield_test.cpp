@@ -84,43 +84,60 @@ TEST(Yield, LaterBinWinsAndExtension) {
     const OneCell cell;
     const double p = cell.p, th = cell.theta;
     const double unit = expectedyield(cell.weight, 12.0, 20.0);
+    // The errors follow the same choice of bin: a cell inside a bin counts for its
+    // error, a cell the extension fills for the error of the bin it borrows from.
     const struct {
         const char* name;
         std::vector<Bin> bins;
         double plain, extended;
+        double plainerror, extendederror;
     } cases[] = {
         {"later of two containing bins",
          {{p - 0.1, p + 0.1, th - 0.1, th + 0.1, 2.0, 0.1, 12, 1},
-          {p - 0.2, p + 0.2, th - 0.2, th + 0.2, 3.0, 0.1, 12, 1}},
+          {p - 0.2, p + 0.2, th - 0.2, th + 0.2, 3.0, 0.3, 12, 1}},
          3.0,
-         3.0},
+         3.0,
+         0.3,
+         0.3},
         {"below the slice: lowest thmax above the cell",
          {{p - 0.1, p + 0.1, th + 0.3, th + 0.5, 4.0, 0.1, 12, 1},
-          {p - 0.1, p + 0.1, th + 0.1, th + 0.3, 5.0, 0.1, 12, 1},
-          {p + 0.1, p + 0.2, th - 0.1, th + 0.05, 6.0, 0.1, 12, 1}},  // other momentum slice
+          {p - 0.1, p + 0.1, th + 0.1, th + 0.3, 5.0, 0.4, 12, 1},
+          {p + 0.1, p + 0.2, th - 0.1, th + 0.05, 6.0, 0.2, 12, 1}},  // other momentum slice
          0.0,
-         5.0},
+         5.0,
+         0.0,
+         0.4},
         {"equal thmax: the later bin",
          {{p - 0.1, p + 0.1, th + 0.1, th + 0.3, 5.0, 0.1, 12, 1},
-          {p - 0.2, p + 0.2, th + 0.2, th + 0.3, 7.0, 0.1, 12, 1}},
+          {p - 0.2, p + 0.2, th + 0.2, th + 0.3, 7.0, 0.6, 12, 1}},
          0.0,
-         7.0},
+         7.0,
+         0.0,
+         0.6},
         {"containing bin with w 0 borrows",
-         {{p - 0.1, p + 0.1, th + 0.02, th + 0.05, 5.0, 0.1, 12, 1},
-          {p - 0.1, p + 0.1, th - 0.1, th + 0.1, 0.0, 0.1, 12, 1}},
+         {{p - 0.1, p + 0.1, th + 0.02, th + 0.05, 5.0, 0.7, 12, 1},
+          {p - 0.1, p + 0.1, th - 0.1, th + 0.1, 0.0, 0.2, 12, 1}},
          0.0,
-         5.0},
+         5.0,
+         0.2,
+         0.7},
         {"containing bin with w 0 is itself the lowest",
          {{p - 0.1, p + 0.1, th + 0.1, th + 0.3, 5.0, 0.1, 12, 1},
-          {p - 0.1, p + 0.1, th - 0.1, th + 0.1, 0.0, 0.1, 12, 1}},
+          {p - 0.1, p + 0.1, th - 0.1, th + 0.1, 0.0, 0.25, 12, 1}},
          0.0,
-         0.0},
+         0.0,
+         0.25,
+         0.25},
         {"above every bin of the slice",
          {{p - 0.1, p + 0.1, th - 0.3, th - 0.1, 5.0, 0.1, 12, 1}},
+         0.0,
+         0.0,
          0.0,
          0.0},
         {"outside every momentum range",
          {{p + 0.1, p + 0.3, th + 0.1, th + 0.3, 5.0, 0.1, 12, 1}},
+         0.0,
+         0.0,
          0.0,
          0.0},
     };
@@ -129,12 +146,17 @@ TEST(Yield, LaterBinWinsAndExtension) {
         const analysis::DataYields y =
             analysis::datayields(list, 12, 1, cell.map, cell.dz, cell.dt, 20.0);
         EXPECT_NEAR(y.plain, c.plain * unit, 1e-12 * unit) << c.name;
-        EXPECT_EQ(y.plain, analysis::datayield(list, 12, 1, cell.map, cell.dz, cell.dt, 20.0, false))
+        EXPECT_EQ(y.plain,
+                  analysis::datayield(list, 12, 1, cell.map, cell.dz, cell.dt, 20.0, false))
             << c.name;
         EXPECT_EQ(y.extended,
                   analysis::datayield(list, 12, 1, cell.map, cell.dz, cell.dt, 20.0, true))
             << c.name;
         EXPECT_NEAR(y.extended, c.extended * unit, 1e-12 * unit) << c.name;
+        const analysis::DataYields e =
+            analysis::datayielderrors(list, 12, 1, cell.map, cell.dz, cell.dt, 20.0);
+        EXPECT_NEAR(e.plain, c.plainerror * unit, 1e-12 * unit) << c.name;
+        EXPECT_NEAR(e.extended, c.extendederror * unit, 1e-12 * unit) << c.name;
     }
 }
 
@@ -225,14 +247,20 @@ double referencedatayield(const BinList& bins, int gevc, int sign, const Matrix&
            (1.0 - std::exp(-length / 11.18)) / length / t;
 }
 
+// A 50 x 50 map of probabilities drawn from the seed.
+Matrix randommap(std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    Matrix map(50, 50);
+    for (int i = 0; i < 50; ++i)
+        for (int j = 0; j < 50; ++j) map[i][j] = double(rng() >> 11) * 0x1.0p-53;
+    return map;
+}
+
 TEST(Yield, DataYieldMatchesAFullScan) {
     BinList list;
     foundation::arrayinit(list);
     synthetic::fill(list);
-    std::mt19937_64 rng(5);
-    Matrix map(50, 50);
-    for (int i = 0; i < 50; ++i)
-        for (int j = 0; j < 50; ++j) map[i][j] = double(rng() >> 11) * 0x1.0p-53;
+    const Matrix map = randommap(5);
     for (int gevc : datafiles::momenta)
         for (int sign = 0; sign < 2; ++sign) {
             const analysis::DataYields y =
@@ -265,6 +293,38 @@ TEST(Yield, CacheFollowsTheInputs) {
     EXPECT_EQ(cache.get(list, 5, 1, map, 0.02, 0.008, 20.0).plain,
               analysis::datayields(list, 5, 1, map, 0.02, 0.008, 20.0).plain);
     EXPECT_NE(cache.get(list, 5, 1, map, 0.02, 0.008, 20.0).plain, 2 * first.plain);
+}
+
+// On a whole data set the errors agree with the yield's change when one bin's value
+// moves by its error, added in quadrature over the bins.
+TEST(Yield, DataYieldErrorsMatchTheYieldsChangePerBin) {
+    BinList list;
+    foundation::arrayinit(list);
+    synthetic::fill(list);
+    const Matrix map = randommap(7);
+    const int gevc = 12, sign = 0;
+    const analysis::DataYields base =
+        analysis::datayields(list, gevc, sign, map, 0.02, 0.008, 20.0);
+    double plain = 0.0, extended = 0.0;
+    int bins = 0;
+    for (std::uint32_t k = 0; k < list.count; ++k) {
+        if (list[k].gevc != gevc || list[k].sign != sign) continue;
+        ++bins;
+        const double w = list[k].w;
+        list[k].w = w + list[k].e;
+        const analysis::DataYields moved =
+            analysis::datayields(list, gevc, sign, map, 0.02, 0.008, 20.0);
+        list[k].w = w;
+        plain += (moved.plain - base.plain) * (moved.plain - base.plain);
+        extended += (moved.extended - base.extended) * (moved.extended - base.extended);
+    }
+    ASSERT_GT(bins, 10);
+    const analysis::DataYields e =
+        analysis::datayielderrors(list, gevc, sign, map, 0.02, 0.008, 20.0);
+    EXPECT_GT(e.plain, 0.0);
+    EXPECT_GT(e.extended, e.plain);
+    EXPECT_NEAR(e.plain, std::sqrt(plain), 1e-9 * e.plain);
+    EXPECT_NEAR(e.extended, std::sqrt(extended), 1e-9 * e.extended);
 }
 
 }  // namespace

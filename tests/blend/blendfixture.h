@@ -1,6 +1,6 @@
 // Test support for the blending and text code: a shad bank in plain memory with
-// guard zones and the default palette, and a scratch working directory so that the cache and font files
-// the code reads and writes never touch the source tree.
+// guard zones and the default palette, and a scratch working directory so that the cache and font
+// files the code reads and writes never touch the source tree.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ namespace blendtest {
 // around it) installed as shad with the default palette, its pixels filled with
 // one value.
 class Bank : public testsupport::TestBank {
-public:
+  public:
     static constexpr std::uint8_t guard = guardbyte;
     static constexpr int extrapitch = 5;
 
@@ -49,13 +49,13 @@ public:
         return true;
     }
 
-private:
+  private:
     int width_, height_;
 };
 
 // Runs the whole test program in a fresh temporary directory.
 class ScratchDirectory : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "pvtestXXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -68,7 +68,7 @@ public:
         std::filesystem::remove_all(dir_);
     }
 
-private:
+  private:
     std::filesystem::path dir_, previous_;
 };
 

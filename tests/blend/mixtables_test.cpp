@@ -68,7 +68,7 @@ std::uint32_t fasttick() {
 }
 
 class MixTables : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fs::remove(blend::mixcachefile);
         blendtest::unbuildtables();
@@ -204,10 +204,17 @@ TEST_F(MixTables, DamagedCacheIsRebuiltAndRewritten) {
     std::vector<std::uint8_t> shifted(good.begin() + 1, good.end());
     shifted.push_back(good[0]);
     const std::vector<std::vector<std::uint8_t>> damaged = {
-        {}, std::vector<std::uint8_t>(good.begin(), good.end() - 1), withbad,
-        [&] { auto longer = good; longer.push_back(0); return longer; }(),
+        {},
+        std::vector<std::uint8_t>(good.begin(), good.end() - 1),
+        withbad,
+        [&] {
+            auto longer = good;
+            longer.push_back(0);
+            return longer;
+        }(),
         // The right size and valid indexes, but not these tables.
-        std::vector<std::uint8_t>(good.size(), 0), shifted};
+        std::vector<std::uint8_t>(good.size(), 0),
+        shifted};
     for (const auto& bytes : damaged) {
         SCOPED_TRACE(bytes.size());
         writefile(blend::mixcachefile, bytes);
@@ -230,10 +237,11 @@ TEST_F(MixTables, UnreadableAndUnwritableCacheIsToldAndTablesStillBuilt) {
     const std::string told = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(screentable, screen);
     EXPECT_TRUE(fs::is_directory(blend::mixcachefile));
-    EXPECT_EQ(told,
-              "crarray.cgf: Is a directory; the colour-mix tables are computed afresh\n"
-              "crarray.cgf: Is a directory; the colour-mix tables are not saved and will be computed "
-              "again\n");
+    EXPECT_EQ(
+        told,
+        "crarray.cgf: Is a directory; the colour-mix tables are computed afresh\n"
+        "crarray.cgf: Is a directory; the colour-mix tables are not saved and will be computed "
+        "again\n");
     fs::remove(blend::mixcachefile);
     EXPECT_EQ(leftovers(), "");
 }
@@ -249,7 +257,8 @@ TEST_F(MixTables, NamedPipeCacheIsReplacedWithoutWaiting) {
     blend::buildmixtables();
     const std::string told = ::testing::internal::GetCapturedStderr();
     alarm(0);
-    EXPECT_NE(told.find("crarray.cgf: not a regular file (a named pipe)"), std::string::npos) << told;
+    EXPECT_NE(told.find("crarray.cgf: not a regular file (a named pipe)"), std::string::npos)
+        << told;
     EXPECT_TRUE(fs::is_regular_file(blend::mixcachefile));
     EXPECT_EQ(readfile(blend::mixcachefile), good);
 }
@@ -267,7 +276,7 @@ TEST_F(MixTables, TrueColourWithoutCacheLeavesPairTablesZero) {
 // With the display open on the headless screen: the progress frames reach the
 // screen, and a run that finds the cache shows none.
 class MixProgress : public testsupport::DisplayTest {
-protected:
+  protected:
     void SetUp() override {
         DisplayTest::SetUp();
         blendtest::unbuildtables();

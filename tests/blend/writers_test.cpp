@@ -20,7 +20,7 @@ const auto* scratch = ::testing::AddGlobalTestEnvironment(new blendtest::Scratch
 const std::vector<std::uint8_t> sprite8 = {3, 2, 30, 0, 255, 39, 100, 16};
 
 class Writers8 : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         blendtest::defaulttables();
         display::bytesperpixel = 1;
@@ -44,7 +44,10 @@ struct Rule {
 TEST_F(Writers8, EverySpriteRuleOfTheFourModes) {
     const Rule rules[] = {
         {1, true, [](int, int s, int k) { return int(multiplytable[k][s]); }},
-        {2, false, [](int d, int s, int k) { return int(multiplytable[d][screentable[k][inversetable[s]]]); }},
+        {2, false,
+         [](int d, int s, int k) {
+             return int(multiplytable[d][screentable[k][inversetable[s]]]);
+         }},
         {3, false, [](int d, int s, int k) { return int(screentable[d][multiplytable[k][s]]); }},
         {4, false,
          [](int d, int s, int k) {
@@ -66,7 +69,8 @@ TEST_F(Writers8, EverySpriteRuleOfTheFourModes) {
                 int want = before;
                 if (sx >= 0 && sx < 3 && sy >= 0 && sy < 2) {
                     const int s = sprite8[2 + sy * 3 + sx];
-                    if (s != 255 && (s != 0 || rule.drawszero)) want = rule.expected(before, s, colour);
+                    if (s != 255 && (s != 0 || rule.drawszero))
+                        want = rule.expected(before, s, colour);
                 }
                 ASSERT_EQ(bank(x, y), want) << x << "," << y;
             }
@@ -86,8 +90,8 @@ TEST_F(Writers8, WhiteBankPixelStaysWhiteUnderScreenedText) {
     blendtest::Bank bank(4, 3, 1, 255);
     blend::setblendmode(3);
     blend::glyphwriter(0, 0, sprite8.data(), 14);
-    EXPECT_EQ(bank(0, 0), 15);    // white screened with anything is white
-    EXPECT_EQ(bank(1, 0), 255);   // transparent pixel: untouched
+    EXPECT_EQ(bank(0, 0), 15);      // white screened with anything is white
+    EXPECT_EQ(bank(1, 0), 255);     // transparent pixel: untouched
     blend::screenpixel(3, 2, 255);  // colour 255 looked up as white too
     EXPECT_EQ(bank(3, 2), 15);
 }
@@ -161,7 +165,8 @@ TEST_F(Writers8, PlacementWrapsNegativeCoordinatesAndRowsPastTheBottom) {
 TEST_F(Writers8, FarOffStartsNeverWriteOutsideTheBank) {
     const std::vector<std::uint8_t> block = {2, 2, 30, 30, 30, 30};
     for (int mode = 1; mode <= 4; ++mode)
-        for (auto [x, y] : {std::pair{-1000, 0}, {0, -1000}, {1000, 2}, {3, 1000}, {1 << 30, 1 << 30}}) {
+        for (auto [x, y] :
+             {std::pair{-1000, 0}, {0, -1000}, {1000, 2}, {3, 1000}, {1 << 30, 1 << 30}}) {
             blendtest::Bank bank(10, 6);
             blend::setblendmode(mode);
             blend::glyphwriter(x, y, block.data(), 15);
@@ -180,10 +185,14 @@ TEST(WritersTrueColour, ChannelArithmeticOfEveryModeAndPixelWriter) {
     const int d[3] = {10, 120, 250};
     auto mix = [](int mode, int s, int d, int k) {
         switch (mode) {
-            case 1: return (k * s) >> 8;
-            case 2: return (d * (255 - (((255 - k) * s) >> 8))) >> 8;
-            case 3: return 255 - (((255 - ((k * s) >> 8)) * (255 - d)) >> 8);
-            default: return 255 - (((255 - ((d * (255 - s)) >> 8)) * (255 - ((k * s) >> 8))) >> 8);
+            case 1:
+                return (k * s) >> 8;
+            case 2:
+                return (d * (255 - (((255 - k) * s) >> 8))) >> 8;
+            case 3:
+                return 255 - (((255 - ((k * s) >> 8)) * (255 - d)) >> 8);
+            default:
+                return 255 - (((255 - ((d * (255 - s)) >> 8)) * (255 - ((k * s) >> 8))) >> 8);
         }
     };
     for (int bpp : {3, 4})

@@ -34,7 +34,8 @@ TEST(ReadFailure, EachLoaderNamesTheFileAndFallsBack) {
     // Every forward set present in its coarse binning, one bin each.
     for (int gevc : momenta)
         for (int sign = 0; sign <= 1; ++sign)
-            dir.writeat(forwardpath(results, gevc, sign, Binning::coarse), "0.5 0.6 0.03 0.06 7777 5\n");
+            dir.writeat(forwardpath(results, gevc, sign, Binning::coarse),
+                        "0.5 0.6 0.03 0.06 7777 5\n");
     dir.writeat(swparpath(results, 3, 0, Binning::coarse), "#\n#\n#\n#\n1000 2 3 4 5 6 7\n");
     const std::string las = results + "/las.csv", map = results + "/map.dat";
     const std::string fineforward = forwardpath(results, 3, 0, Binning::fine);
@@ -56,7 +57,8 @@ TEST(ReadFailure, EachLoaderNamesTheFileAndFallsBack) {
          [&](Problems& p) {
              BinList bins;
              arrayinit(bins);
-             return loadforward(results, bins, &p).complete && bins.count == 8 && bins[0].w == 7.777;
+             return loadforward(results, bins, &p).complete && bins.count == 8 &&
+                    bins[0].w == 7.777;
          }},
         {fineparams,
          [&](Problems& p) {

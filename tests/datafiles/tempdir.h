@@ -9,7 +9,7 @@
 #include <string_view>
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "pvdata-XXXXXX").string();
         if (char* made = mkdtemp(pattern.data())) root_ = made;
@@ -37,6 +37,6 @@ public:
         write(std::filesystem::relative(full, root_).string(), bytes);
     }
 
-private:
+  private:
     std::string root_;
 };

@@ -25,7 +25,9 @@ std::vector<std::uint8_t> readbytes(const std::string& path) {
 std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);
 }
-std::uint32_t u16(const std::vector<std::uint8_t>& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
+std::uint32_t u16(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | (b[at + 1] << 8);
+}
 
 class Bmp : public DisplayTest {};
 
@@ -42,8 +44,8 @@ TEST_F(Bmp, WholeScreenInEightBitMode) {
     EXPECT_EQ(b[0], 'B');
     EXPECT_EQ(b[1], 'M');
     const std::pair<std::size_t, std::uint32_t> fields[] = {
-        {2, 308278}, {6, 0}, {10, 1078}, {14, 40}, {18, 640}, {22, 480},
-        {30, 0}, {34, 307200}, {38, 3780}, {42, 3780}, {46, 0}, {50, 0}};
+        {2, 308278}, {6, 0},       {10, 1078}, {14, 40},   {18, 640}, {22, 480},
+        {30, 0},     {34, 307200}, {38, 3780}, {42, 3780}, {46, 0},   {50, 0}};
     for (auto [at, value] : fields) EXPECT_EQ(u32(b, at), value) << "offset " << at;
     EXPECT_EQ(u16(b, 26), 1u);
     EXPECT_EQ(u16(b, 28), 8u);
@@ -117,8 +119,8 @@ TEST_F(Bmp, TrueColourWritesTwentyFourBitRows) {
     EXPECT_EQ(u32(b, 38), 2834u);
     EXPECT_EQ(u32(b, 42), 2834u);
     EXPECT_EQ(std::vector<std::uint8_t>(b.begin() + 54, b.end()),
-              (std::vector<std::uint8_t>{0x56, 0x34, 0x12, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                         0, 0, 0, 0, 0, 0, 0xEF, 0xCD, 0xAB, 0, 0, 0}));
+              (std::vector<std::uint8_t>{0x56, 0x34, 0x12, 0, 0, 0, 0,    0,    0,    0, 0, 0,
+                                         0,    0,    0,    0, 0, 0, 0xEF, 0xCD, 0xAB, 0, 0, 0}));
 }
 
 TEST_F(Bmp, FileThatCannotBeCreatedIsSkipped) {
@@ -146,9 +148,11 @@ TEST_F(Bmp, AnIndependentReaderSeesTheSameImage) {
     const std::string script =
         std::string(python) +
         " -c \"from PIL import Image\n"
-        "im = Image.open('f.bmp'); assert im.size == (7, 9) and im.mode == 'P', (im.size, im.mode)\n"
+        "im = Image.open('f.bmp'); assert im.size == (7, 9) and im.mode == 'P', (im.size, "
+        "im.mode)\n"
         "rgb = im.convert('RGB')\n"
-        "rows = [''.join({(0,0,0):'.',(255,0,0):'r',(0,255,0):'g',(0,0,255):'b'}[rgb.getpixel((x, y))]"
+        "rows = [''.join({(0,0,0):'.',(255,0,0):'r',(0,255,0):'g',(0,0,255):'b'}[rgb.getpixel((x, "
+        "y))]"
         " for x in range(7)) for y in range(9)]\n"
         "print('|'.join(rows))\" > f.txt";
     ASSERT_EQ(std::system(script.c_str()), 0);

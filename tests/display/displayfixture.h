@@ -53,7 +53,7 @@ inline std::string readtext(const std::filesystem::path& path) {
 }
 
 class DisplayTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         resetdisplay();
         auto made = platform::headless::create(config());
@@ -83,7 +83,7 @@ protected:
 
     platform::headless::HeadlessBackend* h = nullptr;
 
-private:
+  private:
     std::filesystem::path home_, scratch_;
 };
 

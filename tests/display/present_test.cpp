@@ -14,7 +14,7 @@ using testsupport::DisplayTest;
 namespace {
 
 class Present : public DisplayTest {
-protected:
+  protected:
     void open(std::int32_t twobanks = 0) { dp::startgraphics(640, 480, "c", 1, twobanks); }
 };
 
@@ -124,9 +124,8 @@ TEST_F(Present, QuitRequestReturnsOne) {
 
 TEST_F(Present, ScriptedFramesArriveOnePerPump) {
     open();
-    h->script({{Event::keydown('S'), Event::mousemove(10, 20)},
-               {},
-               {Event::keyup('S'), Event::quit()}});
+    h->script(
+        {{Event::keydown('S'), Event::mousemove(10, 20)}, {}, {Event::keyup('S'), Event::quit()}});
     EXPECT_EQ(dp::dealwithmessages(), 0);
     EXPECT_TRUE(dp::keys['S'] & 0x80);
     EXPECT_EQ(dp::mousey, 20);

@@ -25,7 +25,8 @@ INSTANTIATE_TEST_SUITE_P(Depths, SlotDepth, ::testing::Values(1, 3, 4));
 
 TEST_P(SlotDepth, PixelsOutsideTheBankReadAsMinusOneAndAreNotWritten) {
     TestBank bank(7, 5, GetParam());
-    const int outside[][2] = {{-1, 0}, {7, 0}, {0, -1}, {0, 5}, {-2147483647 - 1, 2}, {3, 2147483647}};
+    const int outside[][2] = {{-1, 0},        {7, 0}, {0, -1}, {0, 5}, {-2147483647 - 1, 2},
+                              {3, 2147483647}};
     for (const auto& p : outside) {
         EXPECT_EQ(dp::getpixel(p[0], p[1]), -1);
         dp::putpixel(p[0], p[1], 0x0F0F0F);

@@ -32,15 +32,22 @@ TEST_P(RasterDepth, LineCasesWithClipping) {
         PixelSet expect;
     };
     const Case cases[] = {
-        {-10, 5, -1, 8, {}},                               // wholly left of the bank
-        {-10, 0, 10, 0, row(0, 0, 10)},                    // clipped at the left edge
-        {3.2f, 4.7f, 3.25f, 4.75f, {{3, 4}}},              // shorter than a pixel
+        {-10, 5, -1, 8, {}},                   // wholly left of the bank
+        {-10, 0, 10, 0, row(0, 0, 10)},        // clipped at the left edge
+        {3.2f, 4.7f, 3.25f, 4.75f, {{3, 4}}},  // shorter than a pixel
         {5, 5, 0, 0, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}},
-        {0, 0, 10, 3,
+        {0,
+         0,
+         10,
+         3,
          {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 1}, {6, 1}, {7, 2}, {8, 2}, {9, 2}, {10, 2}}},
-        {25, 3, 40, 3, row(3, 25, 29)},                    // clipped at the right edge
-        {2, -5, 2, 30, {{2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}, {2, 6}, {2, 7}, {2, 8}, {2, 9}}},
-        {0, 20, 5, 40, {}},                                // wholly below
+        {25, 3, 40, 3, row(3, 25, 29)},  // clipped at the right edge
+        {2,
+         -5,
+         2,
+         30,
+         {{2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}, {2, 6}, {2, 7}, {2, 8}, {2, 9}}},
+        {0, 20, 5, 40, {}},  // wholly below
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " -> " << c.x2 << "," << c.y2);
@@ -86,8 +93,13 @@ TEST_P(RasterDepth, LinesThroughHugeOrInvalidCoordinatesStayInTheBank) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float big = 3e38f;
     const float ends[][4] = {
-        {-big, -big, big, big}, {-1e30f, 5, 1e30f, 6}, {-inf, 3, inf, 3}, {nan, 1, 5, 5},
-        {0, 0, nan, nan},       {-5, -7, 40, 30},      {30.999f, 16.999f, -0.999f, -0.999f},
+        {-big, -big, big, big},
+        {-1e30f, 5, 1e30f, 6},
+        {-inf, 3, inf, 3},
+        {nan, 1, 5, 5},
+        {0, 0, nan, nan},
+        {-5, -7, 40, 30},
+        {30.999f, 16.999f, -0.999f, -0.999f},
         {1e7f, 1e7f + 1, -1e7f, -1e7f},
     };
     for (const auto& e : ends) dp::line(e[0], e[1], e[2], e[3], 0x7F7F7F);
@@ -112,7 +124,8 @@ TEST_P(RasterDepth, CircleOutlines) {
         for (auto [x, y] : p) {
             const double r = std::hypot(x - 15.0, y - 14.0);
             EXPECT_NEAR(r, 10.0, 0.75) << x << "," << y;
-            EXPECT_TRUE(p.count({30 - x, y}) && p.count({x, 28 - y}) && p.count({15 + (y - 14), 14 + (x - 15)}));
+            EXPECT_TRUE(p.count({30 - x, y}) && p.count({x, 28 - y}) &&
+                        p.count({15 + (y - 14), 14 + (x - 15)}));
         }
     }
     {
@@ -133,7 +146,8 @@ void plaincircle(float cx, float cy, float radius, std::int32_t colour) {
         const float r = v + 0.5f;
         return r > -2147483520.0f && r < 2147483520.0f ? static_cast<std::int32_t>(r) : -1;
     };
-    const auto limit = static_cast<float>(std::min(double(radius) / std::sqrt(2.0) + 1.0, double(radius)));
+    const auto limit =
+        static_cast<float>(std::min(double(radius) / std::sqrt(2.0) + 1.0, double(radius)));
     for (float i = 0.0f; i < limit && i < 16777216.0f; i += 1.0f) {
         const float s = std::sqrt(radius * radius - i * i);
         for (float a : {i, -i})
@@ -147,12 +161,21 @@ void plaincircle(float cx, float cy, float radius, std::int32_t colour) {
 TEST(CircleWalk, PaintsWhatTheWalkOverEveryStepPaints) {
     constexpr int w = 64, h = 48;
     std::vector<std::array<float, 3>> circles = {
-        {32, 24, 20}, {32.4f, 23.6f, 7.3f}, {-5, 10, 30.5f}, {70, -3, 12}, {32, 24, 1000.25f},
+        {32, 24, 20},
+        {32.4f, 23.6f, 7.3f},
+        {-5, 10, 30.5f},
+        {70, -3, 12},
+        {32, 24, 1000.25f},
         // Arcs of very large circles crossing the bank: near the top, the side, a corner.
-        {32, 24 + 1e5f - 10, 1e5f}, {-3e4f + 20, 24, 3e4f}, {-5e4f, -5e4f, 70710.f},
+        {32, 24 + 1e5f - 10, 1e5f},
+        {-3e4f + 20, 24, 3e4f},
+        {-5e4f, -5e4f, 70710.f},
         {w / 2.0f, 1e6f + 30, 1e6f},
         // Edges met exactly, half-pixel centres, and tiny rings.
-        {0, 0, 47}, {63.5f, 47.5f, 16}, {-0.5f, 24, 0.6f}, {10, 10, 3.999f}};
+        {0, 0, 47},
+        {63.5f, 47.5f, 16},
+        {-0.5f, 24, 0.6f},
+        {10, 10, 3.999f}};
     std::uint32_t seed = 12345;
     const auto next = [&seed](float lo, float hi) {
         seed = seed * 1664525u + 1013904223u;
@@ -189,7 +212,8 @@ TEST(CircleWalk, WorkIsBoundedByTheBankNotTheRadius) {
     const std::int64_t bound = 8 * 2 * (w + h + 16);
     const float huge[] = {1e5f, 1e12f, 3e38f, std::numeric_limits<float>::infinity()};
     for (float r : huge) {
-        for (const auto& [cx, cy] : {std::pair{100.0f, 75.0f}, {100.0f, 75.0f + r}, {-r / 2, 75.0f}}) {
+        for (const auto& [cx, cy] :
+             {std::pair{100.0f, 75.0f}, {100.0f, 75.0f + r}, {-r / 2, 75.0f}}) {
             plotted = 0;
             dp::circle(cx, cy, r, 5);
             EXPECT_LE(plotted, bound) << cx << ", " << cy << ", r " << r;
@@ -205,9 +229,9 @@ TEST_P(RasterDepth, HspanFillsFromTheSmallerEndUpToTheLarger) {
     TestBank bank(12, 4, GetParam());
     dp::hspan(7, 3, 0, 0x050505);
     EXPECT_EQ(bank.painted(), row(0, 3, 6));
-    dp::hspan(5, 5, 1, 0x050505);   // empty
-    dp::hspan(-4, 0, 1, 0x050505);  // ends where the bank starts
-    dp::hspan(12, 30, 1, 0x050505); // starts past the right edge
+    dp::hspan(5, 5, 1, 0x050505);    // empty
+    dp::hspan(-4, 0, 1, 0x050505);   // ends where the bank starts
+    dp::hspan(12, 30, 1, 0x050505);  // starts past the right edge
     dp::hspan(0, 3, -1, 0x050505);
     dp::hspan(0, 3, 4, 0x050505);
     EXPECT_EQ(bank.painted(), row(0, 3, 6));

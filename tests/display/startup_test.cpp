@@ -15,9 +15,8 @@ using testsupport::DisplayTest;
 namespace {
 
 int count(const std::vector<std::string>& calls, const std::string& prefix) {
-    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const std::string& c) {
-        return c.rfind(prefix, 0) == 0;
-    }));
+    return static_cast<int>(std::count_if(
+        calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
 }
 
 TEST(ModeSearch, WidestWinsThenTallestRegardlessOfDepth) {
@@ -40,10 +39,11 @@ TEST(ModeSearch, WidestWinsThenTallestRegardlessOfDepth) {
 }
 
 class BigModes : public DisplayTest {
-protected:
+  protected:
     hl::Config config() override {
         hl::Config c;
-        c.modes = {{1024, 768, 8}, {1600, 1200, 16}, {1600, 1200, 8}, {1600, 900, 8}, {1280, 1024, 8}};
+        c.modes = {
+            {1024, 768, 8}, {1600, 1200, 16}, {1600, 1200, 8}, {1600, 900, 8}, {1280, 1024, 8}};
         c.desktop = {1600, 1200, 32};
         return c;
     }
@@ -84,15 +84,17 @@ TEST_F(BigModes, ChosenModeThatCannotBeSetIsFatalAndNothingSmallerIsTried) {
     EXPECT_EXIT(dp::startgraphics(0, 0, "c", 1, 0), testing::ExitedWithCode(1),
                 "\\[Oh sod it\\]: Going to exclude 1600x1200 ");
     const std::string text = log();
-    EXPECT_NE(text.find("Directdraw error DDERR_UNSUPPORTEDMODE @ -directxsetup,8bit - setting display mode\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find(
+            "Directdraw error DDERR_UNSUPPORTEDMODE @ -directxsetup,8bit - setting display mode\n"),
+        std::string::npos);
     // One attempt, then the fatal line: no smaller mode was tried.
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
     EXPECT_NE(text.find(" Going to exclude 1600x1200\n"), std::string::npos);
 }
 
 class TrueColourModes : public DisplayTest {
-protected:
+  protected:
     hl::Config config() override {
         hl::Config c;
         c.modes = {{800, 600, 24}, {800, 600, 32}, {640, 480, 32}};
@@ -142,8 +144,9 @@ TEST_F(Startup, PaletteThatCannotBeMadeIsLoggedAndTheDisplayStillOpens) {
     h->settime({2008, 3, 5, 14, 3, 22});
     h->fail(platform::headless::Op::createpalette);
     dp::startgraphics(640, 480, "c", 1, 0);
-    EXPECT_EQ(log(), "2008-Mar-05 14:03:22 Directdraw error DDERR_GENERIC @ -directxsetup,8bit - "
-                     "creating palette\n");
+    EXPECT_EQ(log(),
+              "2008-Mar-05 14:03:22 Directdraw error DDERR_GENERIC @ -directxsetup,8bit - "
+              "creating palette\n");
     EXPECT_NE(dp::shadpixels, nullptr);
     EXPECT_EQ(dp::paletteobject, platform::Palette::none);
 }
@@ -159,7 +162,8 @@ TEST_F(Startup, ReleaseGivesEverythingBackInOrder) {
     dp::startgraphics(640, 480, "c", 1, 1);
     const std::size_t before = h->calls().size();
     dp::releasedirectx();
-    const std::vector<std::string> tail(h->calls().begin() + static_cast<long>(before), h->calls().end());
+    const std::vector<std::string> tail(h->calls().begin() + static_cast<long>(before),
+                                        h->calls().end());
     EXPECT_EQ(tail, (std::vector<std::string>{"releasesurface primary", "releasesurface bank",
                                               "releasesurface bank", "releasepalette",
                                               "releasedisplay"}));
@@ -181,7 +185,9 @@ struct FatalCase {
     const char* text;
 };
 
-void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FatalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StartupFailure : public DisplayTest, public testing::WithParamInterface<FatalCase> {};
 
@@ -190,7 +196,8 @@ TEST_P(StartupFailure, IsFatalWithItsText) {
     if (c.op != hl::Op::count) h->fail(c.op, c.code, 1, c.skip);
     EXPECT_EXIT(dp::startgraphics(c.width, c.width * 3 / 4, "c", c.depth, c.twobanks),
                 testing::ExitedWithCode(1),
-                std::string("\\[Oh sod it\\]: ") + c.text + " \\(display released, 0 surfaces, 0 palettes\\)");
+                std::string("\\[Oh sod it\\]: ") + c.text +
+                    " \\(display released, 0 surfaces, 0 palettes\\)");
     EXPECT_NE(log().find(c.text), std::string::npos);
 }
 

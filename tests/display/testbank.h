@@ -16,12 +16,15 @@
 namespace testsupport {
 
 class TestBank {
-public:
+  public:
     static constexpr std::uint8_t guardbyte = 0xA5;
     static constexpr int guardsize = 4096;
 
     TestBank(int width, int height, int bpp, int extrapitch = 7)
-        : width_(width), height_(height), bpp_(bpp), pitch_(width * bpp + extrapitch),
+        : width_(width),
+          height_(height),
+          bpp_(bpp),
+          pitch_(width * bpp + extrapitch),
           memory_(static_cast<std::size_t>(2 * guardsize + pitch_ * height), guardbyte) {
         // Pixels start at 0, padding and guards keep the guard byte.
         for (int y = 0; y < height; ++y) {
@@ -50,7 +53,8 @@ public:
     // zones before and after, and the padding at the end of every row.
     bool outsideuntouched() const {
         for (int i = 0; i < guardsize; ++i) {
-            if (memory_[i] != guardbyte || memory_[memory_.size() - 1 - i] != guardbyte) return false;
+            if (memory_[i] != guardbyte || memory_[memory_.size() - 1 - i] != guardbyte)
+                return false;
         }
         for (int y = 0; y < height_; ++y) {
             const std::uint8_t* r = memory_.data() + guardsize + y * pitch_;
@@ -74,7 +78,7 @@ public:
         return out;
     }
 
-private:
+  private:
     int width_, height_, bpp_, pitch_;
     std::vector<std::uint8_t> memory_;
 };

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class AtomicFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "pvatomic-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -33,7 +33,8 @@ protected:
     std::string others() const {
         std::string names;
         for (const auto& e : fs::directory_iterator(dir))
-            if (e.path() != target && e.path().filename() != "kept") names += e.path().filename().string() + " ";
+            if (e.path() != target && e.path().filename() != "kept")
+                names += e.path().filename().string() + " ";
         return names;
     }
     fs::path dir, target;

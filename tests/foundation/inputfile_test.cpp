@@ -18,7 +18,7 @@ namespace fd = foundation;
 namespace {
 
 class InputFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "pvinput-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -93,7 +93,8 @@ TEST_F(InputFileTest, StreamEndsAtTheBoundHoweverTheFileGrows) {
     } cases[] = {
         {write("upto", "1234"), "5678", false, ""},
         {write("past", "1234"), "56789", true, dir + "/past: too large (9 bytes, at most 8)"},
-        {"/proc/self/pagemap", "", true, "/proc/self/pagemap: too large (grew past 8 bytes while read)"},
+        {"/proc/self/pagemap", "", true,
+         "/proc/self/pagemap: too large (grew past 8 bytes while read)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -102,7 +103,8 @@ TEST_F(InputFileTest, StreamEndsAtTheBoundHoweverTheFileGrows) {
         if (!c.appended.empty()) std::ofstream(c.path, std::ios::app) << c.appended;
         std::string got;
         char chunk[4096];
-        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in.file.get())) > 0;) got.append(chunk, n);
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in.file.get())) > 0;)
+            got.append(chunk, n);
         const int error = errno;
         EXPECT_EQ(std::ferror(in.file.get()) != 0, c.stops);
         if (c.stops) {

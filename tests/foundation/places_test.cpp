@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -24,7 +24,7 @@ TEST(CacheFolder, FollowsXdgCacheHomeThenHome) {
     const CacheCase cases[] = {
         {"/x/cache", "/home/u", "/x/cache/pionview"},
         {nullptr, "/home/u", "/home/u/.cache/pionview"},
-        {"", "/home/u", "/home/u/.cache/pionview"},             // empty counts as unset
+        {"", "/home/u", "/home/u/.cache/pionview"},                // empty counts as unset
         {"relative/cache", "/home/u", "/home/u/.cache/pionview"},  // only absolute paths count
         {nullptr, nullptr, ""},
         {nullptr, "", ""},
@@ -39,10 +39,11 @@ TEST(CacheFolder, FollowsXdgCacheHomeThenHome) {
 // A scratch folder as the working directory and as XDG_CACHE_HOME's parent; puts
 // everything back afterwards.
 class Places : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         home = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "pv_places_XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "pv_places_XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         scratch = pattern;
         std::filesystem::current_path(scratch);
@@ -90,7 +91,8 @@ TEST_F(Places, ReadingPrefersTheWorkingFolderThenTheCacheFolder) {
     EXPECT_EQ(foundation::inputpath("table.bin"), "table.bin");  // nowhere: the plain name
     std::filesystem::create_directories(scratch / "cache" / "pionview");
     std::ofstream(scratch / "cache" / "pionview" / "table.bin") << "x";
-    EXPECT_EQ(foundation::inputpath("table.bin"), (scratch / "cache" / "pionview" / "table.bin").string());
+    EXPECT_EQ(foundation::inputpath("table.bin"),
+              (scratch / "cache" / "pionview" / "table.bin").string());
     std::ofstream("table.bin") << "x";
     EXPECT_EQ(foundation::inputpath("table.bin"), "table.bin");
 }

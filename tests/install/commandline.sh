@@ -39,6 +39,15 @@ run 2 "$pionview" --window 640
 contains err "WIDTHxHEIGHT"
 run 0 "$pionfit" fit --help
 contains out "--quiet"
+# pionfit loads no drawing library (it starts in a few milliseconds); it hands plot
+# to its helper, but lists the options itself.
+! ldd "$pionfit" | grep -E -q 'cairo|pango|glib|fontconfig' ||
+  { ldd "$pionfit" >"$dir/out"; fail "pionfit links drawing libraries"; }
+run 0 "$pionfit" plot --help
+for option in --output --size --font-size --dpi --panels --theta --order --title --label \
+  --legend --show-params; do
+  contains out "$option"
+done
 
 # A data folder that is not there: named, status 1, nothing else tried.
 run 1 "$pionview" --data "$dir/absent"

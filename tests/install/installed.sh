@@ -1,7 +1,8 @@
 #!/bin/sh
 # An installation into a scratch prefix, used as a user would (run it under
 # withxvfb.sh): the installed files are there; pionfit reports on the installed
-# sample exactly as the build tree's pionfit does on the build's sample; the
+# sample exactly as the build tree's pionfit does on the build's sample, and plots
+# through its installed helper pionfit-plot while loading no drawing library itself; the
 # installed viewer runs from another working directory on a data folder without
 # font.dat (--data, the installed font), in a window of the size asked for, and
 # writes its screenshot at that size. With a data folder it may not write, the
@@ -18,9 +19,11 @@ fail() { echo "installed: $*" >&2; for f in "$dir"/out "$dir"/err; do [ -f "$f" 
 
 prefix=$dir/prefix
 cmake --install "$build" --prefix "$prefix" >"$dir/install.log" || { cat "$dir/install.log"; fail "cmake --install failed"; }
-for f in bin/pionview bin/pionfit share/pionview/font.dat share/man/man1/pionview.1 \
+for f in bin/pionview bin/pionfit libexec/pionview/pionfit-plot share/pionview/font.dat \
+         share/man/man1/pionview.1 \
          share/man/man1/pionfit.1 share/doc/pionview/README.md \
-         share/pionview/sample/VeskTaLASdata.csv share/pionview/sample/pimuProbMap.dat; do
+         share/pionview/sample/VeskTaLASdata.csv share/pionview/sample/pimuProbMap.dat \
+         share/pionview/sample/SYNTHETIC-SAMPLE.txt; do
   [ -s "$prefix/$f" ] || fail "$f not installed"
 done
 [ ! -e "$prefix/share/pionview/sample/font.dat" ] || fail "the sample carries its own font"
@@ -72,6 +75,13 @@ if [ "$mode" = everyday ]; then
   fail "installed pionfit report failed"
 "$build/pionfit/pionfit" report --data "$build/sample" >"$dir/built.txt"
 cmp -s "$dir/installed.txt" "$dir/built.txt" || fail "installed report differs from the build's"
+# plot through the installed helper, the same picture as the build's.
+(cd "$dir" && "$prefix/bin/pionfit" plot --data "$prefix/share/pionview/sample" --momentum 8 \
+   --charge plus --output installed.svg) || fail "installed pionfit plot failed"
+"$build/pionfit/pionfit" plot --data "$build/sample" --momentum 8 --charge plus --output "$dir/built.svg"
+cmp -s "$dir/installed.svg" "$dir/built.svg" || fail "installed plot differs from the build's"
+! ldd "$prefix/bin/pionfit" | grep -E -q 'cairo|pango|glib|fontconfig' ||
+  fail "pionfit loads drawing libraries: $(ldd "$prefix/bin/pionfit")"
 
 viewer 640 480
 [ "$(bmpsize "$data/piplus3gevc.bmp")" = 640x480 ] || fail "screenshot is not 640x480"

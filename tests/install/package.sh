@@ -1,8 +1,9 @@
 #!/bin/sh
 # The Debian package made by cpack in a build folder: it holds the programs, the
-# font, the manual pages and the sample; its dependencies were derived from the
-# programs (SDL2, the C++ runtime); unpacked into a scratch root, its pionfit
-# reports on its sample exactly as the build tree's does on the build's sample.
+# plotting helper, the font, the manual pages and the sample; its dependencies were
+# derived from the programs (SDL2, cairo, the C++ runtime); unpacked into a scratch
+# root, its pionfit reports on its sample and plots it exactly as the build tree's
+# does on the build's sample.
 #
 #   package.sh BUILD     (after cpack -G DEB in BUILD)
 set -eu
@@ -14,13 +15,14 @@ set -- "$build"/pionview_*.deb
 [ "$#" -eq 1 ] && [ -f "$1" ] || fail "expected one package in $build, found: $*"
 deb=$1
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$dir/files"
-for f in ./usr/bin/pionview ./usr/bin/pionfit ./usr/share/pionview/font.dat \
+for f in ./usr/bin/pionview ./usr/bin/pionfit ./usr/libexec/pionview/pionfit-plot \
+         ./usr/share/pionview/font.dat \
          ./usr/share/man/man1/pionview.1 ./usr/share/man/man1/pionfit.1 \
          ./usr/share/pionview/sample/VeskTaLASdata.csv; do
   grep -qx "$f" "$dir/files" || fail "$f missing from the package"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl2 libstdc++6; do
+for lib in libsdl2 libstdc++6 libcairo2; do
   echo "$depends" | grep -q "$lib" || fail "no $lib in Depends: $depends"
 done
 ! echo "$depends" | grep -q freetype || fail "FreeType is only needed to build: $depends"
@@ -30,6 +32,10 @@ dpkg -x "$deb" "$dir/root"
   fail "pionfit report from the package failed"
 "$build/pionfit/pionfit" report --data "$build/sample" >"$dir/built.txt"
 cmp -s "$dir/packaged.txt" "$dir/built.txt" || fail "the packaged report differs from the build's"
+"$dir/root/usr/bin/pionfit" plot --data "$dir/root/usr/share/pionview/sample" --momentum 8 \
+  --charge plus --output "$dir/packaged.svg" || fail "pionfit plot from the package failed"
+"$build/pionfit/pionfit" plot --data "$build/sample" --momentum 8 --charge plus --output "$dir/built.svg"
+cmp -s "$dir/packaged.svg" "$dir/built.svg" || fail "the packaged plot differs from the build's"
 version=$(dpkg-deb -f "$deb" Version)
 [ "$("$dir/root/usr/bin/pionview" --version)" = "pionview $version" ] || fail "pionview --version"
 echo "package ok: $(basename "$deb") ($depends)"

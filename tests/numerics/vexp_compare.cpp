@@ -98,12 +98,16 @@ int main(int argc, char** argv) {
     auto unit = [&rng] { return double(rng() >> 11) * 0x1.0p-53; };
     for (std::uint64_t i = 0; i < count; ++i) {
         switch (i % 3) {
-        case 0: t.add(-750.0 + 1460.0 * unit()); break;
-        case 1: t.add(-60.0 + 70.0 * unit()); break;
-        default: {
-            const std::uint64_t r = rng();
-            t.add(std::ldexp(1.0 + unit(), int(r % 71) - 60) * (r >> 63 ? -1.0 : 1.0));
-        }
+            case 0:
+                t.add(-750.0 + 1460.0 * unit());
+                break;
+            case 1:
+                t.add(-60.0 + 70.0 * unit());
+                break;
+            default: {
+                const std::uint64_t r = rng();
+                t.add(std::ldexp(1.0 + unit(), int(r % 71) - 60) * (r >> 63 ? -1.0 : 1.0));
+            }
         }
     }
     t.flush();

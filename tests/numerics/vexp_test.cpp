@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 using numerics::VexpForm;
@@ -67,8 +66,8 @@ TEST(Vexp, ChoosesTheFirstAgreeingFormAndLogsOnlyTheFallback) {
 // lanes of a full vector and in the leftover ones.
 TEST(Vexp, EveryLengthAndSpecialLane) {
     constexpr double inf = std::numeric_limits<double>::infinity();
-    const double pattern[] = {-3.5, 0.0, 710.0, -0.0, -746.0, 2.0, -709.5, std::nan(""),
-                              1e-300, -inf, 0.125, 600.0, -1.0, inf, -740.0};
+    const double pattern[] = {-3.5,   0.0,  710.0, -0.0,  -746.0, 2.0, -709.5, std::nan(""),
+                              1e-300, -inf, 0.125, 600.0, -1.0,   inf, -740.0};
     for (VexpForm f : vectorforms) {
         if (!numerics::vexpformavailable(f)) continue;
         const numerics::VexpFn fn = numerics::vexpformroutine(f);

@@ -102,6 +102,7 @@ TEST_F(PionFit, EveryCommandNamesTheLinesOfAMisreadFile) {
         {{"fit", "--momentum", "3", "--charge", "plus", "--iterations", "0"}, false},
         {{"fit", "--method", "newton", "--momentum", "3", "--charge", "plus"}, true},
         {{"fit", "--all", "--method", "newton", "--iterations", "2"}, true},
+        {{"fit", "--all", "--iterations", "1"}, true},
         {{"plot", "--momentum", "3", "--charge", "plus", "--output", svg}, false},
         {{"plot", "--all", "--output", pdf}, true},
     };

@@ -5,13 +5,16 @@
 
 #include "analysis/datasetfit.h"
 #include "datafiles/covariance.h"
+#include "pvversion.h"
 #include "tests/pionfit/pionfitfixture.h"
 
 namespace {
 
 using namespace pionfittest;
 
-const fs::path results(const fs::path& root) { return root / "FW_TaResults"; }
+const fs::path results(const fs::path& root) {
+    return root / "FW_TaResults";
+}
 
 // The fit's chi-square and yield recomputed here from the parameters it printed.
 void expectconsistent(const Json& f, const datafiles::BinList& bins, const numerics::Matrix& map) {
@@ -33,7 +36,8 @@ void expectconsistent(const Json& f, const datafiles::BinList& bins, const numer
 }
 
 TEST_F(PionFit, NewtonReachesTheMinimumOfEverySet) {
-    const Outcome r = run({"fit", "--all", "--method", "newton", "--json", "--data", data.string()});
+    const Outcome r =
+        run({"fit", "--all", "--method", "newton", "--json", "--data", data.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const Json j = Json::parse(r.out);
@@ -42,10 +46,10 @@ TEST_F(PionFit, NewtonReachesTheMinimumOfEverySet) {
     const numerics::Matrix map = datafiles::loadprobmap((data / "pimuProbMap.dat").string());
     for (const Json& f : j["fits"]) {
         SCOPED_TRACE(f["momentum"].dump() + f["charge"].dump());
-        EXPECT_EQ(keys(f), (std::vector<std::string>{"momentum", "charge", "iterations", "steps",
-                                                     "params", "method", "converged", "status",
-                                                     "edm", "chisquare", "bins", "ndf", "pvalue",
-                                                     "errors", "correlation", "yield", "correlated"}));
+        EXPECT_EQ(keys(f), (std::vector<std::string>{
+                               "momentum", "charge", "iterations", "steps", "params", "method",
+                               "converged", "status", "edm", "chisquare", "bins", "ndf", "pvalue",
+                               "errors", "correlation", "yield", "correlated"}));
         EXPECT_EQ(f["method"], "newton");
         EXPECT_TRUE(f["converged"].get<bool>());
         const double chisquare = f["chisquare"];
@@ -55,7 +59,7 @@ TEST_F(PionFit, NewtonReachesTheMinimumOfEverySet) {
         // A minimum: a tenth of an error either way along any parameter raises the
         // chi-square by about 0.01 x (its own curvature share), never lowers it.
         const int gevc = f["momentum"], sign = f["charge"] == "plus" ? 0 : 1;
-        analysis::DataSetProblem problem(bins, gevc, sign);
+        analysis::DataSetProblem problem(bins, {gevc, sign});
         std::vector<double> c = f["params"].get<std::vector<double>>();
         for (std::size_t i = 0; i < 7; ++i) {
             const double e = f["errors"][i].get<double>();
@@ -79,8 +83,8 @@ TEST_F(PionFit, MapThatFailsWhenReadGivesNoFitYield) {
     const fs::path map = data / "pimuProbMap.dat";
     fs::remove(map);
     fs::create_symlink("/proc/self/mem", map);
-    const Outcome r = run({"fit", "--method", "newton", "--json", "--data", data.string(), "--momentum", "3",
-                           "--charge", "plus"});
+    const Outcome r = run({"fit", "--method", "newton", "--json", "--data", data.string(),
+                           "--momentum", "3", "--charge", "plus"});
     ASSERT_EQ(r.status, 0) << r.err;
     const Json f = Json::parse(r.out);
     EXPECT_TRUE(f["converged"].get<bool>());
@@ -88,8 +92,8 @@ TEST_F(PionFit, MapThatFailsWhenReadGivesNoFitYield) {
 }
 
 TEST_F(PionFit, DefaultMethodIsTheViewersFitAndErrorsOnlyAddFields) {
-    const std::vector<std::string> base = {"fit", "--data", data.string(), "--momentum", "5",
-                                           "--charge", "minus", "--iterations", "3"};
+    const std::vector<std::string> base = {"fit",      "--data", data.string(),  "--momentum", "5",
+                                           "--charge", "minus",  "--iterations", "3"};
     const Outcome plain = run(base);
     std::vector<std::string> steepest = base;
     steepest.insert(steepest.end(), {"--method", "steepest"});
@@ -110,8 +114,8 @@ TEST_F(PionFit, DefaultMethodIsTheViewersFitAndErrorsOnlyAddFields) {
 }
 
 TEST_F(PionFit, NewtonTextShowsEachIteration) {
-    const Outcome r = run({"fit", "--data", data.string(), "--method", "newton", "--momentum",
-                           "12", "--charge", "minus"});
+    const Outcome r = run({"fit", "--data", data.string(), "--method", "newton", "--momentum", "12",
+                           "--charge", "minus"});
     ASSERT_EQ(r.status, 0) << r.err;
     int lines = 0;
     double lastchi = 1e300;
@@ -132,9 +136,10 @@ TEST_F(PionFit, NewtonTextShowsEachIteration) {
 
 // Replaces the parameter file of a data set (fine binning) by the given parameters.
 void writeparams(const fs::path& data, int gevc, int sign, const std::string& line) {
-    std::ofstream(datafiles::swparpath(results(data).string(), gevc, sign,
-                                       datafiles::Binning::fine))
-        << "h\nh\nh\nh\n" << line << "\n";
+    std::ofstream(
+        datafiles::swparpath(results(data).string(), gevc, sign, datafiles::Binning::fine))
+        << "h\nh\nh\nh\n"
+        << line << "\n";
 }
 
 TEST_F(PionFit, FailedFitsWriteNothingUnlessForced) {
@@ -145,7 +150,8 @@ TEST_F(PionFit, FailedFitsWriteNothingUnlessForced) {
         std::vector<std::string> extra;
         const char* message;
     } cases[] = {
-        {"iteration limit", {"--momentum", "3", "--charge", "plus", "--iterations", "1"},
+        {"iteration limit",
+         {"--momentum", "3", "--charge", "plus", "--iterations", "1"},
          "iteration limit"},
         // With c_6 = 0 the angular parameters c_7 and c_8 have no effect.
         {"singular", {"--momentum", "5", "--charge", "plus"}, "singular"},
@@ -165,8 +171,8 @@ TEST_F(PionFit, FailedFitsWriteNothingUnlessForced) {
     for (const Case& c : cases) {
         for (bool force : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (force ? " forced" : ""));
-            std::vector<std::string> args = {"fit", "--data", d, "--method", "newton", "--json",
-                                             "--write", out.string()};
+            std::vector<std::string> args = {"fit",    "--data", d,         "--method",
+                                             "newton", "--json", "--write", out.string()};
             args.insert(args.end(), c.extra.begin(), c.extra.end());
             if (force) args.push_back("--force");
             fs::remove(out);
@@ -181,6 +187,38 @@ TEST_F(PionFit, FailedFitsWriteNothingUnlessForced) {
             EXPECT_FALSE(fs::exists(out.string() + ".pionfit-new"));
         }
     }
+}
+
+// A parameter file holding a number beyond the range of a double: the steepest fit
+// ends with a message and status 1 and writes no parameter file, forced or not; with
+// --all the other data sets are still fitted and written.
+TEST_F(PionFit, SteepestFitNeverWritesANonFiniteParameter) {
+    writeparams(data, 3, 0, "1e999 0.9 3.6 1.4 4 0.08 9");
+    const fs::path out = scratch / "out.dat";
+    for (bool force : {false, true}) {
+        SCOPED_TRACE(force ? "forced" : "not forced");
+        std::vector<std::string> args = {"fit", "--data",   data.string(), "--momentum",
+                                         "3",   "--charge", "plus",        "--iterations",
+                                         "2",   "--json",   "--write",     out.string()};
+        if (force) args.push_back("--force");
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err,
+                  "pionfit: the fit of 3 GeV/c pi+ ended with a chi-square or parameter that is "
+                  "not a finite number; no parameter file written\n");
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_TRUE(Json::parse(r.out)["params"][0].is_null());
+    }
+    const fs::path layout = scratch / "layout";
+    const Outcome all = run({"fit", "--data", data.string(), "--all", "--iterations", "1",
+                             "--write-params", layout.string(), "--force"});
+    EXPECT_EQ(all.status, 1);
+    EXPECT_NE(all.err.find("ended without a finite result: 3 GeV/c pi+ (a chi-square or parameter "
+                           "that is not a finite number)\n"),
+              std::string::npos)
+        << all.err;
+    EXPECT_FALSE(datafiles::loadswpar(results(layout).string(), 3, 0));
+    EXPECT_TRUE(datafiles::loadswpar(results(layout).string(), 3, 1));
 }
 
 TEST_F(PionFit, WriteParamsMakesADataLayout) {
@@ -222,12 +260,15 @@ TEST_F(PionFit, WriteParamsMakesADataLayout) {
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_NE(slurp(input), before);
     EXPECT_NE(slurp(input).find("converged"), std::string::npos);
+    // Its header names the program and its version, as after a steepest fit.
+    EXPECT_NE(slurp(input).find(std::string("fitted by pionfit ") + pv::version + "\n"),
+              std::string::npos);
 }
 
 TEST_F(PionFit, CorrelatedForwardErrors) {
     const std::string d = data.string();
-    const std::vector<std::string> args = {"fit", "--data", d, "--method", "newton", "--json",
-                                           "--momentum", "3", "--charge", "minus"};
+    const std::vector<std::string> args = {"fit",    "--data",     d,   "--method", "newton",
+                                           "--json", "--momentum", "3", "--charge", "minus"};
     const Outcome plain = run(args);
     std::vector<std::string> correlated = args;
     correlated.push_back("--correlated");
@@ -239,16 +280,17 @@ TEST_F(PionFit, CorrelatedForwardErrors) {
     EXPECT_NE(a["chisquare"], b["chisquare"]);
 
     // Files that cannot be used: each a clear error that names the file.
-    const std::string cov = datafiles::covpath(results(data).string(), 3, 1, datafiles::Binning::fine);
+    const std::string cov =
+        datafiles::covpath(results(data).string(), 3, 1, datafiles::Binning::fine);
     const int n = 120;
     auto matrix = [&](double offdiagonal01, double offdiagonal10, int size) {
         std::string text = "1 " + std::to_string(size) + " " + std::to_string(size) + "\n";
         for (int i = 0; i < size; ++i)
             for (int j = 0; j < size; ++j)
-                text += (i == j                ? "1e-4"
-                         : i == 0 && j == 1    ? std::to_string(offdiagonal01)
-                         : i == 1 && j == 0    ? std::to_string(offdiagonal10)
-                                               : std::string("0")) +
+                text += (i == j             ? "1e-4"
+                         : i == 0 && j == 1 ? std::to_string(offdiagonal01)
+                         : i == 1 && j == 0 ? std::to_string(offdiagonal10)
+                                            : std::string("0")) +
                         (j + 1 == size ? "\n" : " ");
         return text;
     };

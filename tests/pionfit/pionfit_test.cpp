@@ -14,7 +14,8 @@ using namespace pionfittest;
 std::string leftbeside(const fs::path& folder, const std::string& prefix) {
     std::string names;
     for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().rfind(prefix, 0) == 0) names += entry.path().filename().string() + " ";
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            names += entry.path().filename().string() + " ";
     return names;
 }
 
@@ -77,9 +78,9 @@ TEST_F(PionFit, ReportJsonShapeAndValues) {
                 EXPECT_EQ(s["chisquare"][parts[selector]].get<double>(),
                           analysis::chisquare(params->data(), fit));
             }
-            EXPECT_EQ(
-                s["yield"]["fit"].get<double>(),
-                analysis::fityield(analysis::swmodel, params->data(), gevc, map, 0.02, 0.008, 20.0));
+            EXPECT_EQ(s["yield"]["fit"].get<double>(),
+                      analysis::fityield(analysis::swmodel, params->data(), gevc, map, 0.02, 0.008,
+                                         20.0));
         }
 }
 
@@ -146,7 +147,8 @@ TEST_F(PionFit, FitLowersTheChiSquareAndWritesAParameterFile) {
     // Its header says what was fitted.
     EXPECT_NE(slurp(written).find("8 GeV/c pi-"), std::string::npos);
     // and by which version of the program.
-    EXPECT_NE(slurp(written).find(std::string("fitted by pionfit ") + pv::version), std::string::npos);
+    EXPECT_NE(slurp(written).find(std::string("fitted by pionfit ") + pv::version),
+              std::string::npos);
 }
 
 TEST_F(PionFit, FitTextShowsEachStep) {
@@ -239,29 +241,6 @@ TEST_F(PionFit, MissingForwardDataSet) {
 
 }  // namespace
 
-namespace {
-
-// Replaces the file at the path with something that is not an ordinary,
-// readable file of sane size.
-enum class Stand { fifo, zerodevice, folder, huge, failsread };
-
-void standin(const fs::path& path, Stand kind) {
-    fs::remove(path);
-    switch (kind) {
-        case Stand::fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
-        case Stand::zerodevice: fs::create_symlink("/dev/zero", path); break;
-        case Stand::folder: fs::create_directory(path); break;
-        case Stand::huge:  // sparse: takes no room on the disk
-            std::ofstream(path).close();
-            fs::resize_file(path, 65 * 1024 * 1024);
-            break;
-        // Opens as an ordinary, empty file; its first read fails with EIO.
-        case Stand::failsread: fs::create_symlink("/proc/self/mem", path); break;
-    }
-}
-
-}  // namespace
-
 // Pipes, endless devices, folders and oversized files in place of a data file are
 // refused at once, named with the reason; a file whose read fails is refused the
 // same way, with nothing of it kept. A fine file that is refused falls back
@@ -342,8 +321,42 @@ TEST_F(PionFit, FullDiskKeepsTheEarlierParameterFile) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, previous);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot write " + written.string() + ": File too large"), std::string::npos)
+    EXPECT_NE(r.err.find("cannot write " + written.string() + ": File too large"),
+              std::string::npos)
         << r.err;
     EXPECT_EQ(slurp(written), "earlier\n");
     EXPECT_EQ(leftbeside(scratch, "fitted.dat."), "");
+}
+
+// pionfit draws through pionfit-plot, beside it or in the installed helpers' folder.
+// Without the helper, plot alone fails, saying where it looked, and writes nothing;
+// its help and every other command still work.
+TEST_F(PionFit, PlotFindsItsHelperOrSaysWhereItLooked) {
+    const fs::path bin = scratch / "bin", alone = bin / "pionfit", picture = scratch / "p.svg";
+    fs::create_directories(bin);
+    fs::copy_file(PIONFIT_PATH, alone);
+    const std::vector<std::string> plot = {"plot",       "--data",   data.string(),
+                                           "--momentum", "8",        "--charge",
+                                           "plus",       "--output", picture.string()};
+    const Outcome missing = runprogram(alone.c_str(), plot, scratch);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err,
+              "pionfit: plot needs the program pionfit-plot, which is not installed "
+              "(looked for " +
+                  (bin / "pionfit-plot").string() + " or " +
+                  (bin / pv::helpersfrombin / "pionfit-plot").string() + ")\n");
+    EXPECT_EQ(missing.out, "");
+    EXPECT_FALSE(fs::exists(picture));
+    const Outcome help = runprogram(alone.c_str(), {"plot", "--help"}, scratch);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--output"), std::string::npos) << help.out;
+    EXPECT_EQ(runprogram(alone.c_str(), {"report", "--data", data.string()}, scratch).status, 0);
+
+    const fs::path helpers = bin / pv::helpersfrombin;
+    fs::create_directories(helpers);
+    fs::copy_file(fs::path(PIONFIT_PATH).parent_path() / "pionfit-plot", helpers / "pionfit-plot");
+    const Outcome installed = runprogram(alone.c_str(), plot, scratch);
+    EXPECT_EQ(installed.status, 0) << installed.err;
+    EXPECT_EQ(installed.err, "");
+    EXPECT_GT(fs::file_size(picture), 1000u);
 }

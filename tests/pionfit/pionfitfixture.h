@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,13 +23,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analysis/objective.h"
+#include "analysis/yield.h"
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
 #include "datafiles/paths.h"
 #include "datafiles/probmap.h"
 #include "datafiles/swpar.h"
-#include "analysis/objective.h"
-#include "analysis/yield.h"
 
 extern char** environ;
 
@@ -53,7 +54,7 @@ inline std::string slurp(const fs::path& p) {
 // the scratch directory. Its standard input is a pipe that stays open and silent: a
 // program that read it would hang and be stopped after 60 s.
 inline Outcome runprogram(const char* program, const std::vector<std::string>& args,
-                   const fs::path& scratch) {
+                          const fs::path& scratch) {
     Outcome r;
     const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
     int in[2];
@@ -139,6 +140,34 @@ class PionFit : public ::testing::Test {
 
     fs::path scratch, data;
 };
+
+// Replaces the file at the path with something that is not an ordinary,
+// readable file of sane size.
+enum class Stand { fifo, zerodevice, folder, huge, failsread };
+
+inline void standin(const fs::path& path, Stand kind) {
+    fs::remove(path);
+    switch (kind) {
+        case Stand::fifo:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            break;
+        case Stand::zerodevice:
+            fs::create_symlink("/dev/zero", path);
+            break;
+        case Stand::folder:
+            fs::create_directory(path);
+            break;
+        case Stand::huge:  // sparse: takes no room on the disk
+            std::ofstream(path).close();
+            fs::resize_file(path, 65 * 1024 * 1024);
+            break;
+        // Opens as an ordinary, empty file; its first read fails with EIO (tests run as
+        // root, whom a file of mode 000 would not stop).
+        case Stand::failsread:
+            fs::create_symlink("/proc/self/mem", path);
+            break;
+    }
+}
 
 inline std::vector<std::string> keys(const Json& o) {
     std::vector<std::string> k;

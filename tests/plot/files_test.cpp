@@ -14,140 +14,44 @@
 #include <string>
 #include <vector>
 
+#include "analysis/datasetfit.h"
+#include "analysis/objective.h"
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
 #include "datafiles/paths.h"
 #include "datafiles/swpar.h"
-#include "analysis/datasetfit.h"
 #include "numerics/lmfit.h"
-#include "analysis/objective.h"
 #include "plot/dataset.h"
 #include "plot/layout.h"
 #include "plot/output.h"
 #include "plot/render.h"
+#include "tests/plot/plotfixture.h"
+#include "tests/plot/readback.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// Single quotes for the shell.
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// The system's Python, where Debian's imaging library is installed.
-constexpr const char* python = "/usr/bin/python3";
-
-fs::path base() { return fs::temp_directory_path() / ("plotfiles-test-" + std::to_string(::getpid())); }
-
-bool have(const char* program) {
-    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-class PlotFiles : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        fs::remove_all(base());
-        fs::create_directories(base());
-        ASSERT_EQ(std::system((quote(SAMPLEDATA_PATH) + " " + quote((base() / "sample").string())).c_str()), 0);
-    }
-    static void TearDownTestSuite() {
-        fs::remove_all(base());
-        plot::releasefontcaches();
-    }
-
-    void SetUp() override {
-        scratch = base() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(scratch);
-        data = (base() / "sample").string();
-    }
-    void TearDown() override { fs::remove_all(scratch); }
-
-    // Runs a command line through the shell, input from /dev/null, output and errors
-    // kept in out and err; returns the exit status (-1 when it did not exit).
-    int sh(const std::string& command) {
-        const int s = std::system((command + " </dev/null >" + quote((scratch / "out").string()) + " 2>" +
-                                   quote((scratch / "err").string()))
-                                      .c_str());
-        out = slurp(scratch / "out");
-        err = slurp(scratch / "err");
-        return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    }
-    int pionfit(const std::vector<std::string>& args) {
-        std::string command = quote(PIONFIT_PATH);
-        command += " --data ";
-        command += quote(data);
-        for (const std::string& a : args) {
-            command += ' ';
-            command += quote(a);
-        }
-        return sh(command);
-    }
-
-    // The bins of one set as the program reads them.
-    plot::DataSetInput input(int gevc, int sign) {
-        datafiles::BinList bins;
-        foundation::arrayinit(bins);
-        EXPECT_TRUE(datafiles::loadlas(data + "/VeskTaLASdata.csv", bins));
-        EXPECT_TRUE(datafiles::loadforward(data + "/FW_TaResults", bins).complete);
-        plot::DataSetInput in;
-        in.gevc = gevc;
-        in.sign = sign;
-        for (std::uint32_t i = 0; i < bins.count; ++i)
-            if (analysis::binselected(bins[i], gevc, sign, 0)) in.bins.push_back(bins[i]);
-        return in;
-    }
-
-    // Number of path elements of an SVG file whose style has all the given parts.
-    int svgpaths(const fs::path& svg, const std::vector<std::string>& parts) {
-        std::ofstream script(scratch / "count.py");
-        script << "import xml.etree.ElementTree as ET\n"
-               << "n = 0\n"
-               << "for e in ET.parse('" << svg.string() << "').iter('{http://www.w3.org/2000/svg}path'):\n"
-               << "    s = e.get('style', '').replace(' ', '')\n"
-               << "    n += all(p in s for p in [";
-        for (const std::string& p : parts) script << "'" << p << "',";
-        script << "])\nprint(n)\n";
-        script.close();
-        EXPECT_EQ(sh(std::string(python) + " " + quote((scratch / "count.py").string())), 0) << err;
-        return std::atoi(out.c_str());
-    }
-    // A data point's error bars, and a piece of the model's band (vermillion, a quarter opaque).
-    const std::vector<std::string> errorbar = {"fill:none", "stroke:rgb(0%,0%,0%)"};
-    const std::vector<std::string> band = {"fill:rgb(83.5%,36.9%,0%)", "fill-opacity:0.25"};
-
-    // Files beside the outputs that a failed or finished write must not leave behind.
-    std::vector<std::string> leftovers() {
-        std::vector<std::string> found;
-        for (const auto& e : fs::recursive_directory_iterator(scratch))
-            if (e.path().filename().string().find(".part-") != std::string::npos) found.push_back(e.path());
-        return found;
-    }
-
-    fs::path scratch;
-    std::string data, out, err;
-};
+using namespace plottest;
 
 TEST_F(PlotFiles, PngHasTheSizeAskedForAndInkInEveryPanel) {
     if (std::system((std::string(python) + " -c 'import PIL' 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "no Python imaging library";
     const fs::path png = scratch / "set.png";
-    ASSERT_EQ(pionfit({"plot", "--momentum", "8", "--charge", "plus", "--output", png.string(), "--width", "1200",
-                       "--height", "900"}),
+    ASSERT_EQ(pionfit({"plot", "--momentum", "8", "--charge", "plus", "--output", png.string(),
+                       "--size", "1200x900pt", "--dpi", "72"}),
               0)
         << err;
-    const plot::DataSetPage page = plot::makedatasetpage(input(8, 0), false);
+    // The page as the program lays it out: the set's parameters with their quality
+    // (two lines under the title) and the note of the synthetic sample.
+    plot::DataSetInput in = input(8, 0);
+    in.params = datafiles::loadswpar(data + "/FW_TaResults", 8, 0);
+    in.source = "the data set's parameter file";
+    in.quality = plot::Quality{1.0, 1, 0.5};
+    in.synthetic = true;
+    plot::FigureOptions o;
+    o.size = {1200.0, 900.0};
+    const plot::DataSetPage page = plot::makedatasetpage(in, false, o);
     ASSERT_EQ(page.panels.size(), 17u);  // nine LAS rows, eight forward angle bins
-    const plot::PageLayout layout = plot::layoutpage(1200, 900, int(page.panels.size()));
+    const plot::PageLayout layout = plot::datasetlayout(in, page, o, false);
     // Inside each data area, away from the frame and its ticks: pixels darker than
     // the grid lines, in the cross-section and in the pull strip.
     std::ostringstream rects;
@@ -155,12 +59,13 @@ TEST_F(PlotFiles, PngHasTheSizeAskedForAndInkInEveryPanel) {
         for (const plot::Rect& r : {p.main, p.pulls})
             rects << '(' << int(r.x) + 7 << ',' << int(r.y) + 7 << ',' << int(r.x + r.w) - 7 << ','
                   << int(r.y + r.h) - 7 << "),";
-    std::ofstream(scratch / "ink.py") << "from PIL import Image\n"
-                                      << "im = Image.open('" << png.string() << "').convert('RGB')\n"
-                                      << "print(im.size[0], im.size[1])\n"
-                                      << "for box in [" << rects.str() << "]:\n"
-                                      << "    px = im.crop(box).getdata()\n"
-                                      << "    print(sum(1 for p in px if min(p) < 170), end=' ')\n";
+    std::ofstream(scratch / "ink.py")
+        << "from PIL import Image\n"
+        << "im = Image.open('" << png.string() << "').convert('RGB')\n"
+        << "print(im.size[0], im.size[1])\n"
+        << "for box in [" << rects.str() << "]:\n"
+        << "    px = im.crop(box).getdata()\n"
+        << "    print(sum(1 for p in px if min(p) < 170), end=' ')\n";
     ASSERT_EQ(sh(std::string(python) + " " + quote((scratch / "ink.py").string())), 0) << err;
     std::istringstream counts(out);
     int w = 0, h = 0;
@@ -177,7 +82,8 @@ TEST_F(PlotFiles, PngHasTheSizeAskedForAndInkInEveryPanel) {
 TEST_F(PlotFiles, SvgHoldsOneErrorBarPerBin) {
     if (!have(python)) GTEST_SKIP() << "no Python";
     const fs::path svg = scratch / "set.svg";
-    ASSERT_EQ(pionfit({"plot", "--momentum", "3", "--charge", "plus", "--output", svg.string()}), 0) << err;
+    ASSERT_EQ(pionfit({"plot", "--momentum", "3", "--charge", "plus", "--output", svg.string()}), 0)
+        << err;
     // Each data point's bars are one path, stroked in the black nothing else uses;
     // the legend shows one more.
     const std::size_t bins = input(3, 0).bins.size();
@@ -189,7 +95,10 @@ TEST_F(PlotFiles, SvgHoldsOneErrorBarPerBin) {
 TEST_F(PlotFiles, FitDrawsItsBandInEveryPanelAndItsChiSquareInTheTitle) {
     if (!have(python) || !have("pdftotext")) GTEST_SKIP() << "no Python or poppler-utils";
     const fs::path svg = scratch / "fit.svg", pdf = scratch / "fit.pdf";
-    ASSERT_EQ(pionfit({"plot", "--momentum", "8", "--charge", "plus", "--fit", "--output", svg.string()}), 0) << err;
+    ASSERT_EQ(
+        pionfit({"plot", "--momentum", "8", "--charge", "plus", "--fit", "--output", svg.string()}),
+        0)
+        << err;
     const std::size_t panels = plot::makedatasetpage(input(8, 0), false).panels.size();
     EXPECT_EQ(svgpaths(svg, band), int(panels) + 1);  // and the legend's sample
 
@@ -200,12 +109,15 @@ TEST_F(PlotFiles, FitDrawsItsBandInEveryPanelAndItsChiSquareInTheTitle) {
     ASSERT_TRUE(datafiles::loadforward(data + "/FW_TaResults", bins).complete);
     const auto start = datafiles::loadswpar(data + "/FW_TaResults", 8, 0);
     ASSERT_TRUE(start);
-    analysis::DataSetProblem problem(bins, 8, 0);
+    analysis::DataSetProblem problem(bins, {8, 0});
     const numerics::FitResult fit = numerics::lmfit(problem, *start, numerics::FitOptions{}, {});
     ASSERT_TRUE(fit.converged());
     char expected[64];
     std::snprintf(expected, sizeof expected, "= %.1f/%d", fit.chisquare, fit.ndf);
-    ASSERT_EQ(pionfit({"plot", "--momentum", "8", "--charge", "plus", "--fit", "--output", pdf.string()}), 0) << err;
+    ASSERT_EQ(
+        pionfit({"plot", "--momentum", "8", "--charge", "plus", "--fit", "--output", pdf.string()}),
+        0)
+        << err;
     ASSERT_EQ(sh("pdftotext " + quote(pdf.string()) + " -"), 0);
     EXPECT_NE(out.find("least-squares fit (converged"), std::string::npos) << out;
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
@@ -229,7 +141,9 @@ TEST_F(PlotFiles, PdfPagesAndTheirTexts) {
     fs::copy(base() / "sample", data, fs::copy_options::recursive);
     for (auto binning : {datafiles::Binning::fine, datafiles::Binning::coarse})
         fs::remove(datafiles::swparpath(data + "/FW_TaResults", 5, 1, binning));
-    ASSERT_EQ(pionfit({"plot", "--momentum", "5", "--charge", "minus", "--output", one.string()}), 0) << err;
+    ASSERT_EQ(pionfit({"plot", "--momentum", "5", "--charge", "minus", "--output", one.string()}),
+              0)
+        << err;
     ASSERT_EQ(sh("pdfinfo " + quote(one.string())), 0);
     EXPECT_NE(out.find("Pages:           1\n"), std::string::npos) << out;
     ASSERT_EQ(sh("pdftotext " + quote(one.string()) + " -"), 0);
@@ -248,12 +162,10 @@ TEST_F(PlotFiles, EmptySetsAndLeftOutValuesAreSaidOnThePage) {
     some.bins[3].w = 0.0;
     some.bins[40].w = -1e-3;
     const fs::path pdf = scratch / "pages.pdf";
-    const auto drawer = [](const plot::DataSetInput& in) {
-        return [&in](cairo_t* cr, double w, double h) {
-            plot::drawdatasetpage(cr, w, h, in, plot::makedatasetpage(in, true), true);
-        };
+    const auto page = [](const plot::DataSetInput& in) {
+        return plot::datasetpage(in, plot::makedatasetpage(in, true), {}, true);
     };
-    ASSERT_EQ(plot::writepages(pdf.string(), plot::Format::pdf, 900, 600, {drawer(empty), drawer(some)}),
+    ASSERT_EQ(plot::writepages(pdf.string(), plot::Format::pdf, {page(empty), page(some)}),
               std::nullopt);
     ASSERT_EQ(sh("pdftotext -f 1 -l 1 " + quote(pdf.string()) + " -"), 0);
     EXPECT_NE(out.find("no bins"), std::string::npos) << out;
@@ -274,16 +186,32 @@ TEST_F(PlotFiles, UnwritableOutputsAndBadOptions) {
     fs::permissions(scratch / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     const std::string s = scratch.string();
     const std::vector<Case> cases = {
-        {"no such folder", {"--momentum", "3", "--charge", "plus", "--output", s + "/no/such.png"}, 1, "cannot write"},
-        {"a directory", {"--momentum", "3", "--charge", "plus", "--output", s + "/taken.png"}, 1, "not a regular file"},
-        {"a device", {"--momentum", "3", "--charge", "plus", "--output", s + "/null.png"}, 1, "not a regular file"},
-        {"unknown format", {"--momentum", "3", "--charge", "plus", "--output", s + "/x.gif"}, 2, ".png, .svg or .pdf"},
+        {"no such folder",
+         {"--momentum", "3", "--charge", "plus", "--output", s + "/no/such.png"},
+         1,
+         "cannot write"},
+        {"a directory",
+         {"--momentum", "3", "--charge", "plus", "--output", s + "/taken.png"},
+         1,
+         "not a regular file"},
+        {"a device",
+         {"--momentum", "3", "--charge", "plus", "--output", s + "/null.png"},
+         1,
+         "not a regular file"},
+        {"unknown format",
+         {"--momentum", "3", "--charge", "plus", "--output", s + "/x.gif"},
+         2,
+         ".png, .svg or .pdf"},
         {"all as png", {"--all", "--output", s + "/x.png"}, 2, "needs a .pdf"},
         {"no data set", {"--output", s + "/x.png"}, 2, "--momentum and --charge"},
         {"all and a set", {"--all", "--momentum", "3", "--output", s + "/x.pdf"}, 2, "excludes"},
-        {"tiny page", {"--momentum", "3", "--charge", "plus", "--width", "10", "--output", s + "/x.png"}, 2, "width"},
+        {"tiny page",
+         {"--momentum", "3", "--charge", "plus", "--size", "10x10pt", "--output", s + "/x.png"},
+         2,
+         "1 in to 40 in"},
         {"bad parameter file",
-         {"--momentum", "3", "--charge", "plus", "--params", s + "/none.dat", "--output", s + "/x.png"},
+         {"--momentum", "3", "--charge", "plus", "--params", s + "/none.dat", "--output",
+          s + "/x.png"},
          1,
          "none.dat"},
     };
@@ -298,7 +226,9 @@ TEST_F(PlotFiles, UnwritableOutputsAndBadOptions) {
     EXPECT_FALSE(fs::exists(scratch / "x.pdf"));
     // Root may write anywhere; for others a read-only folder takes no file.
     if (::geteuid() != 0) {
-        EXPECT_EQ(pionfit({"plot", "--momentum", "3", "--charge", "plus", "--output", s + "/locked/x.svg"}), 1);
+        EXPECT_EQ(pionfit({"plot", "--momentum", "3", "--charge", "plus", "--output",
+                           s + "/locked/x.svg"}),
+                  1);
         EXPECT_NE(err.find("Permission denied"), std::string::npos) << err;
     }
     fs::permissions(scratch / "locked", fs::perms::owner_all);
@@ -307,14 +237,17 @@ TEST_F(PlotFiles, UnwritableOutputsAndBadOptions) {
     // A write that fails part way (the file size limit of the shell) leaves neither a
     // file nor a fragment, and an existing picture keeps its old content.
     std::ofstream(scratch / "keep.png") << "old";
-    EXPECT_EQ(sh("ulimit -f 8; trap '' XFSZ; exec " + quote(PIONFIT_PATH) + " --data " + quote(data) +
-                 " plot --momentum 3 --charge plus --output " + quote(s + "/keep.png")),
-              1);
+    EXPECT_EQ(
+        sh("ulimit -f 8; trap '' XFSZ; exec " + quote(PIONFIT_PATH) + " --data " + quote(data) +
+           " plot --momentum 3 --charge plus --output " + quote(s + "/keep.png")),
+        1);
     EXPECT_NE(err.find("File too large"), std::string::npos) << err;
     EXPECT_EQ(slurp(scratch / "keep.png"), "old");
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
     // Once it can be written, it is replaced as a whole.
-    EXPECT_EQ(pionfit({"plot", "--momentum", "3", "--charge", "plus", "--output", s + "/keep.png"}), 0) << err;
+    EXPECT_EQ(pionfit({"plot", "--momentum", "3", "--charge", "plus", "--output", s + "/keep.png"}),
+              0)
+        << err;
     EXPECT_EQ(slurp(scratch / "keep.png").substr(1, 3), "PNG");
 }
 

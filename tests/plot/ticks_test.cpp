@@ -49,14 +49,24 @@ TEST(Ticks, LinearRanges) {
         {0.5, 7.25, 0.0, 8.0, 2.0, {"0", "2", "4", "6", "8"}},
         {0.0, 1260.0, 0.0, 1500.0, 500.0, {"0", "500", "1000", "1500"}},
         {-5.0, 5.0, -6.0, 6.0, 2.0, {"−6", "−4", "−2", "0", "2", "4", "6"}},
-        {8.0, 3.0, 3.0, 8.0, 1.0, {"3", "4", "5", "6", "7", "8"}},  // reversed
+        {8.0, 3.0, 3.0, 8.0, 1.0, {"3", "4", "5", "6", "7", "8"}},       // reversed
         {2.0, 2.0, 1.8, 2.2, 0.1, {"1.8", "1.9", "2.0", "2.1", "2.2"}},  // equal
         {0.0, 0.0, -1.0, 1.0, 0.5, {"−1.0", "−0.5", "0.0", "0.5", "1.0"}},
         {nan, 3.0, 0.0, 1.0, 0.2, {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}},
         {0.0, inf, 0.0, 1.0, 0.2, {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}},
-        {0.0, 2.5e7, 0.0, 2.5e7, 5e6, {"0", "0.5×10<sup>7</sup>", "1.0×10<sup>7</sup>", "1.5×10<sup>7</sup>",
-                                      "2.0×10<sup>7</sup>", "2.5×10<sup>7</sup>"}},
-        {0.0, 3e-5, 0.0, 3e-5, 1e-5, {"0", "1×10<sup>−5</sup>", "2×10<sup>−5</sup>", "3×10<sup>−5</sup>"}},
+        {0.0,
+         2.5e7,
+         0.0,
+         2.5e7,
+         5e6,
+         {"0", "0.5×10<sup>7</sup>", "1.0×10<sup>7</sup>", "1.5×10<sup>7</sup>",
+          "2.0×10<sup>7</sup>", "2.5×10<sup>7</sup>"}},
+        {0.0,
+         3e-5,
+         0.0,
+         3e-5,
+         1e-5,
+         {"0", "1×10<sup>−5</sup>", "2×10<sup>−5</sup>", "3×10<sup>−5</sup>"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.min) + " to " + std::to_string(c.max));
@@ -87,8 +97,12 @@ TEST(Ticks, LinearStepsAreOneTwoOrFiveTimesAPowerOfTen) {
 
 TEST(Ticks, ExtremeLinearRangesStayFinite) {
     const double big = std::numeric_limits<double>::max();
-    for (auto [lo, hi] : std::vector<std::pair<double, double>>{{-big, big}, {0.0, big}, {1e15, 1e15 + 1.0},
-                                                                 {-inf, inf}, {nan, nan}, {4.9e-324, 1e-323}})
+    for (auto [lo, hi] : std::vector<std::pair<double, double>>{{-big, big},
+                                                                {0.0, big},
+                                                                {1e15, 1e15 + 1.0},
+                                                                {-inf, inf},
+                                                                {nan, nan},
+                                                                {4.9e-324, 1e-323}})
         checkusable(plot::linearaxis(lo, hi));
 }
 
@@ -100,15 +114,29 @@ TEST(Ticks, LogDecades) {
         std::size_t minor;
     };
     const std::vector<Case> cases = {
-        {2.0, 300.0, 1.0, 1000.0, {"10<sup>0</sup>", "10<sup>1</sup>", "10<sup>2</sup>", "10<sup>3</sup>"}, 24},
+        {2.0,
+         300.0,
+         1.0,
+         1000.0,
+         {"10<sup>0</sup>", "10<sup>1</sup>", "10<sup>2</sup>", "10<sup>3</sup>"},
+         24},
         {0.01, 0.05, 0.01, 0.1, {"10<sup>−2</sup>", "10<sup>−1</sup>"}, 8},
-        {10.0, 10.0, 10.0, 100.0, {"10<sup>1</sup>", "10<sup>2</sup>"}, 8},  // one decade, equal limits
-        {1e-3, 1e9, 1e-3, 1e9,
-         {"10<sup>−3</sup>", "10<sup>−1</sup>", "10<sup>1</sup>", "10<sup>3</sup>", "10<sup>5</sup>",
-          "10<sup>7</sup>", "10<sup>9</sup>"},
-         0},                                                                      // every second decade
-        {0.0, 50.0, 1.0, 100.0, {"10<sup>0</sup>", "10<sup>1</sup>", "10<sup>2</sup>"}, 16},  // min not positive
-        {-3.0, -1.0, 1.0, 10.0, {"10<sup>0</sup>", "10<sup>1</sup>"}, 8},                     // nothing positive
+        {10.0, 10.0, 10.0, 100.0, {"10<sup>1</sup>", "10<sup>2</sup>"}, 8},  // one decade, equal
+                                                                             // limits
+        {1e-3,
+         1e9,
+         1e-3,
+         1e9,
+         {"10<sup>−3</sup>", "10<sup>−1</sup>", "10<sup>1</sup>", "10<sup>3</sup>",
+          "10<sup>5</sup>", "10<sup>7</sup>", "10<sup>9</sup>"},
+         0},  // every second decade
+        {0.0,
+         50.0,
+         1.0,
+         100.0,
+         {"10<sup>0</sup>", "10<sup>1</sup>", "10<sup>2</sup>"},
+         16},                                                              // min not positive
+        {-3.0, -1.0, 1.0, 10.0, {"10<sup>0</sup>", "10<sup>1</sup>"}, 8},  // nothing positive
         {nan, inf, 1.0, 10.0, {"10<sup>0</sup>", "10<sup>1</sup>"}, 8},
     };
     for (const Case& c : cases) {

@@ -13,7 +13,7 @@ const auto* scratch = ::testing::AddGlobalTestEnvironment(new blendtest::Scratch
 using texttest::TextTest;
 
 class Transforms : public TextTest {
-protected:
+  protected:
     void SetUp() override {
         TextTest::SetUp();
         font = text::blankfont("test");

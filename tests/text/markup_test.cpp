@@ -8,7 +8,9 @@ namespace {
 
 using Bytes = std::string;
 
-Bytes ref(int code) { return {char(2), char(code >> 8), char(code & 0xff)}; }
+Bytes ref(int code) {
+    return {char(2), char(code >> 8), char(code & 0xff)};
+}
 Bytes size(int s, int baseline) {
     const auto b = static_cast<unsigned short>(baseline);
     return {char(5), char(2), char(s & 0xff), char(s >> 8), char(b & 0xff), char(b >> 8)};
@@ -38,7 +40,8 @@ TEST(Markup, EncodesGreekNamesAndScripts) {
         {"pion", -1, ref(271) + "on"},
         {"3.2sigma", -1, "3.2" + ref(273)},
         {"Omega mu xi", -1, ref(303) + " " + ref(267) + " " + ref(269)},
-        {"vartheta vardelta varzeta varomega", -1, ref(306) + " " + ref(304) + " " + ref(305) + " " + ref(308)},
+        {"vartheta vardelta varzeta varomega", -1,
+         ref(306) + " " + ref(304) + " " + ref(305) + " " + ref(308)},
         {"x^ab_{pi}", -1, "x" + size(179, 38) + "ab" + back + size(179, -115) + ref(271) + back},
         {"x^pimu!", -1, "x" + size(179, 38) + ref(271) + ref(267) + back + "!"},
         {"a^^b", -1, "a" + size(179, 38) + "^" + back + "b"},

@@ -9,7 +9,7 @@ namespace {
 const auto* scratch = ::testing::AddGlobalTestEnvironment(new blendtest::ScratchDirectory);
 
 class Styles : public texttest::TextTest {
-protected:
+  protected:
     void SetUp() override {
         TextTest::SetUp();
         // Every glyph 10 x 12: transparent top rows, ink below.

@@ -38,7 +38,9 @@ inline Record solid(int width, int height, std::uint8_t value) {
     return {width, height, std::vector<std::uint8_t>(std::size_t(width) * height, value)};
 }
 
-inline std::string ref(int code) { return {char(2), char(code >> 8), char(code & 0xff)}; }
+inline std::string ref(int code) {
+    return {char(2), char(code >> 8), char(code & 0xff)};
+}
 inline std::string sizeseq(int size, int baseline) {
     const auto b = static_cast<unsigned short>(baseline);
     return {char(5), char(2), char(size & 0xff), char(size >> 8), char(b & 0xff), char(b >> 8)};
@@ -47,7 +49,7 @@ inline std::string sizeseq(int size, int baseline) {
 // Every test starts with no fonts, the default palette, 8-bit mode, the default
 // colour-mix tables and the screen-mode writers.
 class TextTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         text::resettextengine();
         display::setdefaultpalette();

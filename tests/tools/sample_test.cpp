@@ -5,13 +5,13 @@
 #include <cmath>
 #include <string>
 
+#include "analysis/model.h"
 #include "datafiles/covariance.h"
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
 #include "datafiles/probmap.h"
 #include "datafiles/swpar.h"
 #include "tools/sampledata/sampleparams.h"
-#include "analysis/model.h"
 
 using namespace datafiles;
 
@@ -58,7 +58,8 @@ TEST(SampleData, LasTableInOrder) {
     ASSERT_EQ(s.lascount, 2 * perblock);  // 126 bins per data set
     for (std::uint32_t i = 0; i < s.lascount; ++i) {
         const Bin& b = s.bins[i];
-        const std::uint32_t line = i / 4, row = (line % (perblock / 4)) / sampledata::lasmomentumbins;
+        const std::uint32_t line = i / 4,
+                            row = (line % (perblock / 4)) / sampledata::lasmomentumbins;
         const std::uint32_t k = line % sampledata::lasmomentumbins;
         EXPECT_EQ(b.gevc, momenta[i % 4]) << i;
         EXPECT_EQ(b.sign, i < perblock ? 0 : 1) << i;
@@ -73,7 +74,8 @@ TEST(SampleData, ForwardSetsCompleteAndInRange) {
     ASSERT_TRUE(s.status.complete) << s.status.message;
     std::uint32_t i = s.lascount;
     for (const sampledata::DataSet& set : sampledata::datasets) {
-        const int expected = set.fine ? sampledata::finebinning.bins() : sampledata::coarsebinning.bins();
+        const int expected =
+            set.fine ? sampledata::finebinning.bins() : sampledata::coarsebinning.bins();
         int count = 0;
         for (; i < s.bins.count && s.bins[i].gevc == set.gevc && s.bins[i].sign == set.sign; ++i) {
             const Bin& b = s.bins[i];
@@ -111,7 +113,8 @@ TEST(SampleData, NoiseMatchesErrorsAndStartingPointsNeedAFit) {
             EXPECT_GT(off, 0.049) << p;
             EXPECT_LT(off, 0.151) << p;
         }
-        EXPECT_GT(meanchisquare(s.bins, set, *start), 3.0 * truth) << set.gevc << " GeV/c sign " << set.sign;
+        EXPECT_GT(meanchisquare(s.bins, set, *start), 3.0 * truth)
+            << set.gevc << " GeV/c sign " << set.sign;
     }
     EXPECT_NEAR(total / sampledata::datasets.size(), 1.0, 0.15);
 }

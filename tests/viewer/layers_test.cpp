@@ -20,7 +20,7 @@ namespace {
 
 // The mixing tables are built (or read) in a scratch directory, once per program.
 class LayersTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         home_ = std::filesystem::current_path();
         std::string pattern = (std::filesystem::temp_directory_path() / "pvlayersXXXXXX").string();
@@ -44,11 +44,11 @@ datafiles::Bin bin(double pmin, double pmax, double thmin, double thmax, double 
 }
 
 TEST_F(LayersTest, ColourScaleEnds) {
-    EXPECT_EQ(viewer::colourscale(0, 0, 2), 40);      // black
-    EXPECT_EQ(viewer::colourscale(2, 0, 2), 255);     // white at the top
-    EXPECT_EQ(viewer::colourscale(1, 0, 2), 178);     // index 18 of the scale
-    EXPECT_EQ(viewer::colourscale(1e300, 0, 2), 255); // far above the top
-    EXPECT_EQ(viewer::colourscale(0.5, 0, 0), 40);    // a flat scale
+    EXPECT_EQ(viewer::colourscale(0, 0, 2), 40);       // black
+    EXPECT_EQ(viewer::colourscale(2, 0, 2), 255);      // white at the top
+    EXPECT_EQ(viewer::colourscale(1, 0, 2), 178);      // index 18 of the scale
+    EXPECT_EQ(viewer::colourscale(1e300, 0, 2), 255);  // far above the top
+    EXPECT_EQ(viewer::colourscale(0.5, 0, 0), 40);     // a flat scale
     EXPECT_EQ(viewer::colourscale(std::nan(""), 0, 2), 40);
 }
 
@@ -172,8 +172,11 @@ TEST_F(LayersTest, KeptModelMapMatchesAFreshDrawing) {
         double c1;
     };
     // Same picture twice (kept), new parameters (points kept), new geometry.
-    const Case cases[] = {{101, 78, 52.0f, 1.1}, {101, 78, 52.0f, 1.1}, {101, 78, 52.0f, 0.7},
-                          {60, 78, 80.0f, 0.7}, {60, 78, 80.0f, 0.7}};
+    const Case cases[] = {{101, 78, 52.0f, 1.1},
+                          {101, 78, 52.0f, 1.1},
+                          {101, 78, 52.0f, 0.7},
+                          {60, 78, 80.0f, 0.7},
+                          {60, 78, 80.0f, 0.7}};
     for (const Case& k : cases) {
         c[0] = k.c1;
         for (int y = 0; y < h; ++y) std::fill_n(fresh.row(y), w, 3);  // something underneath

@@ -24,7 +24,7 @@ struct Box {
 };
 
 class ViewerLines : public texttest::TextTest {
-protected:
+  protected:
     static constexpr int width = 1024, height = 768;
 
     void SetUp() override {

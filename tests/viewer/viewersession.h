@@ -22,7 +22,7 @@
 namespace testsupport {
 
 class ViewerSession {
-public:
+  public:
     // Copies the sample directory (and a colour-mix cache beside it, when the caller
     // names one) into a fresh scratch directory, makes it the working directory, and
     // installs a headless backend whose only mode is width x height at 8 bits.
@@ -66,7 +66,7 @@ public:
     platform::headless::HeadlessBackend* backend = nullptr;
     std::unique_ptr<viewer::ViewerState> state;
 
-private:
+  private:
     std::filesystem::path home_, scratch_;
 };
 

@@ -57,12 +57,18 @@ std::vector<std::uint32_t> codepoints(int code) {
         return {cp};
     }
     switch (code) {
-        case 304: return {0x1E9F, 0x03B4};  // vardelta: latin small delta, else delta
-        case 305: return {0x03B6};          // varzeta: no variant form exists, zeta
-        case 306: return {0x03D1, 0x03B8};  // vartheta: theta symbol
-        case 307: return {0x03D5, 0x03C6};  // varphi: the stroked phi symbol (phi itself is 0x03C6)
-        case 308: return {0x03D6, 0x03C9};  // varomega: the pi symbol (omega pi)
-        default: return {};
+        case 304:
+            return {0x1E9F, 0x03B4};  // vardelta: latin small delta, else delta
+        case 305:
+            return {0x03B6};  // varzeta: no variant form exists, zeta
+        case 306:
+            return {0x03D1, 0x03B8};  // vartheta: theta symbol
+        case 307:
+            return {0x03D5, 0x03C6};  // varphi: the stroked phi symbol (phi itself is 0x03C6)
+        case 308:
+            return {0x03D6, 0x03C9};  // varomega: the pi symbol (omega pi)
+        default:
+            return {};
     }
 }
 
@@ -120,7 +126,8 @@ int main(int argc, char** argv) {
             FT_UInt index = FT_Get_Char_Index(face, cp);
             if (index == 0) continue;
             if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) ||
-                FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL)) continue;
+                FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL))
+                continue;
             const FT_GlyphSlot slot = face->glyph;
             const FT_Bitmap& bm = slot->bitmap;
             if (bm.pixel_mode != FT_PIXEL_MODE_GRAY && bm.rows > 0) continue;

@@ -5,6 +5,7 @@
 //                         covariance of the forward bins, in the fine binning, the
 //                         coarse binning or both (see sampleparams.h)
 //   pimuProbMap.dat       the 50 x 50 pion-to-muon probability map
+//   SYNTHETIC-SAMPLE.txt  the mark that says these data are not a measurement
 //
 // The values are the Sanford-Wang model averaged over each bin, with the true
 // parameters of sampleparams.h, plus Gaussian noise whose width is the error the
@@ -26,12 +27,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/model.h"
 #include "datafiles/bin.h"
 #include "datafiles/las.h"
 #include "datafiles/paths.h"
 #include "datafiles/probmap.h"
+#include "datafiles/synthetic.h"
 #include "tools/sampledata/sampleparams.h"
-#include "analysis/model.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ using sampledata::DataSet;
 // Seeded normal deviates that are the same with every standard library: the
 // engine is fully specified, and the transformation is written out here.
 class Noise {
-public:
+  public:
     explicit Noise(std::uint64_t seed) : engine_(seed) {}
     // Uniform in [0, 1) from the top 53 bits.
     double uniform() { return double(engine_() >> 11) * 0x1p-53; }
@@ -56,7 +58,7 @@ public:
         }
     }
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 
@@ -67,7 +69,7 @@ private:
 
 // A text file being written; any failure ends the program with a message.
 class OutFile {
-public:
+  public:
     explicit OutFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {
         if (!file_) fail("cannot create " + path);
     }
@@ -84,7 +86,7 @@ public:
         va_end(args);
     }
 
-private:
+  private:
     std::string path_;
     std::FILE* file_;
 };
@@ -155,18 +157,26 @@ std::vector<Bin> forwardbins(const DataSet& set, Binning binning) {
 double peakvalue(const DataSet& set) {
     double peak = 0.0;
     for (int row = 0; row < sampledata::lasrows; ++row)
-        for (int k = 0; k < sampledata::lasmomentumbins; ++k) peak = std::fmax(peak, truevalue(lasbin(row, k), set));
+        for (int k = 0; k < sampledata::lasmomentumbins; ++k)
+            peak = std::fmax(peak, truevalue(lasbin(row, k), set));
     for (Binning binning : {Binning::fine, Binning::coarse})
-        for (const Bin& bin : forwardbins(set, binning)) peak = std::fmax(peak, truevalue(bin, set));
+        for (const Bin& bin : forwardbins(set, binning))
+            peak = std::fmax(peak, truevalue(bin, set));
     return peak;
 }
 
 void writelas(const std::string& path, const std::vector<double>& peaks, Noise& noise) {
     OutFile out(path);
     // The table comes from a spreadsheet: CR LF line ends and Latin-1 "±" (0xB1).
-    out.print("Synthetic sample: pion production by protons on a 5%% interaction length Ta target, large angles\r\n");
-    out.print("d2sigma/dp dtheta in barn/(GeV/c rad) for four beam momenta; cells are value\xB1" "error\r\n");
-    out.print("theta (rad),p mean (GeV/c),pmin (GeV/c),pmax (GeV/c),3 GeV/c,5 GeV/c,8 GeV/c,12 GeV/c\r\n");
+    out.print(
+        "Synthetic sample: pion production by protons on a 5%% interaction length Ta target, large "
+        "angles\r\n");
+    out.print(
+        "d2sigma/dp dtheta in barn/(GeV/c rad) for four beam momenta; cells are value\xB1"
+        "error\r\n");
+    out.print(
+        "theta (rad),p mean (GeV/c),pmin (GeV/c),pmax (GeV/c),3 GeV/c,5 GeV/c,8 GeV/c,12 "
+        "GeV/c\r\n");
     out.print("pi+,,,,,,,\r\n");
     for (int sign = 0; sign <= 1; ++sign) {
         for (int row = 0; row < sampledata::lasrows; ++row) {
@@ -194,7 +204,8 @@ void writelas(const std::string& path, const std::vector<double>& peaks, Noise& 
 // Forward results of one binning and the covariance of their noise. Neighbouring
 // bins of the file are correlated with 0.2 (first-order autoregressive noise),
 // which the covariance file states; each bin's own noise is still its error.
-void writeforward(const std::string& folder, const DataSet& set, Binning binning, double peak, Noise& noise) {
+void writeforward(const std::string& folder, const DataSet& set, Binning binning, double peak,
+                  Noise& noise) {
     constexpr double correlation = 0.2;
     const std::vector<Bin> bins = forwardbins(set, binning);
     std::vector<double> errors;
@@ -208,8 +219,8 @@ void writeforward(const std::string& folder, const DataSet& set, Binning binning
             const double e = decimal(relerror(t, peak) * t * 1000.0);  // millibarn, as in the file
             const double w = t * 1000.0 + e * g;
             errors.push_back(e);
-            out.print("%.6g %.6g %.6g %.6g %.6g %.6g\n", bins[i].pmin, bins[i].pmax, bins[i].thmin, bins[i].thmax, w,
-                      e);
+            out.print("%.6g %.6g %.6g %.6g %.6g %.6g\n", bins[i].pmin, bins[i].pmax, bins[i].thmin,
+                      bins[i].thmax, w, e);
         }
     }
     OutFile cov(datafiles::covpath(folder, set.gevc, set.sign, binning));
@@ -227,16 +238,17 @@ void writeforward(const std::string& folder, const DataSet& set, Binning binning
 // A starting point for the fit: every parameter moved by 5 to 15 percent up or down.
 void writeswpar(const std::string& folder, const DataSet& set, Binning binning, Noise& noise) {
     datafiles::ModelParams start = set.truth;
-    for (double& c : start) c *= 1.0 + (noise.uniform() < 0.5 ? -1.0 : 1.0) * (0.05 + 0.10 * noise.uniform());
+    for (double& c : start)
+        c *= 1.0 + (noise.uniform() < 0.5 ? -1.0 : 1.0) * (0.05 + 0.10 * noise.uniform());
     OutFile out(datafiles::swparpath(folder, set.gevc, set.sign, binning));
     out.print("Sanford-Wang parameters c_1 [mb/(GeV/c sr)] c_2 c_3 c_4 c_6 c_7 c_8\n");
     out.print("data set: %d GeV/c pi%c on Ta, %s binning (synthetic sample)\n", set.gevc,
               set.sign == 0 ? '+' : '-', binning == Binning::fine ? "fine" : "coarse");
-    out.print("generated with: %.6g %.6g %.6g %.6g %.6g %.6g %.6g\n", set.truth[0] * 1000.0, set.truth[1],
-              set.truth[2], set.truth[3], set.truth[4], set.truth[5], set.truth[6]);
+    out.print("generated with: %.6g %.6g %.6g %.6g %.6g %.6g %.6g\n", set.truth[0] * 1000.0,
+              set.truth[1], set.truth[2], set.truth[3], set.truth[4], set.truth[5], set.truth[6]);
     out.print("starting values:\n");
-    out.print("%.6g %.6g %.6g %.6g %.6g %.6g %.6g\n", start[0] * 1000.0, start[1], start[2], start[3], start[4],
-              start[5], start[6]);
+    out.print("%.6g %.6g %.6g %.6g %.6g %.6g %.6g\n", start[0] * 1000.0, start[1], start[2],
+              start[3], start[4], start[5], start[6]);
 }
 
 // A smooth bump: pions of moderate longitudinal and small transverse momentum are
@@ -269,7 +281,8 @@ int main(int argc, char** argv) {
         errno = 0;
         seed = std::strtoull(argv[2], &end, 0);
         if (errno != 0 || end == argv[2] || *end != '\0') {
-            std::fprintf(stderr, "sampledata: the seed must be a whole number, not \"%s\"\n", argv[2]);
+            std::fprintf(stderr, "sampledata: the seed must be a whole number, not \"%s\"\n",
+                         argv[2]);
             return 2;
         }
     }
@@ -301,5 +314,6 @@ int main(int argc, char** argv) {
         }
     }
     writeprobmap(root + "/pimuProbMap.dat");
+    OutFile(root + "/" + datafiles::syntheticmarker).print("%s", datafiles::synthetictext);
     return 0;
 }

@@ -1,0 +1,35 @@
+// The numbers of one data set with given parameters, as a report lists them: the bin
+// counts and chi-squares of the LAS, forward and combined parts (the viewer's three
+// chi-square lines), the two data yields and the fit yield.
+//
+// Cross-sections in barn per GeV/c per sr, c_1 in barn; yields in pions per proton
+// and GeV of beam kinetic energy.
+#pragma once
+
+#include <optional>
+
+#include "analysis/yield.h"
+#include "datafiles/bin.h"
+#include "datafiles/datasetid.h"
+#include "datafiles/modelparams.h"
+#include "numerics/vecmat.h"
+
+namespace analysis {
+
+struct SetSummary {
+    datafiles::DataSetId set;
+    int nlas = 0, nforward = 0, ntotal = 0;  // bins of each part
+    std::optional<datafiles::ModelParams> params;
+    // With params only (0 otherwise):
+    double chilas = 0.0, chiforward = 0.0, chitotal = 0.0;
+    double yieldfit = 0.0;
+    DataYields data;  // from the bins alone
+};
+
+// The summary of the data set in the bins with the parameters (none: bin counts and
+// data yields only), its yields from the probability map.
+SetSummary summarise(const datafiles::BinList& bins, datafiles::DataSetId set,
+                     const std::optional<datafiles::ModelParams>& params,
+                     const numerics::Matrix& probmap, const YieldGeometry& geometry = {});
+
+}  // namespace analysis

@@ -1,0 +1,48 @@
+// The shape every pionfit command has, so that adding one is a new file and one line
+// in main.cpp's list.
+//
+// A command's file defines a function that adds its subcommand to the program's
+// command line, with options that fill the command's request record directly, and
+// returns the routine that runs the request once the line is parsed. That routine
+// prints its results, returns the exit status of a command that went through (0, or
+// 130 after Ctrl+C) and throws Failure (failure.h) for anything else.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+namespace pionfit {
+
+// Options that every command takes, given before or after the command's name, and
+// the program's whole command line (for a command that hands it to another program).
+struct Common {
+    std::string data = ".";  // the data directory
+    char** argv = nullptr;   // as main received it, null-terminated
+};
+
+struct Command {
+    CLI::App* app = nullptr;   // the subcommand, owned by the program's CLI::App
+    std::function<int()> run;  // runs the parsed request
+};
+
+// Adds a subcommand, which also takes the common options.
+inline CLI::App* addsubcommand(CLI::App& app, const std::string& name,
+                               const std::string& description) {
+    CLI::App* sub = app.add_subcommand(name, description);
+    sub->fallthrough();
+    return sub;
+}
+
+using CommandAdder = Command (*)(CLI::App& app, const Common& common);
+
+// The commands, each defined in the file of its name. pionfit runs report and fit
+// itself and hands the drawing commands to pionfit-plot (handover.cpp), which runs
+// them with the same command line (plotmain.cpp).
+Command addreport(CLI::App& app, const Common& common);  // report.cpp
+Command addfit(CLI::App& app, const Common& common);     // fit.cpp
+Command addplot(CLI::App& app, const Common& common);    // plot.cpp, in pionfit-plot
+Command handplot(CLI::App& app, const Common& common);   // handover.cpp, in pionfit
+
+}  // namespace pionfit

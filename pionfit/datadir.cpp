@@ -1,0 +1,174 @@
+#include "pionfit/datadir.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <utility>
+
+#include "analysis/datanames.h"
+#include "datafiles/covariance.h"
+#include "datafiles/forward.h"
+#include "datafiles/las.h"
+#include "datafiles/probmap.h"
+#include "datafiles/textio.h"
+#include "foundation/inputfile.h"
+#include "pionfit/console.h"
+#include "pionfit/failure.h"
+
+namespace pionfit {
+
+namespace {
+
+std::string datapath(const std::string& root, const std::string& name) {
+    return (std::filesystem::path(root) / name).string();
+}
+
+// Tells each problem a loader met, in the order met.
+void tell(const datafiles::Problems& problems) {
+    for (const std::string& problem : problems) warn(problem);
+}
+
+std::size_t indexof(datafiles::DataSetId set) {
+    for (std::size_t i = 0; i < datafiles::alldatasets.size(); ++i)
+        if (datafiles::alldatasets[i] == set) return i;
+    fail("no data set of " + datafiles::datasetlabel(set));
+}
+
+// Reads a whole text file opened as the readers open it; a file that cannot be
+// opened or read to its end is the Failure "cannot read <path>: <reason>".
+template <class Reader>
+void readwholeor(const std::string& path, Reader read) {
+    foundation::InputFile f = foundation::openinput(path, datafiles::textfilelimit);
+    if (!f.file) fail("cannot read " + f.problem);
+    read(f.file.get());
+    datafiles::Problems failed;
+    if (!datafiles::readwhole(f.file.get(), path, &failed)) fail("cannot read " + failed.front());
+}
+
+}  // namespace
+
+DataDir::DataDir(std::string root)
+    : root_(std::move(root)), results_(datapath(root_, analysis::resultsfolder)) {
+    foundation::arrayinit(bins_);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root_, ec))
+        fail("data directory " + root_ + " is not a directory");
+    const std::string las = datapath(root_, analysis::lasfile);
+    datafiles::Problems warnings;
+    readwholeor(las,
+                [&](std::FILE* file) { las_ = datafiles::readlas(file, bins_, las, &warnings); });
+    // A table without a single data line counts as a missing one.
+    if (las_.datalines == 0) fail(datafiles::nolasdata(las));
+    tell(warnings);
+    nlas_ = bins_.count;
+    datafiles::Problems problems;
+    const datafiles::ForwardStatus forward = datafiles::loadforward(results_, bins_, &problems);
+    tell(problems);
+    if (!forward.complete) {
+        std::string message = forward.message;
+        while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+            message.pop_back();
+        fail("forward data missing: " + message);
+    }
+    binnings_ = forward.binnings;
+}
+
+datafiles::Binning DataDir::forwardbinning(datafiles::DataSetId set) const {
+    return binnings_.at(indexof(set));
+}
+
+void DataDir::readmap() {
+    if (map_.done) return;
+    map_.done = true;
+    const std::string path = datapath(root_, analysis::probmapfile);
+    foundation::InputFile f = foundation::openinput(path, datafiles::textfilelimit);
+    if (!f.file) {
+        map_.absent = f.absent;
+        map_.problem = f.problem;
+        return;
+    }
+    datafiles::Problems warnings;
+    numerics::Matrix map = datafiles::readprobmap(f.file.get(), path, &warnings);
+    datafiles::Problems failed;
+    if (!datafiles::readwhole(f.file.get(), path, &failed)) {
+        map_.problem = failed.front();
+        return;
+    }
+    map_.map = std::move(map);
+    // The reader's words on values out of range, told once with the map that is used.
+    tell(warnings);
+}
+
+const numerics::Matrix* DataDir::probmap() {
+    if (!map_.done) {
+        readmap();
+        if (!map_.map && !map_.absent) warn(map_.problem);
+    }
+    return map_.map ? &*map_.map : nullptr;
+}
+
+const numerics::Matrix& DataDir::requireprobmap() {
+    readmap();
+    if (!map_.map) fail("cannot read " + map_.problem);
+    return *map_.map;
+}
+
+const std::optional<datafiles::ParamFile>& DataDir::params(datafiles::DataSetId set) {
+    std::optional<std::optional<datafiles::ParamFile>>& slot = params_[indexof(set)];
+    if (!slot) {
+        datafiles::Problems problems;
+        slot = datafiles::loadswparfile(results_, set, &problems);
+        tell(problems);
+    }
+    return *slot;
+}
+
+const datafiles::ParamFile& DataDir::requireparams(datafiles::DataSetId set,
+                                                   const std::string& why) {
+    const std::optional<datafiles::ParamFile>& file = params(set);
+    if (!file)
+        fail("no readable parameter file for " + datafiles::datasetlabel(set) + " under " +
+             results_ + why);
+    return *file;
+}
+
+analysis::DataSetProblem DataDir::problem(datafiles::DataSetId set, bool correlated) const {
+    analysis::DataSetProblem problem(bins_, set);
+    if (!correlated) return problem;
+    const datafiles::Binning binning = forwardbinning(set);
+    const std::string path = datafiles::covpath(results_, set, binning);
+    std::size_t nforward = 0;
+    for (std::uint32_t i = nlas_; i < bins_.count; ++i) nforward += datafiles::inset(bins_[i], set);
+    // A matrix for another number of bins is named as that, before its size is judged.
+    if (const auto shape = datafiles::loadcovshape(path))
+        if (std::size_t(shape->rows) != nforward || std::size_t(shape->columns) != nforward)
+            fail(path + ": a " + std::to_string(shape->rows) + " x " +
+                 std::to_string(shape->columns) + " matrix, but " +
+                 datafiles::forwardpath(results_, set, binning) + " gave " +
+                 std::to_string(nforward) + " forward bins of " + datafiles::datasetlabel(set) +
+                 " (one row and column each)");
+    // The matrix of the forward bins read, at most the size its reader allows.
+    const foundation::InputBytes in =
+        foundation::readinput(path, datafiles::covfilelimit(nforward));
+    if (!in.bytes) fail(in.absent ? "cannot open " + in.problem : in.problem);
+    std::optional<numerics::Matrix> v = datafiles::parsecov(
+        std::string_view(reinterpret_cast<const char*>(in.bytes->data()), in.bytes->size()));
+    if (!v)
+        fail(path + ": not a covariance matrix (three whole numbers, then rows x columns values)");
+    // The file's unit is (mb/(GeV/c sr))^2, the bins' barn/(GeV/c sr).
+    for (int i = 0; i < v->rows(); ++i)
+        for (int j = 0; j < v->columns(); ++j) (*v)[i][j] *= 1e-6;
+    if (auto why = problem.correlate(*v, nlas_)) fail(path + ": " + *why);
+    return problem;
+}
+
+datafiles::ModelParams readparamfile(const std::string& path) {
+    foundation::InputFile f = foundation::openinput(path, datafiles::textfilelimit);
+    if (!f.file) fail("cannot open " + f.problem);
+    const std::optional<datafiles::ModelParams> params = datafiles::readswpar(f.file.get());
+    datafiles::Problems failed;
+    if (!datafiles::readwhole(f.file.get(), path, &failed)) fail("cannot read " + failed.front());
+    if (!params) fail(path + " is not a parameter file (seven numbers on line 5)");
+    return *params;
+}
+
+}  // namespace pionfit

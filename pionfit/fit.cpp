@@ -1,0 +1,239 @@
+// pionfit fit: the model fitted to one data set or to every set that has a parameter
+// file, by the viewer's steepest descent or to the minimum (analysis/fit.h), printed
+// as text or JSON and written as parameter files.
+//
+//   pionfit [--data DIR] fit (--momentum P --charge plus|minus | --all)
+//           [--method steepest|newton] [--iterations N] [--tolerance T] [--errors]
+//           [--correlated] [--force] [--json] [--write FILE] [--write-params DIR] [--quiet]
+//
+// While a single steepest-descent fit runs, a terminal on standard error shows its
+// progress; Ctrl+C ends it after the current iteration with the results so far
+// (status 130, no parameter file written).
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/datanames.h"
+#include "analysis/fit.h"
+#include "datafiles/paths.h"
+#include "pionfit/command.h"
+#include "pionfit/console.h"
+#include "pionfit/datadir.h"
+#include "pionfit/failure.h"
+#include "pionfit/fitformat.h"
+#include "pionfit/paramfile.h"
+#include "pionfit/progress.h"
+
+namespace pionfit {
+
+namespace {
+
+namespace fs = std::filesystem;
+using analysis::DataSetFit;
+using analysis::FitMethod;
+using datafiles::DataSetId;
+
+struct FitRequest {
+    int momentum = 0;    // GeV/c, 0 when not given
+    std::string charge;  // "plus" or "minus", empty when not given
+    bool all = false;    // every data set with a parameter file
+    std::string method = "steepest";
+    std::optional<int> iterations;  // steepest: the number to run; newton: the limit (100)
+    double tolerance = 1e-7;        // newton: edm below this fraction of the chi-square
+    bool errors = false;            // uncertainties after a steepest fit (always with newton)
+    bool correlated = false;        // forward errors from the covariance file (newton)
+    bool force = false;             // write the parameters of a fit that did not converge
+    bool json = false;
+    std::string write;        // one data set: parameter file to write
+    std::string writeparams;  // a folder to write the parameter files into, data layout
+    bool quiet = false;       // no progress line
+
+    DataSetId set() const { return {momentum, charge == "plus" ? 0 : 1}; }
+    bool newton() const { return method == "newton"; }
+    bool writes() const { return !write.empty() || !writeparams.empty(); }
+};
+
+analysis::FitSettings settingsof(const FitRequest& q) {
+    analysis::FitSettings s;
+    s.method = q.newton() ? FitMethod::newton : FitMethod::steepest;
+    s.iterations = q.iterations.value_or(q.newton() ? 100 : 0);
+    s.tolerance = q.tolerance;
+    // A steepest fit is assessed when errors are asked for, and in the outputs that
+    // show the results of several fits side by side.
+    s.assess = q.newton() || q.errors || q.all || !q.writeparams.empty();
+    return s;
+}
+
+std::string startsource(const DataDir& d) {
+    return "the parameter file under " + d.resultsfolder();
+}
+
+// Opens the file of the data set under --write-params, in the binning of the
+// parameter file the fit starts from; refuses to replace the data directory's own.
+std::unique_ptr<ParamFileWriter> layoutwriter(const FitRequest& q, const DataDir& d, DataSetId set,
+                                              datafiles::Binning binning) {
+    const std::string results = (fs::path(q.writeparams) / analysis::resultsfolder).string();
+    const std::string target = datafiles::swparpath(results, set, binning);
+    std::error_code ec;
+    if (fs::equivalent(target, datafiles::swparpath(d.resultsfolder(), set, binning), ec)) {
+        if (!fs::equivalent(q.writeparams, d.root(), ec))
+            fail(target + " is an input file of the data directory " + d.root());
+        if (!q.force)
+            fail(target +
+                 " is an input file; add --force to replace the data directory's parameter files");
+    }
+    const std::string folder = datafiles::datasetfolder(results, set, binning);
+    fs::create_directories(folder, ec);
+    if (ec) fail("cannot create " + folder + ": " + ec.message());
+    return std::make_unique<ParamFileWriter>(target);
+}
+
+// The parameters of a finished fit into the writer, unless the fit failed: then only
+// the last finite parameters of a Newton fit, with --force.
+void writeparams(const FitRequest& q, const DataDir& d, const DataSetFit& f,
+                 ParamFileWriter& writer) {
+    if (f.failed() && !(q.force && f.method == FitMethod::newton && f.finiteparams())) return;
+    writer.commit(paramfileheader(f, d.root(), startsource(d)), f.params());
+}
+
+// Why a fit that failed cannot be taken.
+std::string failuretext(const FitRequest& q, const DataSetFit& f) {
+    const std::string label = datafiles::datasetlabel(f.set);
+    if (f.method == FitMethod::newton)
+        return "the fit of " + label + " did not converge (" + f.failure() + ")" +
+               (q.force || !q.writes() ? "" : "; no parameter file written (--force writes it)");
+    return "the fit of " + label + " ended with " + f.failure() +
+           (q.writes() ? "; no parameter file written" : "");
+}
+
+int fitone(const FitRequest& q, DataDir& d) {
+    const DataSetId set = q.set();
+    const analysis::FitSettings settings = settingsof(q);
+    const numerics::Matrix* map = settings.assess ? d.probmap() : nullptr;
+    const datafiles::ParamFile& start = d.requireparams(set);
+    // Learn that the outputs cannot be written before fitting, not after.
+    std::unique_ptr<ParamFileWriter> file, layout;
+    if (!q.write.empty()) file = std::make_unique<ParamFileWriter>(q.write);
+    if (!q.writeparams.empty()) layout = layoutwriter(q, d, set, start.binning);
+    analysis::DataSetProblem problem = d.problem(set, q.correlated);
+
+    Output out;
+    const bool steepest = settings.method == FitMethod::steepest;
+    FitProgress progress(settings.iterations, steepest && !q.quiet && stderristerminal());
+    analysis::FitObserver observer;
+    if (!q.json)
+        observer.onstart = [&](const DataSetFit& f) { out.put(fitheadertext(f, startsource(d))); };
+    observer.onstep = [&](const analysis::FitStep& s) {
+        if (steepest) progress.update(s.iteration, s.chisquare);
+        if (!q.json) out.put(fitsteptext(settings.method, s));
+    };
+    if (steepest) {
+        catchinterrupt();
+        observer.stop = interrupted;
+    }
+    const DataSetFit f =
+        analysis::fitdataset(problem, d.bins(), start.params, settings, map, observer);
+    out.put(q.json ? fitjson(f).dump() + "\n" : fitresulttext(f));
+    if (f.stopped) {
+        std::fprintf(stderr, "pionfit: interrupted after %d of %d iterations%s\n",
+                     f.solver.iterations, f.maxiterations,
+                     file || layout ? "; nothing written" : "");
+        return 130;
+    }
+    if (!f.solver.warning.empty()) warn("no errors: " + f.solver.warning);
+    if (file) writeparams(q, d, f, *file);
+    if (layout) writeparams(q, d, f, *layout);
+    out.check();
+    if (f.failed()) fail(failuretext(q, f));
+    return 0;
+}
+
+int fitall(const FitRequest& q, DataDir& d) {
+    const analysis::FitSettings settings = settingsof(q);
+    const numerics::Matrix* map = d.probmap();
+    struct Pending {
+        DataSetId set;
+        datafiles::ModelParams start;
+        std::unique_ptr<ParamFileWriter> writer;
+    };
+    std::vector<Pending> sets;
+    for (DataSetId set : datafiles::alldatasets) {
+        const std::optional<datafiles::ParamFile>& start = d.params(set);
+        if (!start) continue;
+        Pending p{set, start->params, nullptr};
+        if (!q.writeparams.empty()) p.writer = layoutwriter(q, d, set, start->binning);
+        sets.push_back(std::move(p));
+    }
+    if (sets.empty()) fail("no readable parameter file under " + d.resultsfolder());
+    Output out;
+    if (!q.json) out.put(fittableheader());
+    std::vector<DataSetFit> fits;
+    std::string failures;
+    for (Pending& p : sets) {
+        analysis::DataSetProblem problem = d.problem(p.set, q.correlated);
+        DataSetFit f = analysis::fitdataset(problem, d.bins(), p.start, settings, map);
+        if (!q.json) out.put(fittableline(f));
+        if (!f.solver.warning.empty())
+            warn(datafiles::datasetlabel(f.set) + ": no errors: " + f.solver.warning);
+        if (f.failed())
+            failures += (failures.empty() ? "" : ", ") + datafiles::datasetlabel(f.set) + " (" +
+                        f.failure() + ")";
+        if (p.writer) writeparams(q, d, f, *p.writer);
+        fits.push_back(std::move(f));
+    }
+    if (q.json) out.put(fitsjson(fits).dump() + "\n");
+    out.check();
+    if (!failures.empty())
+        fail((q.newton() ? "did not converge: " : "ended without a finite result: ") + failures +
+             (q.writeparams.empty() || q.force || !q.newton()
+                  ? ""
+                  : "; their parameter files were not written (--force writes them)"));
+    return 0;
+}
+
+int runfit(const Common& common, const FitRequest& q) {
+    // Command lines that cannot be understood end with status 2, as the parser's do.
+    if (!q.all && (q.momentum == 0 || q.charge.empty()))
+        usage("fit needs --momentum and --charge, or --all");
+    if (!q.newton() && !q.iterations) usage("--iterations is required with --method steepest");
+    if (q.correlated && !q.newton()) usage("--correlated needs --method newton");
+    if (q.all && !q.write.empty()) usage("--write names one file; with --all use --write-params");
+    DataDir d(common.data);
+    return q.all ? fitall(q, d) : fitone(q, d);
+}
+
+}  // namespace
+
+Command addfit(CLI::App& app, const Common& common) {
+    auto q = std::make_shared<FitRequest>();
+    CLI::App* fit = addsubcommand(app, "fit", "fit the model to one data set or to all");
+    fit->add_option("--momentum", q->momentum, "beam momentum, GeV/c")
+        ->check(CLI::IsMember({3, 5, 8, 12}));
+    fit->add_option("--charge", q->charge, "pion charge")->check(CLI::IsMember({"plus", "minus"}));
+    fit->add_flag("--all", q->all, "fit every data set that has a parameter file");
+    fit->add_option(
+           "--method", q->method,
+           "steepest: the viewer's fit (default); newton: damped Gauss-Newton to the minimum")
+        ->check(CLI::IsMember({"steepest", "newton"}));
+    fit->add_option("--iterations", q->iterations,
+                    "steepest: number of iterations (required); newton: at most (default 100)")
+        ->check(CLI::NonNegativeNumber);
+    fit->add_option("--tolerance", q->tolerance,
+                    "newton: stop when edm is below this fraction of the chi-square (default 1e-7)")
+        ->check(CLI::PositiveNumber);
+    fit->add_flag("--errors", q->errors, "errors, correlations and p-value after the fit");
+    fit->add_flag("--correlated", q->correlated,
+                  "newton: forward errors from the data set's covariance file");
+    fit->add_flag("--force", q->force,
+                  "write parameters of a fit that did not converge, or over the input files");
+    fit->add_flag("--json", q->json, "print JSON");
+    fit->add_option("--write", q->write, "save the fitted parameters as a parameter file");
+    fit->add_flag("--quiet", q->quiet, "no progress line on a terminal");
+    fit->add_option("--write-params", q->writeparams,
+                    "save each fitted parameter file under this folder, in the data layout");
+    return {fit, [&common, q] { return runfit(common, *q); }};
+}
+
+}  // namespace pionfit

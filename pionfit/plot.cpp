@@ -1,0 +1,173 @@
+// pionfit plot: pictures of the data and the model of one data set, or of all sets
+// as one PDF after a page of the pion yields (the options in plotoptions.h, the look
+// of the figure in plot/figure.h).
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/datanames.h"
+#include "analysis/fit.h"
+#include "analysis/summary.h"
+#include "analysis/yield.h"
+#include "datafiles/synthetic.h"
+#include "pionfit/command.h"
+#include "pionfit/datadir.h"
+#include "pionfit/failure.h"
+#include "pionfit/plotoptions.h"
+#include "plot/dataset.h"
+#include "plot/layout.h"
+#include "plot/output.h"
+#include "plot/render.h"
+
+namespace pionfit {
+
+namespace {
+
+using datafiles::DataSetId;
+
+const std::string fileparams = "the data set's parameter file";
+
+// What a page shows of one data set, and the fit that may have made its parameters.
+struct SetPlot {
+    plot::DataSetInput input;
+    std::optional<analysis::DataSetFit> fit;
+};
+
+// The bins of one data set with parameters from start; with fit set, fitted from
+// start by least squares (with the fit yield when map is given), the fit with its
+// errors kept for the band.
+SetPlot setplot(const DataDir& d, DataSetId set, const std::optional<datafiles::ModelParams>& start,
+                const std::string& source, bool fit, const numerics::Matrix* map) {
+    SetPlot out;
+    plot::DataSetInput& in = out.input;
+    in.gevc = set.gevc;
+    in.sign = set.sign;
+    for (const datafiles::Bin& b : d.bins().items())
+        if (datafiles::inset(b, set)) in.bins.push_back(b);
+    in.params = start;
+    in.source = source;
+    if (!start) return out;
+    analysis::DataSetProblem problem = d.problem(set, false);
+    numerics::FitResult result;
+    if (fit) {
+        analysis::FitSettings settings;
+        settings.method = analysis::FitMethod::newton;
+        out.fit = analysis::fitdataset(problem, d.bins(), *start, settings, map);
+        result = out.fit->solver;
+        in.params = out.fit->params();
+        in.source = std::string("least-squares fit (") + numerics::fitstatustext(result.status) +
+                    ", " + std::to_string(result.iterations) + " steps) from " + source;
+        in.fit = std::make_shared<const numerics::FitResult>(result);
+    } else {
+        result = numerics::assessfit(problem, *start, numerics::FitOptions{});
+    }
+    in.quality = plot::Quality{result.chisquare, result.ndf,
+                               result.pvalue.value_or(std::numeric_limits<double>::quiet_NaN())};
+    return out;
+}
+
+// The yields page of --all, when the probability map is there: the data yields with
+// their errors, and the fit yield of each set's parameter file, or of its fit with
+// the fit's error.
+plot::Page yieldpage(DataDir& d, const numerics::Matrix* map, const std::vector<SetPlot>& sets,
+                     bool synthetic, const plot::FigureOptions& figure) {
+    std::vector<plot::YieldEntry> yields;
+    std::string note;
+    if (map) {
+        for (const SetPlot& s : sets) {
+            const DataSetId set{s.input.gevc, s.input.sign};
+            const std::optional<datafiles::ParamFile>& file = d.params(set);
+            const analysis::SetSummary r = analysis::summarise(
+                d.bins(), set, file ? std::optional(file->params) : std::nullopt, *map);
+            plot::YieldEntry e;
+            e.gevc = set.gevc;
+            e.sign = set.sign;
+            e.data = r.data.plain;
+            e.extended = r.data.extended;
+            const analysis::DataYields errors = analysis::datayielderrors(d.bins(), set, *map);
+            e.dataerror = errors.plain;
+            e.extendederror = errors.extended;
+            if (r.params) e.fit = r.yieldfit;
+            if (s.fit && s.fit->yield) {
+                e.fit = s.fit->yield->value;
+                e.fiterror = s.fit->yield->error;
+            }
+            yields.push_back(e);
+        }
+    } else {
+        note = "no probability map (" + std::string(analysis::probmapfile) +
+               ") in the data directory: no yields";
+    }
+    return plot::yieldpage(yields, note, synthetic, figure);
+}
+
+int runplot(const Common& common, const PlotRequest& o) {
+    const std::optional<plot::Format> format = plot::formatof(o.output);
+    if (!format) usage("plot: the output must end in .png, .svg or .pdf: " + o.output);
+    if (o.all && *format != plot::Format::pdf)
+        usage("plot: --all writes several pages and needs a .pdf output");
+    if (!o.all && (o.momentum == 0 || o.charge.empty()))
+        usage("plot: give --momentum and --charge, or --all");
+
+    DataDir d(common.data);
+    const bool synthetic = datafiles::issynthetic(d.root().empty() ? "." : d.root());
+    std::vector<plot::Page> pages;
+    // A page of the set, and a word on standard error when its panels come out too
+    // small to read.
+    const auto setpage = [&](plot::DataSetInput in) {
+        in.synthetic = synthetic;
+        const plot::DataSetPage page = plot::makedatasetpage(in, o.log, o.figure);
+        if (plot::datasetlayout(in, page, o.figure, o.log).cramped)
+            std::fprintf(stderr,
+                         "pionfit: plot: the %zu panels of %s are too small to read on this page; "
+                         "choose fewer with --panels or --theta, or a larger --size\n",
+                         page.panels.size(), datafiles::datasetlabel({in.gevc, in.sign}).c_str());
+        pages.push_back(plot::datasetpage(in, page, o.figure, o.log));
+        return page;
+    };
+    if (o.all) {
+        // The yields need the probability map; without it the page says so.
+        const numerics::Matrix* map = d.probmap();
+        std::vector<SetPlot> sets;
+        for (DataSetId set : datafiles::alldatasets) {
+            const std::optional<datafiles::ParamFile>& file = d.params(set);
+            sets.push_back(setplot(d, set, file ? std::optional(file->params) : std::nullopt,
+                                   fileparams, o.fit, map));
+        }
+        pages.push_back(yieldpage(d, map, sets, synthetic, o.figure));
+        for (SetPlot& s : sets) setpage(std::move(s.input));
+    } else {
+        const DataSetId set = o.set();
+        std::optional<datafiles::ModelParams> params;
+        std::string source = fileparams;
+        if (!o.params.empty()) {
+            params = readparamfile(o.params);
+            source = plot::sourcename(o.params);
+        } else if (const std::optional<datafiles::ParamFile>& file = d.params(set)) {
+            params = file->params;
+        }
+        if (o.fit && !params) d.requireparams(set, " to start the fit from");
+        const plot::DataSetPage page =
+            setpage(setplot(d, set, params, source, o.fit, nullptr).input);
+        if (page.panels.empty() && page.unselected > 0)
+            fail("plot: none of the " + std::to_string(page.unselected) + " angle bins of " +
+                 datafiles::datasetlabel(set) + " is in the selection of --theta");
+    }
+    // The font caches stay to the end of the process: releasing them at exit races
+    // with Pango's lookup threads, which may still hold the font map.
+    if (auto error = plot::writepages(o.output, *format, pages, o.figure.dpi)) fail(*error);
+    return 0;
+}
+
+}  // namespace
+
+Command addplot(CLI::App& app, const Common& common) {
+    auto q = std::make_shared<PlotRequest>();
+    CLI::App* sub = addplotoptions(app, *q);
+    return {sub, [&common, q] { return runplot(common, *q); }};
+}
+
+}  // namespace pionfit

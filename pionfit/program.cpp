@@ -1,0 +1,47 @@
+#include "pionfit/program.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "numerics/vexp.h"
+#include "pionfit/failure.h"
+#include "pvversion.h"
+
+namespace pionfit {
+
+int runprogram(int argc, char** argv, std::initializer_list<CommandAdder> adders) {
+    CLI::App app{
+        "Chi-squares, pion yields and fits of the pion-production data, without a display.",
+        "pionfit"};
+    app.require_subcommand(1);
+    app.failure_message(CLI::FailureMessage::help);
+    app.set_version_flag("--version", std::string("pionfit ") + pv::version);
+    Common common;
+    common.argv = argv;
+    app.add_option("--data", common.data, "data directory (default: the working directory)")
+        ->type_name("DIR");
+    std::vector<Command> commands;
+    for (CommandAdder add : adders) commands.push_back(add(app, common));
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+    try {
+        for (const Command& c : commands) {
+            if (!c.app->parsed()) continue;
+            numerics::vexpsetup(
+                [](const char* line) { std::fprintf(stderr, "pionfit: %s\n", line); });
+            return c.run();
+        }
+    } catch (const Failure& f) {
+        std::fprintf(stderr, "pionfit: %s\n", f.what());
+        return f.status();
+    }
+    return 2;  // require_subcommand lets no parse end here
+}
+
+}  // namespace pionfit

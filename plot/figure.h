@@ -1,0 +1,73 @@
+// How a figure looks and what it shows: page size, text size, the angle bins drawn and
+// their order, title, label, legend and parameter box. A command fills the record
+// through addfigureoptions; the defaults make a figure one journal page wide whose
+// text is 8 to 9 pt when it is printed at its natural size.
+//
+// Lengths are in points (1/72 in) everywhere; a PNG page is rasterised at dpi pixels
+// per inch.
+//
+// Nothing here draws: figure.cpp is the library plotfigure, apart from the rest of
+// plot/, so that pionfit lists and checks these options without loading cairo or Pango.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace plot {
+
+// Widths of the named sizes: a journal column and a whole page.
+inline constexpr double columnwidth = 3.4 * 72.0;
+inline constexpr double pagewidth = 7.0 * 72.0;
+// Accepted page sides, in points (1 in to 40 in).
+inline constexpr double minside = 72.0;
+inline constexpr double maxside = 2880.0;
+
+// A page size in points. A height of 0 means: as high as the panels need for a
+// good shape, up to maxautoheight.
+struct PageSize {
+    double width = pagewidth;
+    double height = 0.0;
+};
+inline constexpr double maxautoheight = 9.0 * 72.0;
+
+enum class PanelOrder {
+    forwardfirst,     // forward angle bins, then the large-angle rows, each by angle
+    largeanglefirst,  // the large-angle rows, then the forward angle bins, each by angle
+    angle,            // all by angle
+};
+
+enum class LegendPlace { none, top, inside };
+
+struct FigureOptions {
+    PageSize size;
+    double fontsize = 9.0;  // points: labels and legend; tick labels are 8/9 of it
+    double dpi = 300.0;     // PNG only
+    int panels = 0;         // draw the first this many angle bins in order; 0: all
+    // Draw only the angle bins whose middle lies in [first, second] rad.
+    std::optional<std::pair<double, double>> theta;
+    PanelOrder order = PanelOrder::forwardfirst;
+    std::optional<std::string> title;  // replaces the data set's title; empty: no title
+    std::string label;                 // a text beside the title, e.g. "preliminary"
+    LegendPlace legend = LegendPlace::top;
+    bool showparams = false;  // a box with the parameters (± errors when known)
+};
+
+// Reads a page size: "column" (3.4 in wide), "page" (7 in wide), either followed by
+// nothing (height from the content), or "WxH" with a unit after each number or after
+// the last (in, cm, mm or pt; "3.4x2.5in", "8cm x 6cm", "504x360pt"). Returns the
+// reason when the text is none of these or a side is outside minside..maxside.
+std::optional<std::string> parsepagesize(const std::string& text, PageSize& out);
+
+// Reads "LOW:HIGH" (radians, LOW < HIGH, both finite); the reason when it is not.
+std::optional<std::string> parsethetarange(const std::string& text, std::pair<double, double>& out);
+
+// Adds --size, --font-size, --dpi, --panels, --theta, --order, --title, --label,
+// --legend and --show-params to cmd, each storing into o as it is parsed (o must
+// outlive cmd); a value that does not read is a CLI::ValidationError.
+void addfigureoptions(CLI::App& cmd, FigureOptions& o);
+
+}  // namespace plot

@@ -1,0 +1,236 @@
+// Every command against every input it may refuse: a file that exists but is no
+// ordinary readable file of sane size (a pipe, a device, a folder, one too large, one
+// that fails when read) is named on standard error with its reason, and the command
+// then does what it documents: it goes on exactly as if the file were absent (a fine
+// file replaced by the coarse one, no probability map), or fails with status 1 when
+// it cannot go on without the file.
+//
+// A new command joins by one more row of commands() below, saying for each input
+// whether it reads it and what it does without it.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <regex>
+#include <utility>
+
+#include "tests/pionfit/pionfitfixture.h"
+
+namespace {
+
+using namespace pionfittest;
+
+// The inputs, by the role they play.
+enum class Input { las, fineforward, fineparams, probmap, covariance };
+
+// What a command does when the input is refused: it does not read it at all, goes
+// on as without it (saying so), or fails naming it.
+enum class Outcome { notread, fallback, failure };
+
+struct CommandCase {
+    const char* name;
+    std::vector<std::string> args;  // "OUT" stands for the file the command writes
+    const char* output;             // that file's name in the scratch folder; "" none
+    // The JSON key whose first value counts the first data set's bins ("forward": its
+    // forward bins, "bins": all its bins); "" when the output shows no count.
+    const char* binsfield;
+    std::map<Input, Outcome> inputs;
+};
+
+// Every input is of the first data set, 3 GeV/c pi+, which has both binnings.
+std::vector<CommandCase> commands() {
+    using enum Input;
+    using enum Outcome;
+    const std::map<Input, Outcome> fit = {{las, failure},
+                                          {fineforward, fallback},
+                                          {fineparams, fallback},
+                                          {probmap, fallback},
+                                          {covariance, notread}};
+    std::map<Input, Outcome> steepest = fit, correlated = fit, report = fit, plot = fit;
+    steepest[probmap] = notread;  // without --errors it shows no yield
+    correlated[covariance] = failure;
+    report[probmap] = failure;
+    plot[probmap] = notread;
+    const std::vector<std::string> one = {"--momentum", "3", "--charge", "plus"};
+    auto with = [&](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.begin() + 1, b.begin(), b.end());
+        return a;
+    };
+    const std::vector<std::string> small = {"--size", "column", "--dpi", "30"};
+    return {
+        {"report", {"report", "--json"}, "", "forward", report},
+        {"fit steepest", with({"fit", "--iterations", "2", "--json"}, one), "", "", steepest},
+        {"fit steepest --errors", with({"fit", "--iterations", "2", "--errors", "--json"}, one), "",
+         "bins", fit},
+        {"fit newton", with({"fit", "--method", "newton", "--json"}, one), "", "bins", fit},
+        {"fit newton --correlated",
+         with({"fit", "--method", "newton", "--correlated", "--json"}, one), "", "bins",
+         correlated},
+        {"fit --all steepest", {"fit", "--all", "--iterations", "1", "--json"}, "", "bins", fit},
+        {"fit --all newton", {"fit", "--all", "--method", "newton", "--json"}, "", "bins", fit},
+        {"fit --all newton --correlated",
+         {"fit", "--all", "--method", "newton", "--correlated", "--json"},
+         "",
+         "bins",
+         correlated},
+        {"plot", with(with({"plot", "--output", "OUT"}, small), one), "plot.svg", "", plot},
+        {"plot --fit", with(with({"plot", "--fit", "--output", "OUT"}, small), one), "plot.svg", "",
+         plot},
+        {"plot --all", with({"plot", "--all", "--output", "OUT"}, small), "plot.pdf", "", fit},
+    };
+}
+
+// The stand-ins for a file (pionfitfixture.h), with the reason given for each.
+struct Kind {
+    Stand stand;
+    const char* reason;
+};
+const Kind kinds[] = {
+    {Stand::fifo, "not a regular file (a named pipe)"},
+    {Stand::zerodevice, "not a regular file (a character device)"},
+    {Stand::folder, "Is a directory"},
+    {Stand::huge, "too large (68157440 bytes, at most"},
+    {Stand::failsread, "Input/output error"},
+};
+
+// A written picture without what changes from run to run (the PDF's dates).
+std::string picture(const fs::path& path) {
+    return std::regex_replace(slurp(path), std::regex("/(CreationDate|ModDate) \\([^)]*\\)"), "");
+}
+
+// Names the case in test reports.
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Refused : public PionFit, public ::testing::WithParamInterface<CommandCase> {
+  protected:
+    fs::path inputpath(Input input) const {
+        const std::string results = (data / "FW_TaResults").string();
+        switch (input) {
+            case Input::las:
+                return data / "VeskTaLASdata.csv";
+            case Input::fineforward:
+                return datafiles::forwardpath(results, 3, 0, datafiles::Binning::fine);
+            case Input::fineparams:
+                return datafiles::swparpath(results, 3, 0, datafiles::Binning::fine);
+            case Input::probmap:
+                return data / "pimuProbMap.dat";
+            case Input::covariance:
+                return datafiles::covpath(results, 3, 0, datafiles::Binning::fine);
+        }
+        return {};
+    }
+
+    // Runs the command on the data folder as it is; written gets the picture it wrote.
+    pionfittest::Outcome runcommand(const CommandCase& c, std::string& written) {
+        const fs::path out = scratch / c.output;
+        if (*c.output) fs::remove(out);
+        std::vector<std::string> args = {"--data", data.string()};
+        for (const std::string& a : c.args) args.push_back(a == "OUT" ? out.string() : a);
+        pionfittest::Outcome r = run(args);
+        written = *c.output && fs::exists(out) ? picture(out) : "";
+        return r;
+    }
+
+    // The same with the input replaced by the stand-in (none: removed).
+    pionfittest::Outcome runwith(const CommandCase& c, const fs::path& input,
+                                 const std::optional<Stand>& kind, std::string& written) {
+        const fs::path saved = scratch / "saved";
+        fs::rename(input, saved);
+        if (kind) standin(input, *kind);
+        pionfittest::Outcome r = runcommand(c, written);
+        fs::remove_all(input);
+        fs::rename(saved, input);
+        return r;
+    }
+
+    // Bins of 3 GeV/c pi+ read from the LAS table and from the coarse forward file.
+    std::pair<int, int> coarsebins() {
+        const datafiles::BinList bins = loadbins();
+        datafiles::BinList coarse;
+        foundation::arrayinit(coarse);
+        const std::string path = datafiles::forwardpath((data / "FW_TaResults").string(), 3, 0,
+                                                        datafiles::Binning::coarse);
+        datafiles::FilePtr f(std::fopen(path.c_str(), "rb"));
+        datafiles::readforward(f.get(), 3, 0, coarse);
+        return {analysis::countselected(bins, 3, 0, 1), int(coarse.count)};
+    }
+};
+
+TEST_P(Refused, EveryInputIsNamedWithItsDocumentedOutcome) {
+    const CommandCase& c = GetParam();
+    std::string normalpicture;
+    const pionfittest::Outcome normal = runcommand(c, normalpicture);
+    ASSERT_EQ(normal.status, 0) << normal.err;
+    for (const auto& [input, outcome] : c.inputs) {
+        const fs::path path = inputpath(input);
+        SCOPED_TRACE(path.filename().string());
+        // Without the file: the result a refused file must give too.
+        std::string absentpicture;
+        pionfittest::Outcome absent;
+        if (outcome == Outcome::fallback) absent = runwith(c, path, std::nullopt, absentpicture);
+        for (const Kind& kind : kinds) {
+            if (outcome == Outcome::notread && kind.stand != Stand::fifo) continue;
+            SCOPED_TRACE(kind.reason);
+            std::string written;
+            const pionfittest::Outcome r = runwith(c, path, kind.stand, written);
+            const std::string named = path.string() + ": " + kind.reason;
+            switch (outcome) {
+                case Outcome::notread:
+                    EXPECT_EQ(r.status, 0) << r.err;
+                    EXPECT_EQ(r.err.find(path.string()), std::string::npos) << r.err;
+                    EXPECT_EQ(r.out, normal.out);
+                    EXPECT_EQ(written, normalpicture);
+                    break;
+                case Outcome::fallback: {
+                    // One warning line naming the file, then all as without the file.
+                    const std::string line = "pionfit: warning: " + named;
+                    const std::size_t at = r.err.find(line);
+                    ASSERT_NE(at, std::string::npos) << r.err;
+                    const std::size_t end = r.err.find('\n', at);
+                    std::string rest = r.err;
+                    rest.erase(at, end + 1 - at);
+                    EXPECT_EQ(rest, absent.err);
+                    EXPECT_EQ(r.status, absent.status);
+                    EXPECT_EQ(r.out, absent.out);
+                    EXPECT_EQ(written, absentpicture);
+                    break;
+                }
+                case Outcome::failure:
+                    EXPECT_EQ(r.status, 1);
+                    EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
+                    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+                    EXPECT_EQ(r.out, "");
+                    EXPECT_EQ(written, "");
+                    break;
+            }
+        }
+        // The fallbacks are the documented ones: the coarse binning's bins, and no fit
+        // yield without the map.
+        if (outcome == Outcome::fallback && *c.binsfield && input == Input::fineforward) {
+            const auto [las, forward] = coarsebins();
+            const int count = std::string(c.binsfield) == "forward" ? forward : las + forward;
+            const std::string key = "\"" + std::string(c.binsfield) + "\":";
+            const std::size_t at = absent.out.find(key);
+            ASSERT_NE(at, std::string::npos) << absent.out;
+            EXPECT_EQ(std::atoi(absent.out.c_str() + at + key.size()), count);
+            EXPECT_NE(normal.out.substr(at, key.size() + 6), absent.out.substr(at, key.size() + 6));
+        }
+        if (outcome == Outcome::fallback && *c.binsfield && input == Input::probmap) {
+            EXPECT_NE(absent.out.find("\"yield\":{\"fit\":null,\"error\":null}"), std::string::npos)
+                << absent.out;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, Refused, ::testing::ValuesIn(commands()),
+                         [](const ::testing::TestParamInfo<CommandCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
+
+}  // namespace
