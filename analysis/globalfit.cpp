@@ -214,6 +214,9 @@ GlobalFit fitglobal(GlobalProblem& problem, const datafiles::ModelParams& start,
     fit.solver = numerics::lmfit(problem, x0, options, onstep);
     if (fit.solver.converged()) numerics::fiterrors(problem, fit.solver);
     numerics::FitResult& s = fit.solver;
+    // The penalties are constraints, not bins: ndf = bins - fitted parameters.
+    s.ndf -= problem.penalties();
+    s.pvalue = numerics::chisquarepvalue(s.chisquare, s.ndf);
     if (settings.scaleerrors && s.haserrors && s.ndf > 0 && s.chisquare > s.ndf) {
         fit.errorscale = std::sqrt(s.chisquare / s.ndf);
         for (double& e : s.errors) e *= fit.errorscale;

@@ -119,7 +119,9 @@ struct GlobalFit {
     datafiles::ModelParams start{};
     double startchisquare = 0.0;
     // The result of the shared parameters and factors (x as in GlobalProblem), with the
-    // errors, covariance and correlation of all of them when the fit converged.
+    // errors, covariance and correlation of all of them when the fit converged. Its ndf
+    // is the number of bins less the fitted (not fixed) parameters: the penalties of the
+    // factors are constraints, not bins; the p-value is of that ndf.
     numerics::FitResult solver;
     std::vector<GlobalSetResult> sets;
     // The factor the errors and covariance were multiplied by (1 when not scaled).

@@ -55,7 +55,9 @@ int readforward(std::FILE* file, int gevc, int sign, BinList& bins, const std::s
     return told.count();
 }
 
-ForwardStatus loadforward(const std::string& folder, BinList& bins, Problems* problems) {
+ForwardStatus loadforward(const std::string& folder, BinList& bins, Problems* problems,
+                          Binning first) {
+    const Binning second = first == Binning::fine ? Binning::coarse : Binning::fine;
     ForwardStatus status;
     for (DataSetId set : alldatasets) {
         // A file that cannot be read to its end counts as one that is not there.
@@ -74,10 +76,9 @@ ForwardStatus loadforward(const std::string& folder, BinList& bins, Problems* pr
             bins.count = before;
             return false;
         };
-        if (!read(Binning::fine) && !read(Binning::coarse)) {
+        if (!read(first) && !read(second)) {
             status.complete = false;
-            status.message =
-                "Even " + forwardpath(folder, set, Binning::coarse) + " doesn't exist\n";
+            status.message = "Even " + forwardpath(folder, set, second) + " doesn't exist\n";
             return status;
         }
     }

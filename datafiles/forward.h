@@ -70,7 +70,10 @@ int readforward(std::FILE* file, int gevc, int sign, BinList& bins, const std::s
 // refused (unreadable, not a regular file, too large) is passed over for the
 // coarse one and a refused coarse file counts as missing; the reason of each
 // refusal goes to problems when given, as do the warnings about the lines of the
-// files read. Writes nothing anywhere.
-ForwardStatus loadforward(const std::string& folder, BinList& bins, Problems* problems = nullptr);
+// files read. Writes nothing anywhere. With first set to coarse, the coarse file of
+// each data set is tried first and the fine one is the fallback (the message then
+// names the fine file).
+ForwardStatus loadforward(const std::string& folder, BinList& bins, Problems* problems = nullptr,
+                          Binning first = Binning::fine);
 
 }  // namespace datafiles

@@ -27,6 +27,10 @@ void tell(const datafiles::Problems& problems) {
     for (const std::string& problem : problems) warn(problem);
 }
 
+std::string binningword(datafiles::Binning b) {
+    return b == datafiles::Binning::fine ? "fine" : "coarse";
+}
+
 std::size_t indexof(datafiles::DataSetId set) {
     for (std::size_t i = 0; i < datafiles::alldatasets.size(); ++i)
         if (datafiles::alldatasets[i] == set) return i;
@@ -46,8 +50,10 @@ void readwholeor(const std::string& path, Reader read) {
 
 }  // namespace
 
-DataDir::DataDir(std::string root)
-    : root_(std::move(root)), results_(datapath(root_, analysis::resultsfolder)) {
+DataDir::DataDir(std::string root, std::optional<datafiles::Binning> binning)
+    : root_(std::move(root)),
+      results_(datapath(root_, analysis::resultsfolder)),
+      binning_(binning) {
     foundation::arrayinit(bins_);
     std::error_code ec;
     if (!std::filesystem::is_directory(root_, ec))
@@ -61,7 +67,8 @@ DataDir::DataDir(std::string root)
     tell(warnings);
     nlas_ = bins_.count;
     datafiles::Problems problems;
-    const datafiles::ForwardStatus forward = datafiles::loadforward(results_, bins_, &problems);
+    const datafiles::ForwardStatus forward = datafiles::loadforward(
+        results_, bins_, &problems, binning_.value_or(datafiles::Binning::fine));
     tell(problems);
     if (!forward.complete) {
         std::string message = forward.message;
@@ -116,7 +123,7 @@ const std::optional<datafiles::ParamFile>& DataDir::params(datafiles::DataSetId 
     std::optional<std::optional<datafiles::ParamFile>>& slot = params_[indexof(set)];
     if (!slot) {
         datafiles::Problems problems;
-        slot = datafiles::loadswparfile(results_, set, &problems);
+        slot = datafiles::loadswparfile(results_, set, &problems, binning_);
         tell(problems);
     }
     return *slot;
@@ -125,6 +132,9 @@ const std::optional<datafiles::ParamFile>& DataDir::params(datafiles::DataSetId 
 const datafiles::ParamFile& DataDir::requireparams(datafiles::DataSetId set,
                                                    const std::string& why) {
     const std::optional<datafiles::ParamFile>& file = params(set);
+    if (!file && binning_)
+        fail("--binning " + binningword(*binning_) + ": no readable " +
+             datafiles::swparpath(results_, set, *binning_) + why);
     if (!file)
         fail("no readable parameter file for " + datafiles::datasetlabel(set) + " under " +
              results_ + why);
@@ -132,6 +142,9 @@ const datafiles::ParamFile& DataDir::requireparams(datafiles::DataSetId set,
 }
 
 analysis::DataSetProblem DataDir::problem(datafiles::DataSetId set, bool correlated) const {
+    if (binning_ && forwardbinning(set) != *binning_)
+        fail("--binning " + binningword(*binning_) + ": there is no " +
+             datafiles::forwardpath(results_, set, *binning_));
     analysis::DataSetProblem problem(bins_, set);
     if (!correlated) return problem;
     const datafiles::Binning binning = forwardbinning(set);

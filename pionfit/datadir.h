@@ -40,7 +40,10 @@ class DataDir {
   public:
     // Reads the LAS table and the forward results under root. Throws Failure when root
     // is no folder, or the LAS table or a data set's forward results cannot be read.
-    explicit DataDir(std::string root);
+    // With binning set, the forward results files of that binning are read first (the
+    // other binning's where it has none), the parameter files of that binning alone,
+    // and problem() refuses a data set whose forward results are of the other binning.
+    explicit DataDir(std::string root, std::optional<datafiles::Binning> binning = std::nullopt);
     DataDir(const DataDir&) = delete;
     DataDir& operator=(const DataDir&) = delete;
 
@@ -72,7 +75,8 @@ class DataDir {
     const datafiles::ParamFile& requireparams(datafiles::DataSetId set,
                                               const std::string& why = "");
 
-    // The least-squares problem of the data set. With correlated its forward errors
+    // The least-squares problem of the data set (a Failure when the binning asked for
+    // is not the one read for it). With correlated its forward errors
     // come from the covariance file beside the forward results file read; a file
     // that cannot be read or used is a Failure naming it.
     analysis::DataSetProblem problem(datafiles::DataSetId set, bool correlated) const;
@@ -87,6 +91,7 @@ class DataDir {
     void readmap();
 
     std::string root_, results_;
+    std::optional<datafiles::Binning> binning_;
     datafiles::BinList bins_{};
     std::uint32_t nlas_ = 0;
     datafiles::LasCheck las_;

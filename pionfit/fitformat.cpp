@@ -5,6 +5,8 @@
 #include "datafiles/bin.h"
 #include "datafiles/modelparams.h"
 #include "pionfit/console.h"
+#include "pionfit/fitcontrol.h"
+#include "pionfit/globalformat.h"
 
 namespace pionfit {
 
@@ -62,10 +64,18 @@ std::string assessmenttext(const analysis::DataSetFit& f) {
     out += format("ndf %d, chi-square/ndf %s, p-value %s\n", r.ndf,
                   orminus(r.ndf > 0 ? r.chisquare / r.ndf : NAN, "%.5g").c_str(),
                   orminus(r.pvalue, "%.4g").c_str());
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) names.push_back(paramname(i));
+    for (const std::string& note : limitnotes(r, names)) out += note + "\n";
     out += format("%-9s %24s %24s\n", "parameter", "value", "error");
-    for (int i = 0; i < n; ++i)
-        out += format("%-9s %24.17g %24s\n", paramname(i).c_str(), r.params[std::size_t(i)],
-                      r.haserrors ? format("%.6g", r.errors[std::size_t(i)]).c_str() : "-");
+    for (int i = 0; i < n; ++i) {
+        const std::size_t k = std::size_t(i);
+        const bool held = k < r.states.size() && r.states[k] != numerics::ParamState::free;
+        out += format("%-9s %24.17g %24s\n", paramname(i).c_str(), r.params[k],
+                      held          ? "held"
+                      : r.haserrors ? format("%.6g", r.errors[k]).c_str()
+                                    : "-");
+    }
     if (r.haserrors) {
         out += "correlation:\n" + format("%-5s", "");
         for (int j = 0; j < n; ++j) out += format(" %7s", paramname(j).c_str());
@@ -166,6 +176,18 @@ Json fitjson(const analysis::DataSetFit& f) {
     o["yield"] = Json{{"fit", f.yield ? number(f.yield->value) : Json(nullptr)},
                       {"error", f.yield ? number(f.yield->error) : Json(nullptr)}};
     o["correlated"] = f.correlated;
+    if (f.limited) {
+        // Which parameters the fit held: on a bound, or fixed.
+        Json atlimit = Json::array(), fixed = Json::array();
+        for (std::size_t i = 0; i < r.states.size(); ++i) {
+            if (r.states[i] == numerics::ParamState::atlower ||
+                r.states[i] == numerics::ParamState::atupper)
+                atlimit.push_back(paramkey(int(i)));
+            if (r.states[i] == numerics::ParamState::fixed) fixed.push_back(paramkey(int(i)));
+        }
+        o["atlimit"] = std::move(atlimit);
+        o["fixed"] = std::move(fixed);
+    }
     return o;
 }
 

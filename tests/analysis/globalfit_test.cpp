@@ -89,7 +89,8 @@ TEST(GlobalFit, RecoversSharedParametersAndFactors) {
     EXPECT_FALSE(f.sets[0].factorerror);  // no factor
     EXPECT_FALSE(f.sets[1].pull);         // free
     EXPECT_NEAR(*f.sets[2].pull, 0.0, 1e-7);
-    EXPECT_EQ(f.solver.ndf, 4 * 246 + 1 - 10);
+    EXPECT_EQ(f.solver.ndf, 4 * 246 - 10);  // the penalty is no bin
+    EXPECT_EQ(*f.solver.pvalue, *numerics::chisquarepvalue(f.solver.chisquare, 4 * 246 - 10));
     ASSERT_TRUE(f.solver.haserrors) << f.solver.warning;
     EXPECT_EQ(f.solver.covariance.rows(), 10);
 
