@@ -14,9 +14,15 @@ Both start where pionfit starts: from the parameter file (of the charge's sets) 
 global chi-square is lowest, every factor 1. iminuit runs MIGRAD until it reports a
 valid minimum (at most ten calls), then HESSE; pionfit runs as a whole process
 (start-up, reading the data, the fit, its errors). Times are wall times, the best of
---repeat runs. The errors are compared at the same minimum: when the two minima
-differ, iminuit's MIGRAD + HESSE is run once more from pionfit's result, and pionfit's
-errors are set beside those.
+--repeat runs.
+
+The errors are compared at pionfit's minimum (when iminuit's differs, its MIGRAD +
+HESSE is run once more from pionfit's result), three ways: against that HESSE with
+the bounds (whose errors pass through MINUIT's transformation of bounded parameters),
+against HESSE without bounds at the same point, and against the curvature itself, the
+second differences of the chi-square with steps of a thousandth of an error. HESSE's
+own steps reach far enough to feel where the chi-square stops being a parabola (the
+valley of c1 and the factors), so the last column is the one a local error must meet.
 
 Needs Debian's python3-numpy and python3-iminuit (only for this comparison).
 Usage: bench/peers/globalfit_vs_iminuit.py --data DIR [--build DIR] [--repeat N]
@@ -77,6 +83,25 @@ class Global:
         return m, calls
 
 
+def curvatureerrors(g, fit):
+    """Errors from the second differences of the chi-square at pionfit's result, steps
+    of a thousandth of pionfit's errors (of its error estimate 1e-3 for a held one)."""
+    x = np.array(fit["params"], dtype=float)
+    h = 1e-3 * np.where(np.array(fit["errors"]) > 0, fit["errors"], 1e-3)
+    n = len(x)
+    hess = np.zeros((n, n))
+    for i in range(n):
+        for j in range(i, n):
+            def f(a, b):
+                y = x.copy()
+                y[i] += a
+                y[j] += b
+                return g.chi2(y)
+            hess[i, j] = hess[j, i] = (f(h[i], h[j]) - f(h[i], -h[j]) - f(-h[i], h[j]) +
+                                       f(-h[i], -h[j])) / (4 * h[i] * h[j])
+    return np.sqrt(np.diag(2.0 * np.linalg.inv(hess)))
+
+
 def runpionfit(pionfit, args):
     t = time.perf_counter()
     out = subprocess.run([pionfit] + args, capture_output=True, text=True)
@@ -100,7 +125,8 @@ def main():
 
     print("Wall times in ms (best of the runs); ratio = iminuit over the whole pionfit process")
     print(f"{'fit':18} {'pionfit':>8} {'iminuit':>8} {'ratio':>6} {'chi2 pionfit':>14} "
-          f"{'chi2 iminuit':>14} {'rel diff':>9} {'migrad':>6} {'valid':>5} {'max err diff':>12}")
+          f"{'chi2 iminuit':>14} {'rel diff':>9} {'migrad':>6} {'valid':>5} "
+          f"{'max error difference: HESSE, HESSE unbounded, curvature':>56}")
     details = []
     for charge, sign in CHARGES:
         for norm in (None, 0.05):
@@ -123,13 +149,18 @@ def main():
             # differ, else from the run above.
             same = abs(chip - chim) <= 1e-6 * chim
             there = m if same else g.minuit(fit["params"])[0]
-            errp, errm = np.array(fit["errors"]), np.array(there.errors)
+            errp = np.array(fit["errors"])
             free = errp > 0  # parameters on a bound have no error in pionfit
-            errdiff = np.max(np.abs(errp[free] / errm[free] - 1.0))
+            unbounded = Minuit(g.chi2, fit["params"], name=g.names())
+            unbounded.errordef = Minuit.LEAST_SQUARES
+            unbounded.hesse()
+            diffs = [np.max(np.abs(errp[free] / np.array(e)[free] - 1.0)) * 100
+                     for e in (there.errors, unbounded.errors, curvatureerrors(g, fit))]
             label = f"pi{'+' if sign == 0 else '-'}" + (f" norm {norm}" if norm else "")
             print(f"{label:18} {tp * 1e3:8.1f} {tm * 1e3:8.1f} {tm / tp:6.1f} {chip:14.6f} "
                   f"{chim:14.6f} {(chip - chim) / chim:9.1e} {calls:6d} {str(m.valid):>5} "
-                  f"{errdiff * 100:11.3f}%" + ("" if same else "  (errors at pionfit's minimum)"))
+                  f"{diffs[0]:17.3f}% {diffs[1]:18.3f}% {diffs[2]:17.4f}%" +
+                  ("" if same else "  (another minimum: errors at pionfit's)"))
             details.append((label, g.names(), fit, m, there))
     for label, names, fit, m, there in details:
         print(f"\n{label}: parameter, pionfit value +- error, iminuit value +- error"
