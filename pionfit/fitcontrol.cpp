@@ -14,15 +14,6 @@ namespace {
 
 constexpr int n = datafiles::nmodelparams;
 
-// The whole text as a finite decimal number, or none.
-std::optional<double> number(const std::string& text) {
-    double x = 0.0;
-    const char* end = text.data() + text.size();
-    const auto [stop, ec] = std::from_chars(text.data(), end, x, std::chars_format::general);
-    if (text.empty() || ec != std::errc() || stop != end || !std::isfinite(x)) return std::nullopt;
-    return x;
-}
-
 // "cN=REST": the parameter's index and REST; usage() when the text is not of that form.
 std::pair<int, std::string> split(const std::string& option, const std::string& text) {
     const std::size_t eq = text.find('=');
@@ -43,6 +34,14 @@ std::string shortest(double x) {
 }
 
 }  // namespace
+
+std::optional<double> optionnumber(const std::string& text) {
+    double x = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [stop, ec] = std::from_chars(text.data(), end, x, std::chars_format::general);
+    if (text.empty() || ec != std::errc() || stop != end || !std::isfinite(x)) return std::nullopt;
+    return x;
+}
 
 std::string rangetext(const numerics::ParamLimit& l) {
     return (std::isfinite(l.lower) ? shortest(l.lower) : std::string()) + ":" +
@@ -83,7 +82,7 @@ ParamControl paramcontrol(const FitControlOptions& o) {
     for (const std::string& text : o.fix) {
         const auto [i, rest] = split("--fix", text);
         name("--fix", text, i);
-        const std::optional<double> v = number(rest);
+        const std::optional<double> v = optionnumber(rest);
         if (!v) usage("--fix " + text + ": \"" + rest + "\" is not a finite number");
         c.fixed[std::size_t(i)] = *v;
         c.limits[std::size_t(i)] = numerics::ParamLimit{true};
@@ -97,7 +96,7 @@ ParamControl paramcontrol(const FitControlOptions& o) {
         numerics::ParamLimit l;
         for (auto [side, bound] : {std::pair{&low, &l.lower}, std::pair{&high, &l.upper}}) {
             if (side->empty()) continue;
-            const std::optional<double> v = number(*side);
+            const std::optional<double> v = optionnumber(*side);
             if (!v) usage("--limit " + text + ": \"" + *side + "\" is not a finite number");
             *bound = *v;
         }

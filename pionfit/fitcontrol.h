@@ -51,6 +51,9 @@ ParamControl paramcontrol(const FitControlOptions& o);
 datafiles::ModelParams controlledstart(const ParamControl& c, datafiles::ModelParams start,
                                        const std::string& what);
 
+// The whole text as a finite decimal number, or none: the numbers of the options.
+std::optional<double> optionnumber(const std::string& text);
+
 // "c3" for parameter 2: the names of the JSON output and of the options.
 std::string paramkey(int i);
 

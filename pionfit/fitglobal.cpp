@@ -9,7 +9,6 @@
 #include "pionfit/failure.h"
 #include "pionfit/globalformat.h"
 #include "pionfit/paramfile.h"
-#include "pvversion.h"
 
 namespace pionfit {
 
@@ -51,13 +50,6 @@ std::vector<std::string> globalparamcomments(const analysis::GlobalFit& fit,
                             (s.factorerror ? format(" +- %.3g", *s.factorerror) : "") +
                             ": its data are this factor times the model");
     return lines;
-}
-
-std::string hepdatacomment(const std::string& datadir) {
-    return "Global fits of the Sanford-Wang form of the double-differential cross-section of "
-           "pion production, p + Ta --> pi X, one parameter set for every beam momentum of a "
-           "charge, made by pionfit " +
-           std::string(pv::version) + " from the data directory " + datadir + ".";
 }
 
 int fitglobal(const GlobalOptions& o, int sign, DataDir& d, const GlobalOutputs& out) {

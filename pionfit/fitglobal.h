@@ -28,7 +28,4 @@ int fitglobal(const GlobalOptions& o, int sign, DataDir& d, const GlobalOutputs&
 std::vector<std::string> globalparamcomments(const analysis::GlobalFit& fit,
                                              datafiles::DataSetId set);
 
-// The HEPData submission's comment: what was fitted, with which version, to which data.
-std::string hepdatacomment(const std::string& datadir);
-
 }  // namespace pionfit

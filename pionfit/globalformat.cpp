@@ -5,6 +5,7 @@
 #include "analysis/globalhepdata.h"
 #include "datafiles/bin.h"
 #include "pionfit/console.h"
+#include "pvversion.h"
 
 namespace pionfit {
 
@@ -180,7 +181,7 @@ std::string yieldtext(int sign, const std::vector<analysis::BeamYield>& yields,
         out += format("%14.6g %14.6g %12s\n", y.beam, y.value,
                       y.error ? format("%.3g", *y.error).c_str() : "-");
     out += "from the data of each set:\n";
-    for (const DataYield& y : data) out += format("%14d %14.6g\n", y.gevc, y.value);
+    for (const DataYield& y : data) out += format("%14d %14.6g %12.3g\n", y.gevc, y.value, y.error);
     return out;
 }
 
@@ -191,10 +192,18 @@ Json yieldjson(int sign, const std::vector<analysis::BeamYield>& yields,
         list.push_back(Json{
             {"momentum", number(y.beam)}, {"yield", number(y.value)}, {"error", number(y.error)}});
     for (const DataYield& y : data)
-        points.push_back(Json{{"momentum", y.gevc}, {"yield", number(y.value)}});
+        points.push_back(
+            Json{{"momentum", y.gevc}, {"yield", number(y.value)}, {"error", number(y.error)}});
     return Json{{"charge", datafiles::chargeword(sign)},
                 {"yields", std::move(list)},
                 {"datayields", std::move(points)}};
+}
+
+std::string hepdatacomment(const std::string& datadir) {
+    return "Global fits of the Sanford-Wang form of the double-differential cross-section of "
+           "pion production, p + Ta --> pi X, one parameter set for every beam momentum of a "
+           "charge, made by pionfit " +
+           std::string(pv::version) + " from the data directory " + datadir + ".";
 }
 
 }  // namespace pionfit

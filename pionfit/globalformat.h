@@ -25,10 +25,11 @@ Json globalfitjson(const GlobalRun& run);
 
 // The yields of one charge: a table of beam momentum, yield and error, with the data
 // yields of the sets; JSON {"charge", "yields":[{"momentum","yield","error"}],
-// "datayields":[{"momentum","yield"}]}.
+// "datayields":[{"momentum","yield","error"}]}.
 struct DataYield {
     int gevc = 0;
-    double value = 0.0;
+    double value = 0.0;  // from the set's measured bins
+    double error = 0.0;  // its standard error, from the bins' errors
 };
 std::string yieldtext(int sign, const std::vector<analysis::BeamYield>& yields,
                       const std::vector<DataYield>& data);
@@ -39,5 +40,8 @@ Json yieldjson(int sign, const std::vector<analysis::BeamYield>& yields,
 // 1.5" per fixed one, for the output and the warnings of a fit that has some.
 std::vector<std::string> limitnotes(const numerics::FitResult& r,
                                     const std::vector<std::string>& names);
+
+// The HEPData submission's comment: what was fitted, with which version, to which data.
+std::string hepdatacomment(const std::string& datadir);
 
 }  // namespace pionfit
