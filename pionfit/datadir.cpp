@@ -1,11 +1,12 @@
 #include "pionfit/datadir.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <utility>
 
-#include "analysis/datanames.h"
 #include "datafiles/covariance.h"
+#include "datafiles/foldernames.h"
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
 #include "datafiles/probmap.h"
@@ -37,6 +38,15 @@ std::size_t indexof(datafiles::DataSetId set) {
     fail("no data set of " + datafiles::datasetlabel(set));
 }
 
+// Under --strict: the Failure for the files read with the warnings told above.
+[[noreturn]] void refuse(const std::vector<std::string>& paths) {
+    std::string names;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ") + paths[i];
+    fail("--strict: " + names + (paths.size() == 1 ? " does" : " do") +
+         " not match the format (the warnings above say where)");
+}
+
 // Reads a whole text file opened as the readers open it; a file that cannot be
 // opened or read to its end is the Failure "cannot read <path>: <reason>".
 template <class Reader>
@@ -50,73 +60,126 @@ void readwholeor(const std::string& path, Reader read) {
 
 }  // namespace
 
-DataDir::DataDir(std::string root, std::optional<datafiles::Binning> binning)
+DataDir::DataDir(std::string root, bool strict, std::optional<datafiles::DataSetId> one,
+                 std::optional<datafiles::Binning> binning)
+    : DataDir(std::move(root), strict,
+              one ? std::vector{*one}
+                  : std::vector<datafiles::DataSetId>(datafiles::alldatasets.begin(),
+                                                      datafiles::alldatasets.end()),
+              one.has_value(), binning) {}
+
+DataDir::DataDir(std::string root, bool strict, const std::vector<datafiles::DataSetId>& sets,
+                 bool required, std::optional<datafiles::Binning> binning)
     : root_(std::move(root)),
-      results_(datapath(root_, analysis::resultsfolder)),
+      results_(datapath(root_, datafiles::resultsfolder)),
+      strict_(strict),
       binning_(binning) {
+    readsets(sets, required);
+}
+
+void DataDir::readsets(const std::vector<datafiles::DataSetId>& sets, bool required) {
     foundation::arrayinit(bins_);
     std::error_code ec;
     if (!std::filesystem::is_directory(root_, ec))
         fail("data directory " + root_ + " is not a directory");
-    const std::string las = datapath(root_, analysis::lasfile);
+    const std::string las = datapath(root_, datafiles::lasfile);
     datafiles::Problems warnings;
     readwholeor(las,
                 [&](std::FILE* file) { las_ = datafiles::readlas(file, bins_, las, &warnings); });
     // A table without a single data line counts as a missing one.
     if (las_.datalines == 0) fail(datafiles::nolasdata(las));
     tell(warnings);
+    std::vector<std::string> misread;
+    if (!las_.matches()) misread.push_back(las);
     nlas_ = bins_.count;
-    datafiles::Problems problems;
-    const datafiles::ForwardStatus forward = datafiles::loadforward(
-        results_, bins_, &problems, binning_.value_or(datafiles::Binning::fine));
-    tell(problems);
-    if (!forward.complete) {
-        std::string message = forward.message;
-        while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
-            message.pop_back();
-        fail("forward data missing: " + message);
+    for (std::size_t i = 0; i < datafiles::alldatasets.size(); ++i) {
+        const datafiles::DataSetId set = datafiles::alldatasets[i];
+        if (std::find(sets.begin(), sets.end(), set) == sets.end()) continue;
+        datafiles::Problems problems;
+        const datafiles::ForwardSetRead read = datafiles::loadforwardset(
+            results_, set, bins_, &problems, binning_.value_or(datafiles::Binning::fine));
+        tell(problems);
+        binnings_[i] = read.binning;
+        if (read.skipped > 0)
+            misread.push_back(datafiles::forwardpath(results_, set, *read.binning));
+        if (read.binning) continue;
+        const datafiles::Binning first = binning_.value_or(datafiles::Binning::fine);
+        const datafiles::Binning second = first == datafiles::Binning::fine
+                                              ? datafiles::Binning::coarse
+                                              : datafiles::Binning::fine;
+        const std::string missing = "no forward results for " + datafiles::datasetlabel(set) +
+                                    " (looked for " + datafiles::forwardpath(results_, set, first) +
+                                    ", then " + datafiles::forwardpath(results_, set, second) + ")";
+        if (required) fail(missing);
+        warn(missing + ": the data set is left out");
     }
-    binnings_ = forward.binnings;
+    if (strict_ && !misread.empty()) refuse(misread);
+}
+
+bool DataDir::hasforward(datafiles::DataSetId set) const {
+    return binnings_[indexof(set)].has_value();
+}
+
+bool DataDir::hasbins(datafiles::DataSetId set) const {
+    for (const datafiles::Bin& b : bins_.items())
+        if (datafiles::inset(b, set)) return true;
+    return false;
+}
+
+std::string DataDir::nobins(datafiles::DataSetId set) const {
+    return datafiles::datasetlabel(set) + " has no bins under " + root_;
 }
 
 datafiles::Binning DataDir::forwardbinning(datafiles::DataSetId set) const {
-    return binnings_.at(indexof(set));
+    const std::optional<datafiles::Binning>& binning = binnings_[indexof(set)];
+    if (!binning) fail("no forward results for " + datafiles::datasetlabel(set) + " were read");
+    return *binning;
+}
+
+std::string DataDir::probmappath() const {
+    return datapath(root_, datafiles::probmapfile);
 }
 
 void DataDir::readmap() {
     if (map_.done) return;
     map_.done = true;
-    const std::string path = datapath(root_, analysis::probmapfile);
+    const std::string path = probmappath();
     foundation::InputFile f = foundation::openinput(path, datafiles::textfilelimit);
     if (!f.file) {
-        map_.absent = f.absent;
-        map_.problem = f.problem;
+        map_.refusal = f.absent ? "" : f.problem;
         return;
     }
     datafiles::Problems warnings;
     numerics::Matrix map = datafiles::readprobmap(f.file.get(), path, &warnings);
     datafiles::Problems failed;
     if (!datafiles::readwhole(f.file.get(), path, &failed)) {
-        map_.problem = failed.front();
+        map_.refusal = failed.front();
         return;
     }
-    map_.map = std::move(map);
     // The reader's words on values out of range, told once with the map that is used.
     tell(warnings);
+    if (strict_ && !warnings.empty()) refuse({path});
+    map_.map = std::move(map);
 }
 
 const numerics::Matrix* DataDir::probmap() {
     if (!map_.done) {
         readmap();
-        if (!map_.map && !map_.absent) warn(map_.problem);
+        // Every way of not reading the map ends in the same words, after the reason of
+        // a refusal, so that a refused map is told as a missing one is, with its reason.
+        if (!map_.map) {
+            if (!map_.refusal.empty()) warn(map_.refusal);
+            warn("no probability map (looked for " + probmappath() + "): no yields");
+        }
     }
     return map_.map ? &*map_.map : nullptr;
 }
 
-const numerics::Matrix& DataDir::requireprobmap() {
+const numerics::Matrix& DataDir::requireprobmap(const std::string& who) {
     readmap();
-    if (!map_.map) fail("cannot read " + map_.problem);
-    return *map_.map;
+    if (map_.map) return *map_.map;
+    if (!map_.refusal.empty()) fail(who + " needs the probability map: " + map_.refusal);
+    fail(who + " needs the probability map (looked for " + probmappath() + ")");
 }
 
 const std::optional<datafiles::ParamFile>& DataDir::params(datafiles::DataSetId set) {

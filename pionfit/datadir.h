@@ -11,12 +11,22 @@
 // unreadable, failing part way) is told at once on standard error as
 // "pionfit: warning: <path>: <reason>" when the command goes on without it (a fine
 // file replaced by the coarse one, no probability map), and is the Failure that ends
-// the command when there is nothing to go on with (the LAS table, a data set's
-// forward results, a covariance file asked for). A file that is read but does not
-// match its format is told the same way, line by line ("pionfit: warning:
-// <path>:<line>: <what>"), and used as read; a LAS table without a single data line
-// is a Failure, as a missing one. Every loader goes through here, so every command
-// names every file it refused or misread in the same words.
+// the command when there is nothing to go on with (the LAS table, the forward results
+// of the one data set a command works on, a covariance file asked for). A file that is
+// read but does not match its format is told the same way, line by line ("pionfit:
+// warning: <path>:<line>: <what>"), and used as read; a LAS table without a single
+// data line is a Failure, as a missing one. Every loader goes through here, so every
+// command names every file it refused or misread in the same words.
+//
+// Missing data: a command reads the forward results of the data sets it works on
+// only. Reading every set, a set whose forward results cannot be read is told once
+// ("no forward results for <set> (looked for <fine>, then <coarse>)") and left out;
+// a missing or refused probability map is told once, and only the yields are left
+// empty.
+//
+// Strict: with strict, a file read with a warning about its format (a LAS table that
+// does not match its layout, a forward line skipped, a probability out of range) is
+// a Failure naming it, after the warnings that say where.
 #pragma once
 
 #include <array>
@@ -38,12 +48,20 @@ namespace pionfit {
 
 class DataDir {
   public:
-    // Reads the LAS table and the forward results under root. Throws Failure when root
-    // is no folder, or the LAS table or a data set's forward results cannot be read.
-    // With binning set, the forward results files of that binning are read first (the
-    // other binning's where it has none), the parameter files of that binning alone,
-    // and problem() refuses a data set whose forward results are of the other binning.
-    explicit DataDir(std::string root, std::optional<datafiles::Binning> binning = std::nullopt);
+    // Reads the LAS table under root and the forward results of the one data set, or
+    // of every set when none is given. Throws Failure when root is no folder, the LAS
+    // table cannot be read, the one set's forward results cannot be read, or (strict)
+    // a file read does not match its format. With binning set, the forward results
+    // files of that binning are read first (the other binning's where it has none),
+    // the parameter files of that binning alone, and problem() refuses a data set
+    // whose forward results are of the other binning.
+    DataDir(std::string root, bool strict, std::optional<datafiles::DataSetId> one = {},
+            std::optional<datafiles::Binning> binning = {});
+    // The same for the data sets given: with required, one whose forward results cannot
+    // be read is a Failure (the sets were named on the command line); without, it is
+    // told once and left out, as reading every set does.
+    DataDir(std::string root, bool strict, const std::vector<datafiles::DataSetId>& sets,
+            bool required, std::optional<datafiles::Binning> binning = {});
     DataDir(const DataDir&) = delete;
     DataDir& operator=(const DataDir&) = delete;
 
@@ -57,15 +75,26 @@ class DataDir {
     // command that must not go on with a table read by shifted rows checks
     // las().matches().
     const datafiles::LasCheck& las() const { return las_; }
-    // The binning of the forward results file read for the data set.
+    // Whether the forward results of the data set were read (a set not asked for was
+    // not). The bins of a set that was not are not in bins(), its LAS bins aside.
+    bool hasforward(datafiles::DataSetId set) const;
+    // Whether bins() holds a bin of the data set: a set may have none (one an import
+    // had no table for, say), and a command tells that rather than fit or draw it,
+    // with nobins' words: "<set> has no bins under <root>".
+    bool hasbins(datafiles::DataSetId set) const;
+    std::string nobins(datafiles::DataSetId set) const;
+    // The binning of the forward results file read for the data set (hasforward).
     datafiles::Binning forwardbinning(datafiles::DataSetId set) const;
 
-    // The probability map, read on first use; null when there is none (a missing map
-    // in silence, a refused one told).
+    // The probability map, read on first use; null when there is none, which is told
+    // once: "no probability map (looked for <path>): ...", after the reason of a
+    // refusal.
     const numerics::Matrix* probmap();
-    // The probability map of a command that cannot go without it: throws Failure
-    // when it is missing or refused.
-    const numerics::Matrix& requireprobmap();
+    // The map of a command that has nothing to show without it: a Failure "<who> needs
+    // the probability map" with the reason of a refusal, or where it was looked for.
+    const numerics::Matrix& requireprobmap(const std::string& who);
+    // Where the probability map is looked for, "<root>/pimuProbMap.dat".
+    std::string probmappath() const;
 
     // The data set's parameter file, read on first use (the fine file, else the coarse
     // one); none when neither can be read. Each refusal is told once.
@@ -85,18 +114,21 @@ class DataDir {
     struct MapRead {
         bool done = false;
         std::optional<numerics::Matrix> map;
-        bool absent = false;
-        std::string problem;  // "<path>: <reason>" when not read
+        std::string refusal;  // "<path>: <reason>" when refused; empty when absent
     };
     void readmap();
 
     std::string root_, results_;
+    bool strict_ = false;
     std::optional<datafiles::Binning> binning_;
     datafiles::BinList bins_{};
     std::uint32_t nlas_ = 0;
     datafiles::LasCheck las_;
-    std::vector<datafiles::Binning> binnings_;  // per data set, in alldatasets order
+    // Per data set, in alldatasets order: the binning read, none when not read.
+    std::array<std::optional<datafiles::Binning>, datafiles::alldatasets.size()> binnings_;
     MapRead map_;
+
+    void readsets(const std::vector<datafiles::DataSetId>& sets, bool required);
     std::array<std::optional<std::optional<datafiles::ParamFile>>, datafiles::alldatasets.size()>
         params_;
 };

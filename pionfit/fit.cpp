@@ -1,5 +1,5 @@
-// pionfit fit: the model fitted to one data set or to every set that has a parameter
-// file, by the viewer's steepest descent or to the minimum (analysis/fit.h), printed
+// pionfit fit: the model fitted to one data set or to every set that has data and a
+// parameter file, by the viewer's steepest descent or to the minimum (analysis/fit.h), printed
 // as text or JSON and written as parameter files.
 //
 //   pionfit [--data DIR] fit (--momentum P --charge plus|minus | --all)
@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/datanames.h"
 #include "analysis/fit.h"
+#include "datafiles/foldernames.h"
 #include "datafiles/paths.h"
 #include "pionfit/command.h"
 #include "pionfit/console.h"
@@ -115,6 +115,7 @@ std::string failuretext(const FitRequest& q, const DataSetFit& f) {
 
 int fitone(const FitRequest& q, DataDir& d) {
     const DataSetId set = q.set();
+    if (!d.hasbins(set)) fail(d.nobins(set));
     const analysis::FitSettings settings = settingsof(q);
     const numerics::Matrix* map = settings.assess ? d.probmap() : nullptr;
     const datafiles::ParamFile& start =
@@ -172,6 +173,12 @@ int fitall(const FitRequest& q, DataDir& d) {
     };
     std::vector<Pending> sets;
     for (DataSetId set : datafiles::alldatasets) {
+        // A set without its forward results was told as left out when read.
+        if (!d.hasforward(set)) continue;
+        if (!d.hasbins(set)) {
+            warn(d.nobins(set) + ": not fitted");
+            continue;
+        }
         const std::optional<datafiles::ParamFile>& start = d.params(set);
         if (!start) continue;
         Pending p{set, start->params, nullptr};
@@ -227,9 +234,9 @@ int runfit(const Common& common, const FitRequest& q) {
         o.iterations = q.iterations.value_or(100);
         o.tolerance = q.tolerance;
         paramcontrol(o.control);
-        DataDir d(common.data, binningof(q.binning));
-        return fitglobal(o, q.charge == "plus" ? 0 : 1, d,
-                         {q.json, q.writeparams, q.hepdata, q.force});
+        const int sign = q.charge == "plus" ? 0 : 1;
+        DataDir d = globaldatadir(common.data, common.strict, o, sign, binningof(q.binning));
+        return fitglobal(o, sign, d, {q.json, q.writeparams, q.hepdata, q.force});
     }
     if (!q.globalopts.momenta.empty() || q.globalopts.norm || !q.globalopts.normfile.empty() ||
         q.globalopts.scaleerrors || !q.hepdata.empty())
@@ -240,7 +247,8 @@ int runfit(const Common& common, const FitRequest& q) {
     if (q.correlated && !q.newton()) usage("--correlated needs --method newton");
     if (q.all && !q.write.empty()) usage("--write names one file; with --all use --write-params");
     paramcontrol(q.globalopts.control);  // a control option that cannot be read ends here
-    DataDir d(common.data, binningof(q.binning));
+    DataDir d(common.data, common.strict, q.all ? std::nullopt : std::optional(q.set()),
+              binningof(q.binning));
     return q.all ? fitall(q, d) : fitone(q, d);
 }
 

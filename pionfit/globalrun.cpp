@@ -12,7 +12,9 @@ namespace {
 
 using datafiles::DataSetId;
 
-std::vector<DataSetId> chosensets(const GlobalOptions& o, int sign) {
+}  // namespace
+
+std::vector<DataSetId> globalsets(const GlobalOptions& o, int sign) {
     std::vector<int> momenta = o.momenta;
     if (momenta.empty()) momenta.assign(datafiles::momenta.begin(), datafiles::momenta.end());
     std::vector<DataSetId> sets;
@@ -24,6 +26,8 @@ std::vector<DataSetId> chosensets(const GlobalOptions& o, int sign) {
     }
     return sets;
 }
+
+namespace {
 
 // The normalisation error of each set: --norm for all, or the file's entry.
 std::vector<std::optional<double>> normsigmas(const GlobalOptions& o,
@@ -64,6 +68,15 @@ void addglobaloptions(CLI::App& cmd, GlobalOptions& o) {
                  "multiply the errors by sqrt(chi2/ndf) when that exceeds 1");
 }
 
+DataDir globaldatadir(const std::string& root, bool strict, const GlobalOptions& o,
+                      std::optional<int> sign, std::optional<datafiles::Binning> binning) {
+    std::vector<DataSetId> sets;
+    for (int s = 0; s < 2; ++s)
+        if (!sign || *sign == s)
+            for (DataSetId set : globalsets(o, s)) sets.push_back(set);
+    return DataDir(root, strict, sets, !o.momenta.empty(), binning);
+}
+
 std::vector<std::string> globalkeys(const analysis::GlobalFit& fit) {
     std::vector<std::string> keys;
     for (int i = 0; i < datafiles::nmodelparams; ++i) keys.push_back(paramkey(i));
@@ -74,7 +87,20 @@ std::vector<std::string> globalkeys(const analysis::GlobalFit& fit) {
 }
 
 GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
-    const std::vector<DataSetId> ids = chosensets(o, sign);
+    // The sets read: one left out when read (no forward results) or without bins is
+    // told, and the fit goes on with the others.
+    std::vector<DataSetId> ids;
+    for (DataSetId set : globalsets(o, sign)) {
+        if (!d.hasforward(set)) continue;
+        if (!d.hasbins(set)) {
+            warn(d.nobins(set) + ": left out of the global fit");
+            continue;
+        }
+        ids.push_back(set);
+    }
+    if (ids.empty())
+        fail("no data set of " + std::string(sign == 0 ? "pi+" : "pi-") + " to fit under " +
+             d.root());
     const std::vector<std::optional<double>> sigmas = normsigmas(o, ids);
     const ParamControl control = paramcontrol(o.control);
     GlobalRun run;

@@ -41,6 +41,16 @@ struct GlobalOptions {
 // words), storing into o.
 void addglobaloptions(CLI::App& cmd, GlobalOptions& o);
 
+// The data sets of charge sign (0 pi+, 1 pi-) the options choose, in the order given;
+// usage() when a momentum is given twice.
+std::vector<datafiles::DataSetId> globalsets(const GlobalOptions& o, int sign);
+
+// A data directory with the forward results of those sets (of both charges when
+// sign is none) read: a set named by --momenta that cannot be read is a Failure, one
+// of the default four is told and left out.
+DataDir globaldatadir(const std::string& root, bool strict, const GlobalOptions& o,
+                      std::optional<int> sign, std::optional<datafiles::Binning> binning);
+
 // One global fit and where it came from.
 struct GlobalRun {
     int sign = 0;
@@ -57,7 +67,9 @@ struct GlobalRun {
 // Runs the global fit of charge sign (0 pi+, 1 pi-) on the data directory. Options
 // that do not go together end with status 2; data that cannot make the problem
 // (no bins, a normalisation file without the set, no parameter file to start from)
-// with status 1. A fit that did not converge is returned as it ended.
+// with status 1. A chosen set the directory did not read, or without bins, is left
+// out (told when read, and here for a set without bins). A fit that did not converge is returned as
+// it ended.
 GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign);
 
 // The names of the fit's parameters: "c1" ... "c8", then "s3" ... for the factors.

@@ -6,6 +6,7 @@
 //   pionfit [--data DIR] fit ...       fit.cpp
 //   pionfit [--data DIR] plot ...      plotoptions.h; drawn by pionfit-plot (plotmain.cpp)
 //   pionfit [--data DIR] yield ...     yield.cpp; drawn by pionfit-plot with --output
+//   pionfit import --out DIR FILE...   import.cpp
 //   pionfit --help | --version
 //
 // Results go to standard output; errors to standard error as "pionfit: <message>"
@@ -16,5 +17,5 @@
 
 int main(int argc, char** argv) {
     using namespace pionfit;
-    return runprogram(argc, argv, {addreport, addfit, handplot, addyield});
+    return runprogram(argc, argv, {addreport, addfit, handplot, addyield, addimport});
 }

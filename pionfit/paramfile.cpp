@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "analysis/datanames.h"
+#include "datafiles/foldernames.h"
 #include "datafiles/paths.h"
 #include "pionfit/console.h"
 #include "pionfit/failure.h"
@@ -89,7 +89,7 @@ std::unique_ptr<ParamFileWriter> layoutwriter(const std::string& writeparams, bo
                                               const DataDir& d, datafiles::DataSetId set,
                                               datafiles::Binning binning) {
     namespace fs = std::filesystem;
-    const std::string results = (fs::path(writeparams) / analysis::resultsfolder).string();
+    const std::string results = (fs::path(writeparams) / datafiles::resultsfolder).string();
     const std::string target = datafiles::swparpath(results, set, binning);
     std::error_code ec;
     if (fs::equivalent(target, datafiles::swparpath(d.resultsfolder(), set, binning), ec)) {

@@ -15,7 +15,7 @@ Command addyield(CLI::App& app, const Common& common) {
     CLI::App* sub = addyieldoptions(app, *q);
     return {sub, [&common, q]() -> int {
                 if (!q->output.empty()) handover("yield --output", "pionfit-plot", common.argv);
-                yieldoutputs(*q, common.data, computeyields(*q, common.data));
+                yieldoutputs(*q, common.data, computeyields(*q, common.data, common.strict));
                 return 0;
             }};
 }

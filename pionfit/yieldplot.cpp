@@ -18,7 +18,7 @@ namespace {
 int runyieldplot(const Common& common, const YieldRequest& q) {
     const std::optional<plot::Format> format = plot::formatof(q.output);
     if (!format) usage("yield: the output must end in .png, .svg or .pdf: " + q.output);
-    const std::vector<ChargeYields> results = computeyields(q, common.data);
+    const std::vector<ChargeYields> results = computeyields(q, common.data, common.strict);
     std::vector<plot::YieldCurve> curves;
     for (const ChargeYields& c : results) {
         plot::YieldCurve curve;

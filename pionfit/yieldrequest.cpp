@@ -94,7 +94,8 @@ CLI::App* addyieldoptions(CLI::App& app, YieldRequest& q) {
     return y;
 }
 
-std::vector<ChargeYields> computeyields(const YieldRequest& q, const std::string& datadir) {
+std::vector<ChargeYields> computeyields(const YieldRequest& q, const std::string& datadir,
+                                        bool strict) {
     if (!q.global)
         usage("yield needs --global: the yields come from one fit of every beam momentum");
     const std::vector<double> momenta = parsemomenta(q.momenta);
@@ -106,8 +107,10 @@ std::vector<ChargeYields> computeyields(const YieldRequest& q, const std::string
     std::optional<datafiles::Binning> binning;
     if (!q.binning.empty())
         binning = q.binning == "fine" ? datafiles::Binning::fine : datafiles::Binning::coarse;
-    DataDir d(datadir, binning);
-    const numerics::Matrix& map = d.requireprobmap();
+    const std::optional<int> sign =
+        q.charges.size() == 1 ? std::optional(q.charges[0] == "plus" ? 0 : 1) : std::nullopt;
+    DataDir d = globaldatadir(datadir, strict, o, sign, binning);
+    const numerics::Matrix& map = d.requireprobmap("yield");
     const analysis::YieldGeometry geometry;
     std::vector<ChargeYields> out;
     for (const std::string& charge : q.charges) {

@@ -52,9 +52,11 @@ struct ChargeYields {
 };
 
 // Checks the request (usage() for what does not go together), reads the data directory
-// and fits each charge: the yields in the order of the charges asked for. A fit that did
-// not converge is a Failure.
-std::vector<ChargeYields> computeyields(const YieldRequest& q, const std::string& datadir);
+// (the sets of the charges asked for, strict as pionfit --strict) and fits each charge:
+// the yields in the order of the charges asked for. A fit that did not converge, or a
+// data directory without the probability map, is a Failure.
+std::vector<ChargeYields> computeyields(const YieldRequest& q, const std::string& datadir,
+                                        bool strict);
 
 // Prints the table or JSON of the results and writes the HEPData submission when asked.
 void yieldoutputs(const YieldRequest& q, const std::string& datadir,

@@ -5,10 +5,12 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <sstream>
 
 #include <yaml-cpp/yaml.h>
 
 #include "analysis/globalfit.h"
+#include "tests/datafiles/publishedtables.h"
 #include "tests/pionfit/pionfitfixture.h"
 
 namespace {
@@ -285,6 +287,66 @@ TEST_F(PionFit, FitControlChoicesThatCannotBeUsed) {
         const Outcome r = run(c.args);
         EXPECT_EQ(r.status, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.message << ": " << r.err;
+    }
+}
+
+// The published tables as the reference minima of the global fits were found on: the
+// import, less the six forward rows with a zero value (428 pi+ and 414 pi- bins), from
+// the folder's parameter files, within the physical limits. One command reaches each
+// minimum (lower is fine: on pi+ without factors the fit finds a deeper one than the
+// reference, which an established minimiser stops at), interior, converged.
+TEST_F(PionFit, GlobalFitsOfThePublishedTablesReachTheReferenceMinima) {
+    const fs::path folder = scratch / "published";
+    std::vector<std::string> args = {"import", "--out", folder.string(), "--probmap",
+                                     (data / "pimuProbMap.dat").string()};
+    for (const std::string& table : publishedtables()) args.push_back(table);
+    const Outcome imported = run(args);
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    int dropped = 0;
+    for (const auto& e : fs::recursive_directory_iterator(folder / "FW_TaResults")) {
+        if (e.path().filename().string().rfind("Ta_OMEGA_pos", 0) != 0) continue;
+        std::istringstream in(slurp(e.path()));
+        std::string kept;
+        for (std::string line; std::getline(in, line);) {
+            double v[6] = {};
+            std::istringstream(line) >> v[0] >> v[1] >> v[2] >> v[3] >> v[4] >> v[5];
+            if (v[4] == 0.0) {
+                ++dropped;
+                continue;
+            }
+            kept += line + "\n";
+        }
+        std::ofstream(e.path(), std::ios::binary) << kept;
+    }
+    ASSERT_EQ(dropped, 6);
+    const struct {
+        const char* charge;
+        std::vector<std::string> norm;
+        int bins;
+        double reference;
+    } cases[] = {
+        {"plus", {}, 428, 1765.81},
+        {"minus", {}, 414, 1226.15},
+        {"plus", {"--norm", "0.05"}, 428, 1615.73},
+        {"minus", {"--norm", "0.05"}, 414, 1015.45},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> fit = {"--data",   folder.string(), "fit",
+                                        "--global", "--charge",      c.charge,
+                                        "--limits", "physical",      "--json"};
+        fit.insert(fit.end(), c.norm.begin(), c.norm.end());
+        const Outcome r = run(fit);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Json j = Json::parse(r.out);
+        SCOPED_TRACE(std::string(c.charge) + (c.norm.empty() ? "" : " --norm"));
+        int bins = 0;
+        for (const Json& s : j["sets"]) bins += s["bins"].get<int>();
+        EXPECT_EQ(bins, c.bins);
+        EXPECT_EQ(j["status"], "converged");
+        EXPECT_TRUE(j["atlimit"].empty()) << j["atlimit"];
+        // The references are given to 0.01.
+        EXPECT_LE(j["chisquare"].get<double>(), c.reference + 0.005);
+        EXPECT_GT(j["chisquare"].get<double>(), 0.98 * c.reference);
     }
 }
 

@@ -1,10 +1,12 @@
 // End-to-end tests of pionfit yield: the yields of the global fit at any beam momentum,
 // as table, JSON and HEPData table, drawn by pionfit-plot, and the requests refused.
+#include <algorithm>
 #include <cmath>
 
 #include <yaml-cpp/yaml.h>
 
 #include "analysis/yield.h"
+#include "datafiles/hepdata.h"
 #include "tests/pionfit/pionfitfixture.h"
 
 namespace {
@@ -58,6 +60,18 @@ TEST_F(PionFit, YieldsAtAnyBeamMomentum) {
                   j[1]["yields"][k]["error"].get<double>());
     }
     EXPECT_TRUE(fs::exists(hepdata / "yields-piminus.yaml"));
+    // The importer's reader takes the submission and finds every table it lists.
+    const datafiles::YamlRead sub =
+        datafiles::parseyaml(slurp(hepdata / "submission.yaml"), "submission.yaml", {});
+    EXPECT_TRUE(sub.submission) << sub.table.error.value_or("");
+    std::vector<std::string> listed = sub.tables;
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> written;
+    for (const auto& e : fs::directory_iterator(hepdata))
+        if (e.path().filename() != "submission.yaml") written.push_back(e.path().filename());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(listed, written);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "yields-piplus.yaml"), listed.end());
 
     // A list of momenta, and the table.
     const Outcome list =
