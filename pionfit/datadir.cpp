@@ -1,5 +1,6 @@
 #include "pionfit/datadir.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <utility>
@@ -25,6 +26,10 @@ std::string datapath(const std::string& root, const std::string& name) {
 // Tells each problem a loader met, in the order met.
 void tell(const datafiles::Problems& problems) {
     for (const std::string& problem : problems) warn(problem);
+}
+
+std::string binningword(datafiles::Binning b) {
+    return b == datafiles::Binning::fine ? "fine" : "coarse";
 }
 
 std::size_t indexof(datafiles::DataSetId set) {
@@ -55,8 +60,24 @@ void readwholeor(const std::string& path, Reader read) {
 
 }  // namespace
 
-DataDir::DataDir(std::string root, bool strict, std::optional<datafiles::DataSetId> one)
-    : root_(std::move(root)), results_(datapath(root_, datafiles::resultsfolder)), strict_(strict) {
+DataDir::DataDir(std::string root, bool strict, std::optional<datafiles::DataSetId> one,
+                 std::optional<datafiles::Binning> binning)
+    : DataDir(std::move(root), strict,
+              one ? std::vector{*one}
+                  : std::vector<datafiles::DataSetId>(datafiles::alldatasets.begin(),
+                                                      datafiles::alldatasets.end()),
+              one.has_value(), binning) {}
+
+DataDir::DataDir(std::string root, bool strict, const std::vector<datafiles::DataSetId>& sets,
+                 bool required, std::optional<datafiles::Binning> binning)
+    : root_(std::move(root)),
+      results_(datapath(root_, datafiles::resultsfolder)),
+      strict_(strict),
+      binning_(binning) {
+    readsets(sets, required);
+}
+
+void DataDir::readsets(const std::vector<datafiles::DataSetId>& sets, bool required) {
     foundation::arrayinit(bins_);
     std::error_code ec;
     if (!std::filesystem::is_directory(root_, ec))
@@ -73,20 +94,23 @@ DataDir::DataDir(std::string root, bool strict, std::optional<datafiles::DataSet
     nlas_ = bins_.count;
     for (std::size_t i = 0; i < datafiles::alldatasets.size(); ++i) {
         const datafiles::DataSetId set = datafiles::alldatasets[i];
-        if (one && set != *one) continue;
+        if (std::find(sets.begin(), sets.end(), set) == sets.end()) continue;
         datafiles::Problems problems;
-        const datafiles::ForwardSetRead read =
-            datafiles::loadforwardset(results_, set, bins_, &problems);
+        const datafiles::ForwardSetRead read = datafiles::loadforwardset(
+            results_, set, bins_, &problems, binning_.value_or(datafiles::Binning::fine));
         tell(problems);
         binnings_[i] = read.binning;
         if (read.skipped > 0)
             misread.push_back(datafiles::forwardpath(results_, set, *read.binning));
         if (read.binning) continue;
-        const std::string missing =
-            "no forward results for " + datafiles::datasetlabel(set) + " (looked for " +
-            datafiles::forwardpath(results_, set, datafiles::Binning::fine) + ", then " +
-            datafiles::forwardpath(results_, set, datafiles::Binning::coarse) + ")";
-        if (one) fail(missing);
+        const datafiles::Binning first = binning_.value_or(datafiles::Binning::fine);
+        const datafiles::Binning second = first == datafiles::Binning::fine
+                                              ? datafiles::Binning::coarse
+                                              : datafiles::Binning::fine;
+        const std::string missing = "no forward results for " + datafiles::datasetlabel(set) +
+                                    " (looked for " + datafiles::forwardpath(results_, set, first) +
+                                    ", then " + datafiles::forwardpath(results_, set, second) + ")";
+        if (required) fail(missing);
         warn(missing + ": the data set is left out");
     }
     if (strict_ && !misread.empty()) refuse(misread);
@@ -112,39 +136,57 @@ datafiles::Binning DataDir::forwardbinning(datafiles::DataSetId set) const {
     return *binning;
 }
 
-const numerics::Matrix* DataDir::probmap() {
-    if (map_.done) return map_.map ? &*map_.map : nullptr;
+std::string DataDir::probmappath() const {
+    return datapath(root_, datafiles::probmapfile);
+}
+
+void DataDir::readmap() {
+    if (map_.done) return;
     map_.done = true;
-    const std::string path = datapath(root_, datafiles::probmapfile);
-    // Every way of not reading the map ends in the same words, after the reason of a
-    // refusal, so that a refused map is told as a missing one is, with its reason.
-    const auto none = [&] { warn("no probability map (looked for " + path + "): no yields"); };
+    const std::string path = probmappath();
     foundation::InputFile f = foundation::openinput(path, datafiles::textfilelimit);
     if (!f.file) {
-        if (!f.absent) warn(f.problem);
-        none();
-        return nullptr;
+        map_.refusal = f.absent ? "" : f.problem;
+        return;
     }
     datafiles::Problems warnings;
     numerics::Matrix map = datafiles::readprobmap(f.file.get(), path, &warnings);
     datafiles::Problems failed;
     if (!datafiles::readwhole(f.file.get(), path, &failed)) {
-        warn(failed.front());
-        none();
-        return nullptr;
+        map_.refusal = failed.front();
+        return;
     }
     // The reader's words on values out of range, told once with the map that is used.
     tell(warnings);
     if (strict_ && !warnings.empty()) refuse({path});
     map_.map = std::move(map);
-    return &*map_.map;
+}
+
+const numerics::Matrix* DataDir::probmap() {
+    if (!map_.done) {
+        readmap();
+        // Every way of not reading the map ends in the same words, after the reason of
+        // a refusal, so that a refused map is told as a missing one is, with its reason.
+        if (!map_.map) {
+            if (!map_.refusal.empty()) warn(map_.refusal);
+            warn("no probability map (looked for " + probmappath() + "): no yields");
+        }
+    }
+    return map_.map ? &*map_.map : nullptr;
+}
+
+const numerics::Matrix& DataDir::requireprobmap(const std::string& who) {
+    readmap();
+    if (map_.map) return *map_.map;
+    if (!map_.refusal.empty()) fail(who + " needs the probability map: " + map_.refusal);
+    fail(who + " needs the probability map (looked for " + probmappath() + ")");
 }
 
 const std::optional<datafiles::ParamFile>& DataDir::params(datafiles::DataSetId set) {
     std::optional<std::optional<datafiles::ParamFile>>& slot = params_[indexof(set)];
     if (!slot) {
         datafiles::Problems problems;
-        slot = datafiles::loadswparfile(results_, set, &problems);
+        slot = datafiles::loadswparfile(results_, set, &problems, binning_);
         tell(problems);
     }
     return *slot;
@@ -153,6 +195,9 @@ const std::optional<datafiles::ParamFile>& DataDir::params(datafiles::DataSetId 
 const datafiles::ParamFile& DataDir::requireparams(datafiles::DataSetId set,
                                                    const std::string& why) {
     const std::optional<datafiles::ParamFile>& file = params(set);
+    if (!file && binning_)
+        fail("--binning " + binningword(*binning_) + ": no readable " +
+             datafiles::swparpath(results_, set, *binning_) + why);
     if (!file)
         fail("no readable parameter file for " + datafiles::datasetlabel(set) + " under " +
              results_ + why);
@@ -160,6 +205,9 @@ const datafiles::ParamFile& DataDir::requireparams(datafiles::DataSetId set,
 }
 
 analysis::DataSetProblem DataDir::problem(datafiles::DataSetId set, bool correlated) const {
+    if (binning_ && forwardbinning(set) != *binning_)
+        fail("--binning " + binningword(*binning_) + ": there is no " +
+             datafiles::forwardpath(results_, set, *binning_));
     analysis::DataSetProblem problem(bins_, set);
     if (!correlated) return problem;
     const datafiles::Binning binning = forwardbinning(set);

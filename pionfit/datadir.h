@@ -52,8 +52,17 @@ class DataDir {
     // Reads the LAS table under root and the forward results of the one data set, or
     // of every set when none is given. Throws Failure when root is no folder, the LAS
     // table cannot be read, the one set's forward results cannot be read, or (strict)
-    // a file read does not match its format.
-    DataDir(std::string root, bool strict, std::optional<datafiles::DataSetId> one = {});
+    // a file read does not match its format. With binning set, the forward results
+    // files of that binning are read first (the other binning's where it has none),
+    // the parameter files of that binning alone, and problem() refuses a data set
+    // whose forward results are of the other binning.
+    DataDir(std::string root, bool strict, std::optional<datafiles::DataSetId> one = {},
+            std::optional<datafiles::Binning> binning = {});
+    // The same for the data sets given: with required, one whose forward results cannot
+    // be read is a Failure (the sets were named on the command line); without, it is
+    // told once and left out, as reading every set does.
+    DataDir(std::string root, bool strict, const std::vector<datafiles::DataSetId>& sets,
+            bool required, std::optional<datafiles::Binning> binning = {});
     DataDir(const DataDir&) = delete;
     DataDir& operator=(const DataDir&) = delete;
 
@@ -84,6 +93,11 @@ class DataDir {
     // once: "no probability map (looked for <path>): ...", after the reason of a
     // refusal.
     const numerics::Matrix* probmap();
+    // The map of a command that has nothing to show without it: a Failure "<who> needs
+    // the probability map" with the reason of a refusal, or where it was looked for.
+    const numerics::Matrix& requireprobmap(const std::string& who);
+    // Where the probability map is looked for, "<root>/pimuProbMap.dat".
+    std::string probmappath() const;
 
     // The data set's parameter file, read on first use (the fine file, else the coarse
     // one); none when neither can be read. Each refusal is told once.
@@ -93,7 +107,8 @@ class DataDir {
     const datafiles::ParamFile& requireparams(datafiles::DataSetId set,
                                               const std::string& why = "");
 
-    // The least-squares problem of the data set. With correlated its forward errors
+    // The least-squares problem of the data set (a Failure when the binning asked for
+    // is not the one read for it). With correlated its forward errors
     // come from the covariance file beside the forward results file read; a file
     // that cannot be read or used is a Failure naming it.
     analysis::DataSetProblem problem(datafiles::DataSetId set, bool correlated) const;
@@ -102,16 +117,21 @@ class DataDir {
     struct MapRead {
         bool done = false;
         std::optional<numerics::Matrix> map;
+        std::string refusal;  // "<path>: <reason>" when refused; empty when absent
     };
+    void readmap();
 
     std::string root_, results_;
     bool strict_ = false;
+    std::optional<datafiles::Binning> binning_;
     datafiles::BinList bins_{};
     std::uint32_t nlas_ = 0;
     datafiles::LasCheck las_;
     // Per data set, in alldatasets order: the binning read, none when not read.
     std::array<std::optional<datafiles::Binning>, datafiles::alldatasets.size()> binnings_;
     MapRead map_;
+
+    void readsets(const std::vector<datafiles::DataSetId>& sets, bool required);
     std::array<std::optional<std::optional<datafiles::ParamFile>>, datafiles::alldatasets.size()>
         params_;
 };
