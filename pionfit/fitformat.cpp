@@ -7,6 +7,7 @@
 #include "pionfit/console.h"
 #include "pionfit/fitcontrol.h"
 #include "pionfit/globalformat.h"
+#include "pionfit/minosformat.h"
 
 namespace pionfit {
 
@@ -67,15 +68,19 @@ std::string assessmenttext(const analysis::DataSetFit& f) {
     std::vector<std::string> names;
     for (int i = 0; i < n; ++i) names.push_back(paramname(i));
     for (const std::string& note : limitnotes(r, names)) out += note + "\n";
-    out += format("%-9s %24s %24s\n", "parameter", "value", "error");
+    out += format("%-9s %24s %24s", "parameter", "value", "error");
+    out += f.minos ? format("  %s\n", minosheading) : "\n";
     for (int i = 0; i < n; ++i) {
         const std::size_t k = std::size_t(i);
         const bool held = k < r.states.size() && r.states[k] != numerics::ParamState::free;
-        out += format("%-9s %24.17g %24s\n", paramname(i).c_str(), r.params[k],
+        out += format("%-9s %24.17g %24s", paramname(i).c_str(), r.params[k],
                       held          ? "held"
                       : r.haserrors ? format("%.6g", r.errors[k]).c_str()
                                     : "-");
+        out += f.minos ? "  " + minoscolumn(*f.minos, k) + "\n" : "\n";
     }
+    if (f.minos)
+        for (const std::string& note : minosnotes(*f.minos, names)) out += note + "\n";
     if (r.haserrors) {
         out += "correlation:\n" + format("%-5s", "");
         for (int j = 0; j < n; ++j) out += format(" %7s", paramname(j).c_str());
@@ -176,6 +181,7 @@ Json fitjson(const analysis::DataSetFit& f) {
     o["yield"] = Json{{"fit", f.yield ? number(f.yield->value) : Json(nullptr)},
                       {"error", f.yield ? number(f.yield->error) : Json(nullptr)}};
     o["correlated"] = f.correlated;
+    if (f.minos) addminosjson(o, *f.minos);
     if (f.limited) {
         // Which parameters the fit held: on a bound, or fixed.
         Json atlimit = Json::array(), fixed = Json::array();

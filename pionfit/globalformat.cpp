@@ -5,6 +5,7 @@
 #include "analysis/globalhepdata.h"
 #include "datafiles/bin.h"
 #include "pionfit/console.h"
+#include "pionfit/minosformat.h"
 
 namespace pionfit {
 
@@ -80,14 +81,18 @@ std::string globalfittext(const GlobalRun& run) {
     for (const std::string& note : limitnotes(r, names)) out += note + "\n";
     if (f.errorscale != 1.0)
         out += format("errors multiplied by sqrt(chi2/ndf) = %.5g\n", f.errorscale);
-    out += format("%-12s %24s %14s\n", "parameter", "value", "error");
+    out += format("%-12s %24s %14s", "parameter", "value", "error");
+    out += f.minos ? format("  %s\n", minosheading) : "\n";
     for (std::size_t i = 0; i < names.size(); ++i) {
         const bool held = i < r.states.size() && r.states[i] != ParamState::free;
-        out += format("%-12s %24.17g %14s\n", names[i].c_str(), r.params[i],
+        out += format("%-12s %24.17g %14s", names[i].c_str(), r.params[i],
                       held          ? "held"
                       : r.haserrors ? format("%.6g", r.errors[i]).c_str()
                                     : "-");
+        out += f.minos ? "  " + minoscolumn(*f.minos, i) + "\n" : "\n";
     }
+    if (f.minos)
+        for (const std::string& note : minosnotes(*f.minos, names)) out += note + "\n";
     out += format("%-14s %6s %14s %10s %10s %10s %8s\n", "data set", "bins", "chi-square",
                   "chi2/bins", "factor", "error", "pull");
     for (const analysis::GlobalSetResult& s : f.sets)
@@ -168,6 +173,7 @@ Json globalfitjson(const GlobalRun& run) {
     o["errorscale"] = number(f.errorscale);
     o["correlated"] = run.correlated;
     if (!r.haserrors) o["warning"] = r.warning;
+    if (f.minos) addminosjson(o, *f.minos);
     return o;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis/profilefit.h"
 #include "datafiles/normfile.h"
 #include "pionfit/console.h"
 #include "pionfit/failure.h"
@@ -133,6 +134,14 @@ GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
     settings.limits = control.limits;
     settings.scaleerrors = o.scaleerrors;
     run.fit = analysis::fitglobal(problem, start, settings);
+    if (o.minos && run.fit.solver.converged()) {
+        analysis::addminos(run.fit, problem, settings, *o.minos);
+        for (double before : run.fit.minos->restartchisquares)
+            warn(
+                format("profiling found a chi-square below the fit's %.10g: the fit was "
+                       "restarted from there",
+                       before));
+    }
     return run;
 }
 

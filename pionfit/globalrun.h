@@ -34,6 +34,7 @@ struct GlobalOptions {
     int iterations = 100;
     double tolerance = 1e-7;
     FitControlOptions control;
+    std::optional<double> minos;  // profile intervals at this rise of the chi-square
 };
 
 // Adds --norm, --norm-file, --scale-errors to cmd (the momenta, --correlated,

@@ -1,0 +1,123 @@
+// End-to-end tests of the profile-likelihood outputs of pionfit: fit --minos (its
+// interval ends checked by refitting with the parameter fixed there: the chi-square
+// must have risen by exactly delta), and the command lines these options refuse.
+#include <charconv>
+#include <cmath>
+#include <regex>
+
+#include "tests/pionfit/pionfitfixture.h"
+
+namespace {
+
+using namespace pionfittest;
+
+// The shortest text that reads back as x.
+std::string exact(double x) {
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x);
+    return std::string(buffer, end);
+}
+
+std::vector<std::string> newton8(const fs::path& data) {
+    return {"--data",   data.string(), "fit",      "--momentum", "8",
+            "--charge", "plus",        "--method", "newton",     "--json"};
+}
+
+// Every interval brackets the value, is close to the parabolic error on this nearly
+// linear problem, and at each end the chi-square with that parameter held there and
+// the others refitted is the minimum's plus delta.
+TEST_F(PionFit, MinosEndsAreWhereTheProfileRisesByDelta) {
+    struct Case {
+        double delta;
+        std::vector<std::string> option;
+    };
+    const Case cases[] = {
+        {1.0, {}}, {4.0, {"--delta", "4"}}, {3.841458820694124, {"--cl", "0.95"}}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = newton8(data);
+        args.push_back("--minos");
+        args.insert(args.end(), c.option.begin(), c.option.end());
+        const Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Json f = Json::parse(r.out);
+        EXPECT_NEAR(f["delta"].get<double>(), c.delta, 1e-9);
+        ASSERT_EQ(f["minos"].size(), 7u);
+        EXPECT_EQ(f["minosrestarts"], 0);
+        const double chi2 = f["chisquare"];
+        for (std::size_t k = 0; k < 7; ++k) {
+            const double lower = f["minos"][k][0], upper = f["minos"][k][1];
+            const double error = f["errors"][k].get<double>() * std::sqrt(c.delta);
+            EXPECT_EQ(f["minosstatus"][k], Json::array({"found", "found"}));
+            EXPECT_LT(lower, 0.0);
+            EXPECT_GT(upper, 0.0);
+            EXPECT_NEAR(upper / error, 1.0, 0.2) << k;
+            EXPECT_NEAR(-lower / error, 1.0, 0.2) << k;
+        }
+        // Both ends of c_1 and c_8 by refitting with the parameter fixed there.
+        for (const auto& [k, name] : {std::pair{0, "c1"}, std::pair{6, "c8"}})
+            for (int side = 0; side < 2; ++side) {
+                const double end = f["params"][k].get<double>() + f["minos"][k][side].get<double>();
+                std::vector<std::string> fix = newton8(data);
+                fix.insert(fix.end(), {"--fix", std::string(name) + "=" + exact(end)});
+                const Outcome g = run(fix);
+                ASSERT_EQ(g.status, 0) << g.err;
+                EXPECT_NEAR(Json::parse(g.out)["chisquare"].get<double>() - chi2, c.delta, 1e-4)
+                    << name << " side " << side << " delta " << c.delta;
+            }
+    }
+}
+
+// The text shows the interval beside the parabolic error; a global fit gives one for
+// every shared parameter and factor.
+TEST_F(PionFit, MinosTextAndGlobal) {
+    std::vector<std::string> args = newton8(data);
+    args.pop_back();
+    args.push_back("--minos");
+    const Outcome t = run(args);
+    ASSERT_EQ(t.status, 0) << t.err;
+    EXPECT_NE(t.out.find("error  profile (+up -down)\n"), std::string::npos) << t.out;
+    EXPECT_TRUE(std::regex_search(t.out, std::regex("\nc_8 .* \\+0\\.[0-9]+ -0\\.[0-9]+\n")))
+        << t.out;
+
+    const Outcome g = run({"--data", data.string(), "fit", "--global", "--charge", "plus", "--norm",
+                           "0.05", "--minos", "--json"});
+    ASSERT_EQ(g.status, 0) << g.err;
+    const Json j = Json::parse(g.out);
+    ASSERT_EQ(j["minos"].size(), j["params"].size());
+    EXPECT_EQ(j["params"].size(), 11u);
+    for (std::size_t k = 0; k < j["minos"].size(); ++k) {
+        EXPECT_LT(j["minos"][k][0].get<double>(), 0.0) << k;
+        EXPECT_GT(j["minos"][k][1].get<double>(), 0.0) << k;
+    }
+}
+
+// Command lines the interval options refuse, each with status 2 and a reason.
+TEST_F(PionFit, IntervalOptionsRefused) {
+    const std::string d = data.string();
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"fit", "--momentum", "8", "--charge", "plus", "--method", "newton", "--delta", "4"},
+         "--delta and --cl need --minos"},
+        {{"fit", "--momentum", "8", "--charge", "plus", "--iterations", "3", "--minos"},
+         "--minos needs one least-squares fit"},
+        {{"fit", "--all", "--method", "newton", "--minos"}, "--minos needs one least-squares fit"},
+        {{"fit", "--momentum", "8", "--charge", "plus", "--method", "newton", "--minos", "--cl",
+          "1"},
+         "--cl: the level must lie above 0 and below 1"},
+        {{"fit", "--momentum", "8", "--charge", "plus", "--method", "newton", "--minos", "--cl",
+          "0.9", "--delta", "2"},
+         "excludes"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--data", d};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 2) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
