@@ -44,5 +44,9 @@ Command addreport(CLI::App& app, const Common& common);  // report.cpp
 Command addfit(CLI::App& app, const Common& common);     // fit.cpp
 Command addplot(CLI::App& app, const Common& common);    // plot.cpp, in pionfit-plot
 Command handplot(CLI::App& app, const Common& common);   // handover.cpp, in pionfit
+// Profiles, contours and toys; with --output pionfit hands them to pionfit-plot, whose
+// versions (scanplots.cpp) draw.
+Command addprofile(CLI::App& app, const Common& common);   // profile.cpp
+Command plotprofile(CLI::App& app, const Common& common);  // scanplots.cpp, in pionfit-plot
 
 }  // namespace pionfit

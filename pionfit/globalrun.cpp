@@ -74,9 +74,18 @@ std::vector<std::string> globalkeys(const analysis::GlobalFit& fit) {
     return keys;
 }
 
-GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
+analysis::GlobalProblem globalproblem(const GlobalOptions& o, DataDir& d, int sign) {
     const std::vector<DataSetId> ids = chosensets(o, sign);
     const std::vector<std::optional<double>> sigmas = normsigmas(o, ids);
+    std::vector<analysis::GlobalSet> sets;
+    for (std::size_t k = 0; k < ids.size(); ++k)
+        sets.push_back({d.problem(ids[k], o.correlated), sigmas[k]});
+    if (std::optional<std::string> why = analysis::globalproblemcheck(sets)) fail(*why);
+    return analysis::GlobalProblem(std::move(sets));
+}
+
+GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
+    const std::vector<DataSetId> ids = chosensets(o, sign);
     const ParamControl control = paramcontrol(o.control);
     GlobalRun run;
     run.sign = sign;
@@ -91,11 +100,8 @@ GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
     run.norm = o.norm;
     run.normfile = o.normfile;
 
-    std::vector<analysis::GlobalSet> sets;
-    for (std::size_t k = 0; k < ids.size(); ++k)
-        sets.push_back({d.problem(ids[k], o.correlated), sigmas[k]});
-    if (std::optional<std::string> why = analysis::globalproblemcheck(sets)) fail(*why);
-    analysis::GlobalProblem problem(std::move(sets));
+    run.problem = std::make_shared<analysis::GlobalProblem>(globalproblem(o, d, sign));
+    analysis::GlobalProblem& problem = *run.problem;
 
     // The start: the file named, or the chosen sets' parameter file (in the limits) whose
     // global chi-square is lowest.

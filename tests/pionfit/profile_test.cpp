@@ -120,4 +120,57 @@ TEST_F(PionFit, IntervalOptionsRefused) {
     }
 }
 
+// A scan of c_2: 21 points over the value -/+ 3 errors, the rise 0 at the value and
+// nowhere below, each point the chi-square of the fit with c_2 fixed there, and the
+// interval marked that of fit --minos.
+TEST_F(PionFit, ProfileScanPointsAreFitsWithTheParameterFixed) {
+    const std::string d = data.string();
+    const Outcome r = run(
+        {"--data", d, "profile", "--momentum", "8", "--charge", "plus", "--param", "c2", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json p = Json::parse(r.out);
+    ASSERT_EQ(p["points"].size(), 21u);
+    const double value = p["value"], error = p["error"], chi2 = p["chisquare"];
+    EXPECT_NEAR(p["points"][0]["value"].get<double>(), value - 3.0 * error, 1e-12);
+    EXPECT_NEAR(p["points"][20]["value"].get<double>(), value + 3.0 * error, 1e-12);
+    EXPECT_NEAR(p["points"][10]["rise"].get<double>(), 0.0, 1e-6);
+    for (const Json& q : p["points"]) {
+        EXPECT_GT(q["rise"].get<double>(), -1e-6);
+        const double u = (q["value"].get<double>() - value) / error;
+        EXPECT_NEAR(q["parabola"].get<double>(), u * u, 1e-9);
+    }
+    for (std::size_t j : {2u, 15u}) {
+        std::vector<std::string> fix = newton8(data);
+        fix.insert(fix.end(), {"--fix", "c2=" + exact(p["points"][j]["value"].get<double>())});
+        const Outcome g = run(fix);
+        ASSERT_EQ(g.status, 0) << g.err;
+        EXPECT_NEAR(Json::parse(g.out)["chisquare"].get<double>(),
+                    p["points"][j]["chisquare"].get<double>(), 1e-5)
+            << j;
+    }
+    std::vector<std::string> minos = newton8(data);
+    minos.push_back("--minos");
+    const Json m = Json::parse(run(minos).out);
+    EXPECT_NEAR(p["interval"][0].get<double>(), m["minos"][1][0].get<double>(), 1e-9);
+    EXPECT_NEAR(p["interval"][1].get<double>(), m["minos"][1][1].get<double>(), 1e-9);
+    EXPECT_NEAR(m["chisquare"].get<double>(), chi2, 0.0);
+}
+
+// A range beyond the parameter's limits is cut to them, and said; --points and --range
+// are honoured; --output draws through pionfit-plot.
+TEST_F(PionFit, ProfileRangeLimitsAndPicture) {
+    const std::string d = data.string();
+    const fs::path picture = scratch / "profile.png";
+    const Outcome r = run({"--data", d, "profile", "--momentum", "8", "--charge", "plus", "--param",
+                           "c2", "--limit", "c2=0.85:0.95", "--range", "0.8:1", "--points", "5",
+                           "--output", picture.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("the range of c_2 is cut to its limits: 0.85 to 0.95"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\n                    0.85 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n                    0.95 "), std::string::npos) << r.out;
+    ASSERT_TRUE(fs::exists(picture));
+    EXPECT_EQ(slurp(picture).substr(1, 3), "PNG");
+}
+
 }  // namespace

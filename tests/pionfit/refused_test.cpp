@@ -48,6 +48,9 @@ std::vector<CommandCase> commands() {
                                           {probmap, fallback},
                                           {covariance, notread}};
     std::map<Input, Outcome> steepest = fit, correlated = fit, report = fit, plot = fit;
+    // The profile commands fit by least squares and need no probability map.
+    std::map<Input, Outcome> scan = fit;
+    scan[probmap] = notread;
     steepest[probmap] = notread;  // without --errors it shows no yield
     correlated[covariance] = failure;
     report[probmap] = failure;
@@ -78,6 +81,11 @@ std::vector<CommandCase> commands() {
         {"plot --fit", with(with({"plot", "--fit", "--output", "OUT"}, small), one), "plot.svg", "",
          plot},
         {"plot --all", with({"plot", "--all", "--output", "OUT"}, small), "plot.pdf", "", fit},
+        {"profile", with({"profile", "--param", "c2", "--points", "3", "--json"}, one), "", "",
+         scan},
+        {"profile --output",
+         with({"profile", "--param", "c2", "--points", "3", "--output", "OUT"}, one), "profile.svg",
+         "", scan},
     };
 }
 
