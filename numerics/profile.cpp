@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <tuple>
 
 #include <Eigen/Dense>
 #include <boost/math/distributions/chi_squared.hpp>
@@ -28,6 +29,15 @@ struct Stop {
     SideStatus status;
     double t;
 };
+
+// The fit from a new minimum: through refit, else lmfit with the options and errors.
+FitResult refitfrom(ResidualProblem& problem, const FitOptions& options,
+                    const std::vector<double>& from, const Refit& refit) {
+    if (refit) return refit(from);
+    FitResult f = lmfit(problem, from, options, {});
+    if (f.converged()) fiterrors(problem, f);
+    return f;
+}
 
 }  // namespace
 
@@ -78,11 +88,13 @@ ProfilePoint Profiler::at(std::span<const int> held, std::span<const double> val
     return p;
 }
 
-std::vector<double> Profiler::slope(std::span<const double> direction) const {
+std::vector<double> Profiler::slope(std::span<const int> held,
+                                    std::span<const double> direction) const {
     const int n = int(direction.size());
     std::vector<double> w(direction.begin(), direction.end());
-    std::vector<int> held, free;
-    for (int i = 0; i < n; ++i) (direction[std::size_t(i)] != 0.0 ? held : free).push_back(i);
+    std::vector<int> free;
+    for (int i = 0; i < n; ++i)
+        if (std::find(held.begin(), held.end(), i) == held.end()) free.push_back(i);
     if (!minimum_.haserrors || held.empty()) return w;
     const Matrix& c = minimum_.covariance;
     const int h = int(held.size());
@@ -118,12 +130,10 @@ double Profiler::curvature(int k) {
     return curvature_[std::size_t(k)];
 }
 
-Crossing Profiler::crossing(std::span<const double> direction, double delta, double t0) {
+Crossing Profiler::crossing(std::span<const int> held, std::span<const double> direction,
+                            double delta, double t0) {
     const std::vector<double>& xmin = minimum_.params;
     const int n = int(xmin.size());
-    std::vector<int> held;
-    for (int i = 0; i < n; ++i)
-        if (direction[std::size_t(i)] != 0.0) held.push_back(i);
     Crossing c;
     c.params = xmin;
     c.chisquare = minimum_.chisquare;
@@ -134,6 +144,7 @@ Crossing Profiler::crossing(std::span<const double> direction, double delta, dou
         const ParamLimit& l = options_.limits[std::size_t(i)];
         const double d = direction[std::size_t(i)], x = xmin[std::size_t(i)];
         if (l.fixed) tmax = 0.0;
+        if (d == 0.0) continue;
         const double bound = d > 0.0 ? l.upper : l.lower;
         if (std::isfinite(bound)) tmax = std::min(tmax, std::max((bound - x) / d, 0.0));
     }
@@ -141,7 +152,7 @@ Crossing Profiler::crossing(std::span<const double> direction, double delta, dou
         c.status = SideStatus::atlimit;
         return c;
     }
-    const std::vector<double> w = slope(direction);
+    const std::vector<double> w = slope(held, direction);
 
     struct Evaluated {
         double t;
@@ -247,13 +258,44 @@ ProfileInterval profileinterval(Profiler& profiler, int k, double delta) {
     }
     const double t0 = sigma * std::sqrt(delta);
     std::vector<double> d(m.params.size(), 0.0);
+    const int held[] = {k};
     d[i] = 1.0;
-    out.upper = profiler.crossing(d, delta, t0);
+    out.upper = profiler.crossing(held, d, delta, t0);
     d[i] = -1.0;
-    out.lower = profiler.crossing(d, delta, t0);
+    out.lower = profiler.crossing(held, d, delta, t0);
     out.lower.t = -out.lower.t;
     return out;
 }
+
+namespace {
+
+// Runs pass(profiler) on the minimum; pass returns the parameters of the lowest new
+// minimum its crossings found, if any. From there the fit is restarted and pass runs
+// again, at most maxrestarts times. False when a restarted fit did not converge (the
+// minimum is then that fit).
+template <class Pass>
+bool withrestarts(ResidualProblem& problem, const FitOptions& options, const Refit& refit,
+                  int maxrestarts, FitResult& minimum, int& restarts, std::vector<double>& before,
+                  Pass pass) {
+    for (;;) {
+        Profiler profiler(problem, options, minimum);
+        const std::optional<std::vector<double>> from = pass(profiler);
+        if (!from || restarts >= maxrestarts) return true;
+        before.push_back(minimum.chisquare);
+        ++restarts;
+        minimum = refitfrom(problem, options, *from, refit);
+        if (!minimum.converged() || !minimum.haserrors) return false;
+    }
+}
+
+// The parameters of whichever crossing found the lowest new minimum.
+void lowest(const Crossing& c, std::optional<std::vector<double>>& from, double& chisquare) {
+    if (c.status != SideStatus::newminimum || (from && c.chisquare >= chisquare)) return;
+    from = c.params;
+    chisquare = c.chisquare;
+}
+
+}  // namespace
 
 Intervals profileintervals(ResidualProblem& problem, const FitOptions& options,
                            const FitResult& minimum, double delta, std::vector<int> parameters,
@@ -264,33 +306,22 @@ Intervals profileintervals(ResidualProblem& problem, const FitOptions& options,
     }
     Intervals out;
     out.minimum = minimum;
-    for (;;) {
-        Profiler profiler(problem, options, out.minimum);
-        out.intervals.clear();
-        const Crossing* lowest = nullptr;
-        for (int k : parameters) {
-            out.intervals.push_back(profileinterval(profiler, k, delta));
-            for (const Crossing* side : {&out.intervals.back().lower, &out.intervals.back().upper})
-                if (side->status == SideStatus::newminimum &&
-                    (!lowest || side->chisquare < lowest->chisquare))
-                    lowest = side;
-            if (lowest) break;
-        }
-        if (!lowest || out.restarts >= maxrestarts) return out;
-        const std::vector<double> from = lowest->params;
-        out.restartchisquares.push_back(out.minimum.chisquare);
-        ++out.restarts;
-        if (refit) {
-            out.minimum = refit(from);
-        } else {
-            out.minimum = lmfit(problem, from, options, {});
-            if (out.minimum.converged()) fiterrors(problem, out.minimum);
-        }
-        if (!out.minimum.converged()) {
-            out.intervals.clear();
-            return out;
-        }
-    }
+    const bool good =
+        withrestarts(problem, options, refit, maxrestarts, out.minimum, out.restarts,
+                     out.restartchisquares, [&](Profiler& profiler) {
+                         out.intervals.clear();
+                         std::optional<std::vector<double>> from;
+                         double chisquare = 0.0;
+                         for (int k : parameters) {
+                             out.intervals.push_back(profileinterval(profiler, k, delta));
+                             lowest(out.intervals.back().lower, from, chisquare);
+                             lowest(out.intervals.back().upper, from, chisquare);
+                             if (from) break;
+                         }
+                         return from;
+                     });
+    if (!good) out.intervals.clear();
+    return out;
 }
 
 std::vector<ProfilePoint> profilescan(Profiler& profiler, int k, std::span<const double> values) {
@@ -298,13 +329,13 @@ std::vector<ProfilePoint> profilescan(Profiler& profiler, int k, std::span<const
     const double xk = m.params[std::size_t(k)];
     std::vector<double> d(m.params.size(), 0.0);
     d[std::size_t(k)] = 1.0;
-    const std::vector<double> w = profiler.slope(d);
+    const int held[] = {k};
+    const std::vector<double> w = profiler.slope(held, d);
     std::vector<std::size_t> order(values.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return values[a] < values[b]; });
     std::vector<ProfilePoint> out(values.size());
-    const int held[] = {k};
     // Outward from the minimum on each side, each point from its inner neighbour.
     const auto walk = [&](auto first, auto last) {
         std::vector<double> from = m.params;
@@ -327,6 +358,129 @@ std::vector<ProfilePoint> profilescan(Profiler& profiler, int k, std::span<const
                                             [&](std::size_t a) { return values[a] < xk; });
     walk(std::make_reverse_iterator(split), order.rend());
     walk(split, order.end());
+    return out;
+}
+
+namespace {
+
+// The Cholesky factor of the covariance block of a and b: the ray at angle theta goes
+// along L (cos theta, sin theta), on which the parabolic approximation rises by t^2,
+// so its ellipse is the unit circle there.
+struct Whitening {
+    double l11 = 0.0, l21 = 0.0, l22 = 0.0;
+    Whitening(const FitResult& f, int a, int b) {
+        const double caa = f.covariance[a][a], cab = f.covariance[a][b], cbb = f.covariance[b][b];
+        l11 = std::sqrt(caa);
+        l21 = cab / l11;
+        l22 = std::sqrt(std::max(cbb - l21 * l21, 0.0));
+    }
+    std::pair<double, double> along(double theta) const {
+        return {l11 * std::cos(theta), l21 * std::cos(theta) + l22 * std::sin(theta)};
+    }
+    // The whitened coordinates of an offset (da, db).
+    std::pair<double, double> white(double da, double db) const {
+        const double u = da / l11;
+        return {u, (db - l21 * u) / l22};
+    }
+};
+
+// The turn of the polyline at its middle point q, in radians (0: straight on).
+double turn(std::pair<double, double> p, std::pair<double, double> q, std::pair<double, double> r) {
+    const double ux = q.first - p.first, uy = q.second - p.second;
+    const double vx = r.first - q.first, vy = r.second - q.second;
+    return std::fabs(std::atan2(ux * vy - uy * vx, ux * vx + uy * vy));
+}
+
+bool onthecontour(const ContourPoint& p) {
+    return p.crossing.status == SideStatus::found || p.crossing.status == SideStatus::atlimit;
+}
+
+}  // namespace
+
+std::vector<std::pair<double, double>> hessianellipse(const FitResult& f, int a, int b,
+                                                      double delta, int n) {
+    std::vector<std::pair<double, double>> out;
+    const Whitening w(f, a, b);
+    for (int j = 0; j < n; ++j) {
+        const auto [da, db] = w.along(2.0 * M_PI * j / n);
+        out.emplace_back(f.params[std::size_t(a)] + std::sqrt(delta) * da,
+                         f.params[std::size_t(b)] + std::sqrt(delta) * db);
+    }
+    return out;
+}
+
+Contour profilecontour(Profiler& profiler, int a, int b, double delta, int rays, int maxpoints) {
+    const FitResult& f = profiler.minimum();
+    const double xa = f.params[std::size_t(a)], xb = f.params[std::size_t(b)];
+    const Whitening w(f, a, b);
+    Contour out;
+    out.delta = delta;
+    const auto ray = [&](double theta) {
+        std::vector<double> d(f.params.size(), 0.0);
+        std::tie(d[std::size_t(a)], d[std::size_t(b)]) = w.along(theta);
+        ContourPoint p;
+        p.angle = theta;
+        const int held[] = {a, b};
+        p.crossing = profiler.crossing(held, d, delta, std::sqrt(delta));
+        out.fits += p.crossing.fits;
+        p.x = xa + p.crossing.t * d[std::size_t(a)];
+        p.y = xb + p.crossing.t * d[std::size_t(b)];
+        return p;
+    };
+    const auto white = [&](const ContourPoint& p) { return w.white(p.x - xa, p.y - xb); };
+    for (int j = 0; j < rays; ++j) out.points.push_back(ray(2.0 * M_PI * j / rays));
+    constexpr double bend = 0.3;
+    for (bool more = true; more && int(out.points.size()) < maxpoints;) {
+        more = false;
+        // The angles of new rays, between each point that bends and its neighbours.
+        std::vector<double> angles;
+        const std::size_t n = out.points.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const ContourPoint &p = out.points[(i + n - 1) % n], &q = out.points[i],
+                               &r = out.points[(i + 1) % n];
+            if (!onthecontour(p) || !onthecontour(q) || !onthecontour(r)) continue;
+            if (turn(white(p), white(q), white(r)) <= bend) continue;
+            const double before = i == 0 ? p.angle - 2.0 * M_PI : p.angle;
+            const double after = i + 1 == n ? r.angle + 2.0 * M_PI : r.angle;
+            // Rays closer than this add nothing a picture could show.
+            constexpr double closest = 2.0 * M_PI / 4096.0;
+            if (q.angle - before > 2.0 * closest) angles.push_back(0.5 * (before + q.angle));
+            if (after - q.angle > 2.0 * closest) angles.push_back(0.5 * (q.angle + after));
+        }
+        for (double& theta : angles) theta = std::fmod(theta + 2.0 * M_PI, 2.0 * M_PI);
+        std::sort(angles.begin(), angles.end());
+        angles.erase(std::unique(angles.begin(), angles.end()), angles.end());
+        for (double theta : angles) {
+            if (int(out.points.size()) >= maxpoints) break;
+            out.points.push_back(ray(theta));
+            more = true;
+        }
+        std::sort(out.points.begin(), out.points.end(),
+                  [](const ContourPoint& x, const ContourPoint& y) { return x.angle < y.angle; });
+    }
+    return out;
+}
+
+Contours profilecontours(ResidualProblem& problem, const FitOptions& options,
+                         const FitResult& minimum, int a, int b, const std::vector<double>& deltas,
+                         const Refit& refit, int maxrestarts) {
+    Contours out;
+    out.minimum = minimum;
+    const bool good =
+        withrestarts(problem, options, refit, maxrestarts, out.minimum, out.restarts,
+                     out.restartchisquares, [&](Profiler& profiler) {
+                         out.contours.clear();
+                         std::optional<std::vector<double>> from;
+                         double chisquare = 0.0;
+                         for (double delta : deltas) {
+                             out.contours.push_back(profilecontour(profiler, a, b, delta));
+                             for (const ContourPoint& p : out.contours.back().points)
+                                 lowest(p.crossing, from, chisquare);
+                             if (from) break;
+                         }
+                         return from;
+                     });
+    if (!good) out.contours.clear();
     return out;
 }
 

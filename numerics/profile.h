@@ -29,6 +29,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "numerics/lmfit.h"
@@ -82,14 +83,16 @@ class Profiler {
                     std::span<const double> warm, double lambda);
 
     // The first t > 0 where the profile along x(t) = xmin + t d rises by delta, the
-    // first trial at t0 > 0 (the parabolic estimate); d has n entries, those not 0 are
-    // held.
-    Crossing crossing(std::span<const double> direction, double delta, double t0);
+    // first trial at t0 > 0 (the parabolic estimate), with the parameters held (d may
+    // be 0 in some of them) on the line and the others re-minimised; d has n entries,
+    // 0 outside held.
+    Crossing crossing(std::span<const int> held, std::span<const double> direction, double delta,
+                      double t0);
 
-    // How the re-minimised parameters move per unit of t along direction d (n values):
-    // d itself in the held parameters, the regression on them of the fit's covariance
-    // in the others (0 without errors).
-    std::vector<double> slope(std::span<const double> direction) const;
+    // How the re-minimised parameters move per unit of t along direction d (n values)
+    // with the parameters held: d itself in those, the regression on them of the fit's
+    // covariance in the others (0 without errors).
+    std::vector<double> slope(std::span<const int> held, std::span<const double> direction) const;
     // J_k^T J_k at the minimum: half the chi-square's curvature in parameter k alone.
     double curvature(int k);
     // The profile rise below which a point counts as a new minimum (negative).
@@ -143,6 +146,46 @@ ProfileInterval profileinterval(Profiler& profiler, int parameter, double delta)
 // The profile of parameter k at each value (any order); each point re-minimised from
 // its neighbour nearer the minimum.
 std::vector<ProfilePoint> profilescan(Profiler& profiler, int k, std::span<const double> values);
+
+// A contour of two parameters a and b: where the profile in both (every other
+// parameter re-minimised) rises by delta. Traced along rays from the minimum in the
+// plane of (a, b), evenly in angle in the coordinates where the parabolic
+// approximation's ellipse is a circle (through the Cholesky factor of the two
+// parameters' covariance block, so a strong correlation does not bunch the points):
+// at least `rays`, then, where the contour turns by more than 0.3 rad at a point in
+// those coordinates, a ray halfway to each neighbour, until it turns less everywhere
+// or holds maxpoints points. Each ray's first trial is the ellipse's point, so on a
+// quadratic chi-square the contour is that ellipse.
+struct ContourPoint {
+    double angle = 0.0;       // of the ray, radians, in the coordinates of the circle
+    double x = 0.0, y = 0.0;  // a and b where the ray ended
+    Crossing crossing;        // how it ended (status, t, the parameters there)
+};
+struct Contour {
+    double delta = 0.0;
+    std::vector<ContourPoint> points;  // by angle
+    int fits = 0;                      // re-minimisations spent
+};
+// Needs errors in the fit (the rays' scale); a and b must differ and be free.
+Contour profilecontour(Profiler& profiler, int a, int b, double delta, int rays = 48,
+                       int maxpoints = 240);
+
+// The ellipse of the parabolic approximation at delta: n points (x, y) evenly in the
+// angle of the rays above.
+std::vector<std::pair<double, double>> hessianellipse(const FitResult& fit, int a, int b,
+                                                      double delta, int n);
+
+// Contours at each delta, with the fit restarted from a lower minimum found on a ray
+// (as profileintervals).
+struct Contours {
+    std::vector<Contour> contours;  // one per delta
+    FitResult minimum;
+    int restarts = 0;
+    std::vector<double> restartchisquares;
+};
+Contours profilecontours(ResidualProblem& problem, const FitOptions& options,
+                         const FitResult& minimum, int a, int b, const std::vector<double>& deltas,
+                         const Refit& refit = {}, int maxrestarts = 5);
 
 // The rise of the chi-square whose region holds the true values with probability level
 // (in (0, 1)) for ndf parameters: the chi-square quantile (0.6827 and one parameter: 1;

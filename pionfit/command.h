@@ -48,5 +48,7 @@ Command handplot(CLI::App& app, const Common& common);   // handover.cpp, in pio
 // versions (scanplots.cpp) draw.
 Command addprofile(CLI::App& app, const Common& common);   // profile.cpp
 Command plotprofile(CLI::App& app, const Common& common);  // scanplots.cpp, in pionfit-plot
+Command addcontour(CLI::App& app, const Common& common);   // contour.cpp
+Command plotcontour(CLI::App& app, const Common& common);  // scanplots.cpp, in pionfit-plot
 
 }  // namespace pionfit

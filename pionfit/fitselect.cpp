@@ -90,7 +90,7 @@ SelectedFit selectglobal(const FitSelection& s, DataDir& d) {
 
 }  // namespace
 
-void addfitselection(CLI::App& cmd, FitSelection& s) {
+void addfitselection(CLI::App& cmd, FitSelection& s, const std::string& paramsoption) {
     cmd.add_option("--momentum", s.momentum, "beam momentum of the data set, GeV/c")
         ->check(CLI::IsMember({3, 5, 8, 12}));
     cmd.add_option("--charge", s.charge, "pion charge")->check(CLI::IsMember({"plus", "minus"}));
@@ -101,7 +101,7 @@ void addfitselection(CLI::App& cmd, FitSelection& s) {
         ->check(CLI::IsMember({3, 5, 8, 12}));
     addglobaloptions(cmd, s.o);
     cmd.add_flag("--correlated", s.o.correlated, "forward errors from the covariance files");
-    addfitcontroloptions(cmd, s.o.control);
+    addfitcontroloptions(cmd, s.o.control, paramsoption);
     cmd.add_option("--iterations", s.o.iterations, "at most this many fit steps (default 100)")
         ->check(CLI::PositiveNumber);
     cmd.add_option("--tolerance", s.o.tolerance,

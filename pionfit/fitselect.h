@@ -33,8 +33,9 @@ struct FitSelection {
     GlobalOptions o;      // the sets, normalisation and fit control (of both kinds)
 };
 
-// Adds the options above to cmd, storing into s (which must outlive cmd).
-void addfitselection(CLI::App& cmd, FitSelection& s);
+// Adds the options above to cmd, storing into s (which must outlive cmd); the start
+// file under paramsoption (contour names its two parameters with --params).
+void addfitselection(CLI::App& cmd, FitSelection& s, const std::string& paramsoption = "--params");
 
 // A converged fit with what profiling it needs.
 struct SelectedFit {

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "pionfit/command.h"
+#include "pionfit/console.h"
+#include "pionfit/contourrun.h"
 #include "pionfit/failure.h"
 #include "pionfit/minosformat.h"
 #include "pionfit/profilerun.h"
@@ -57,7 +59,62 @@ void drawprofile(const ProfileRun& r, const std::string& output) {
               output);
 }
 
+// Each contour as a closed line, the Hessian ellipse of each level dashed beside it,
+// and the minimum.
+void drawcontour(const ContourRun& r, const std::string& output) {
+    const numerics::FitResult& f = r.fit.fit;
+    const std::string na = plot::escapemarkup(r.fit.names[std::size_t(r.a)]);
+    const std::string nb = plot::escapemarkup(r.fit.names[std::size_t(r.b)]);
+    plot::Chart chart;
+    chart.xlabel = na;
+    chart.ylabel = nb;
+    const plot::Colour colours[] = {plot::colours::blue, plot::colours::green,
+                                    plot::colours::purple, plot::colours::orange};
+    for (std::size_t l = 0; l < r.contours.contours.size(); ++l) {
+        const numerics::Contour& c = r.contours.contours[l];
+        const plot::Colour colour = colours[l % 4];
+        plot::Series ellipse{{},
+                             {},
+                             plot::colours::vermillion,
+                             plot::SeriesStyle::dashed,
+                             l == 0 ? "Hessian ellipses" : ""};
+        ellipse.closed = true;
+        for (const auto& [x, y] : numerics::hessianellipse(f, r.a, r.b, c.delta, 192)) {
+            ellipse.x.push_back(x);
+            ellipse.y.push_back(y);
+        }
+        plot::Series curve{
+            {},
+            {},
+            colour,
+            plot::SeriesStyle::line,
+            format("%gσ (Δχ² = %.2f), %zu points", r.levels[l], c.delta, contourcurve(c).size())};
+        curve.closed = true;
+        for (const auto& [x, y] : contourcurve(c)) {
+            curve.x.push_back(x);
+            curve.y.push_back(y);
+        }
+        chart.series.push_back(std::move(ellipse));
+        chart.series.push_back(std::move(curve));
+    }
+    chart.series.push_back(plot::Series{{f.params[std::size_t(r.a)]},
+                                        {f.params[std::size_t(r.b)]},
+                                        plot::colours::black,
+                                        plot::SeriesStyle::markers,
+                                        "minimum"});
+    plot::FigureOptions o;
+    o.size.width = plot::columnwidth * 1.5;
+    writepage(
+        plot::chartpage("Contours of " + na + " and " + nb + ", " + plot::escapemarkup(r.fit.what),
+                        {chart}, 1, o),
+        output);
+}
+
 }  // namespace
+
+Command plotcontour(CLI::App& app, const Common& common) {
+    return contourcommand(app, common, drawcontour);
+}
 
 Command plotprofile(CLI::App& app, const Common& common) {
     return profilecommand(app, common, drawprofile);

@@ -167,6 +167,75 @@ TEST(Profile, NewMinimumRestartsTheFit) {
     EXPECT_NEAR(upper, -0.12, 0.01);
 }
 
+// The contour of two parameters of a quadratic chi-square is the ellipse of their
+// covariance block, dx^T C_ab^-1 dx = delta, with the third parameter re-minimised,
+// for a strongly correlated pair (a thin ellipse, sharp at its tips) too.
+TEST(Profile, ContourOfAQuadraticIsTheEllipse) {
+    struct Case {
+        bool thin;  // a and b correlated by 0.99, the third parameter apart
+        int a, b;
+        double delta;
+    };
+    const Case cases[] = {{false, 0, 1, 2.295748928898636},
+                          {false, 2, 0, 6.180074306244173},
+                          {true, 0, 1, 2.295748928898636}};
+    for (const Case& c : cases) {
+        Quadratic q;  // its problem refers to its own matrices: one per case, not copied
+        if (c.thin) {
+            q.C(0, 1) = q.C(1, 0) = 0.99 * std::sqrt(q.C(0, 0) * q.C(1, 1));
+            q.C(0, 2) = q.C(2, 0) = q.C(1, 2) = q.C(2, 1) = 0.0;
+            q.L = Eigen::LLT<MatrixXd>(q.C.inverse()).matrixU();
+        }
+        const numerics::FitResult f = fitted(q.problem, {0.0, 0.0, 0.0});
+        numerics::Profiler profiler(q.problem, {}, f);
+        const numerics::Contour contour = numerics::profilecontour(profiler, c.a, c.b, c.delta);
+        Eigen::Matrix2d block;
+        block << q.C(c.a, c.a), q.C(c.a, c.b), q.C(c.b, c.a), q.C(c.b, c.b);
+        const Eigen::Matrix2d inverse = block.inverse();
+        // Evenly spread on the ellipse: no refinement is needed.
+        EXPECT_EQ(contour.points.size(), 48u);
+        double previous = -1.0;
+        for (const numerics::ContourPoint& p : contour.points) {
+            ASSERT_EQ(p.crossing.status, SideStatus::found);
+            EXPECT_GT(p.angle, previous);
+            previous = p.angle;
+            const Eigen::Vector2d d(p.x - q.a[c.a], p.y - q.a[c.b]);
+            EXPECT_NEAR(d.dot(inverse * d), c.delta, 1e-6 * c.delta) << p.angle;
+        }
+        // The Hessian ellipse is the same curve here.
+        for (const auto& [x, y] : numerics::hessianellipse(f, c.a, c.b, c.delta, 16)) {
+            const Eigen::Vector2d d(x - q.a[c.a], y - q.a[c.b]);
+            EXPECT_NEAR(d.dot(inverse * d), c.delta, 1e-6 * c.delta);
+        }
+    }
+}
+
+// chi2 = ((y - x^2) / 0.1)^2 + ((x - 1) / 0.5)^2 + (z - x)^2: the contour of (x, y) is a
+// banana, far from the ellipse of the parabolic approximation; the rays are refined
+// where it bends, and every point lies on it.
+TEST(Profile, BananaContourIsRefinedWhereItBends) {
+    Problem p(3, 3, [](const VectorXd& x, VectorXd& r, MatrixXd& J) {
+        r.resize(3);
+        J = MatrixXd::Zero(3, 3);
+        r << (x[1] - x[0] * x[0]) / 0.1, (x[0] - 1.0) / 0.5, x[2] - x[0];
+        J(0, 0) = -20.0 * x[0];
+        J(0, 1) = 10.0;
+        J(1, 0) = 2.0;
+        J(2, 0) = -1.0;
+        J(2, 2) = 1.0;
+    });
+    const numerics::FitResult f = fitted(p, {0.5, 0.5, 0.0});
+    numerics::Profiler profiler(p, {}, f);
+    const double delta = 2.295748928898636;
+    const numerics::Contour contour = numerics::profilecontour(profiler, 0, 1, delta);
+    EXPECT_GT(contour.points.size(), 48u);
+    for (const numerics::ContourPoint& q : contour.points) {
+        ASSERT_EQ(q.crossing.status, SideStatus::found);
+        const double a = (q.y - q.x * q.x) / 0.1, b = (q.x - 1.0) / 0.5;
+        EXPECT_NEAR(a * a + b * b, delta, 1e-5) << q.angle;
+    }
+}
+
 // The quantiles that --cl turns into a rise of the chi-square.
 TEST(Profile, DeltaForLevel) {
     EXPECT_NEAR(numerics::deltaforlevel(0.682689492137086), 1.0, 1e-9);

@@ -173,4 +173,41 @@ TEST_F(PionFit, ProfileRangeLimitsAndPicture) {
     EXPECT_EQ(slurp(picture).substr(1, 3), "PNG");
 }
 
+// The contours of c_2 and c_3: at least 48 points per level, the 1 and 2 sigma rises
+// of two parameters, and at a point of each the fit with both fixed there lies that
+// rise above the minimum.
+TEST_F(PionFit, ContourPointsAreWhereTheProfileRisesByTheLevel) {
+    const std::string d = data.string();
+    const Outcome r = run({"--data", d, "contour", "--momentum", "8", "--charge", "plus",
+                           "--params", "c2,c3", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json c = Json::parse(r.out);
+    ASSERT_EQ(c["contours"].size(), 2u);
+    const double deltas[] = {2.295748928898636, 6.180074306244173};
+    for (std::size_t l = 0; l < 2; ++l) {
+        const Json& level = c["contours"][l];
+        EXPECT_EQ(level["level"].get<double>(), double(l + 1));
+        EXPECT_NEAR(level["delta"].get<double>(), deltas[l], 1e-9);
+        ASSERT_GE(level["points"].size(), 48u);
+        EXPECT_EQ(level["missing"].size(), 0u);
+        for (std::size_t j : {std::size_t(5), level["points"].size() / 2}) {
+            const Json& p = level["points"][j];
+            std::vector<std::string> fix = newton8(data);
+            fix.insert(fix.end(), {"--fix", "c2=" + exact(p[0].get<double>()), "--fix",
+                                   "c3=" + exact(p[1].get<double>())});
+            const Outcome g = run(fix);
+            ASSERT_EQ(g.status, 0) << g.err;
+            EXPECT_NEAR(
+                Json::parse(g.out)["chisquare"].get<double>() - c["chisquare"].get<double>(),
+                deltas[l], 1e-4)
+                << l << " " << j;
+        }
+    }
+    // --params names the pair here, so the start file is --start; one name is refused.
+    const Outcome one =
+        run({"--data", d, "contour", "--momentum", "8", "--charge", "plus", "--params", "c2"});
+    EXPECT_EQ(one.status, 2);
+    EXPECT_NE(one.err.find("--params: name two parameters"), std::string::npos) << one.err;
+}
+
 }  // namespace

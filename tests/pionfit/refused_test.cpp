@@ -86,6 +86,11 @@ std::vector<CommandCase> commands() {
         {"profile --output",
          with({"profile", "--param", "c2", "--points", "3", "--output", "OUT"}, one), "profile.svg",
          "", scan},
+        {"contour", with({"contour", "--params", "c2,c3", "--levels", "1", "--json"}, one), "", "",
+         scan},
+        {"contour --output",
+         with({"contour", "--params", "c2,c3", "--levels", "1", "--output", "OUT"}, one),
+         "contour.svg", "", scan},
     };
 }
 
