@@ -50,5 +50,7 @@ Command addprofile(CLI::App& app, const Common& common);   // profile.cpp
 Command plotprofile(CLI::App& app, const Common& common);  // scanplots.cpp, in pionfit-plot
 Command addcontour(CLI::App& app, const Common& common);   // contour.cpp
 Command plotcontour(CLI::App& app, const Common& common);  // scanplots.cpp, in pionfit-plot
+Command addtoys(CLI::App& app, const Common& common);      // toys.cpp
+Command plottoys(CLI::App& app, const Common& common);     // scanplots.cpp, in pionfit-plot
 
 }  // namespace pionfit

@@ -15,5 +15,5 @@
 
 int main(int argc, char** argv) {
     using namespace pionfit;
-    return runprogram(argc, argv, {addreport, addfit, handplot, addprofile, addcontour});
+    return runprogram(argc, argv, {addreport, addfit, handplot, addprofile, addcontour, addtoys});
 }

@@ -7,5 +7,5 @@
 
 int main(int argc, char** argv) {
     using namespace pionfit;
-    return runprogram(argc, argv, {addplot, plotprofile, plotcontour});
+    return runprogram(argc, argv, {addplot, plotprofile, plotcontour, plottoys});
 }

@@ -8,6 +8,7 @@
 #include "pionfit/failure.h"
 #include "pionfit/minosformat.h"
 #include "pionfit/profilerun.h"
+#include "pionfit/toysrun.h"
 #include "plot/chart.h"
 
 namespace pionfit {
@@ -110,7 +111,52 @@ void drawcontour(const ContourRun& r, const std::string& output) {
         output);
 }
 
+// A histogram of the pulls of each parameter beside the standard normal distribution
+// scaled to the toys, one chart per parameter.
+void drawtoys(const ToysRun& r, const std::string& output) {
+    constexpr int bins = 32;
+    constexpr double range = 4.0, width = 2.0 * range / bins;
+    std::vector<plot::Chart> charts;
+    for (std::size_t i = 0; i < r.run.params.size(); ++i) {
+        const numerics::ToyParameter& p = r.run.params[i];
+        if (p.used == 0) continue;
+        plot::Chart chart;
+        chart.title = plot::escapemarkup(r.fit.names[i]) +
+                      format("\nmean %.3f ± %.3f\nwidth %.3f ± %.3f", p.pullmean, p.pullmeanerror,
+                             p.pullwidth, p.pullwidtherror);
+        chart.xlabel = "pull";
+        chart.ylabel = "toys";
+        plot::Series histogram{
+            {}, std::vector<double>(bins, 0.0), plot::colours::blue, plot::SeriesStyle::steps, ""};
+        for (int b = 0; b <= bins; ++b) histogram.x.push_back(-range + b * width);
+        for (double pull : p.pulls) {
+            const int b = int(std::floor((pull + range) / width));
+            if (b >= 0 && b < bins) histogram.y[std::size_t(b)] += 1.0;
+        }
+        plot::Series normal{{}, {}, plot::colours::vermillion, plot::SeriesStyle::dashed, ""};
+        for (int j = 0; j <= 160; ++j) {
+            const double x = -range + j * 2.0 * range / 160.0;
+            normal.x.push_back(x);
+            normal.y.push_back(p.used * width * std::exp(-0.5 * x * x) / std::sqrt(2.0 * M_PI));
+        }
+        chart.series = {std::move(normal), std::move(histogram)};
+        chart.xrange = std::pair{-range, range};
+        chart.xmarks = {0.0};
+        charts.push_back(std::move(chart));
+    }
+    plot::FigureOptions o;
+    writepage(
+        plot::chartpage(format("Pulls of %d toys, ", r.run.done) + plot::escapemarkup(r.fit.what) +
+                            " (dashed: the standard normal distribution)",
+                        charts, 3, o),
+        output);
+}
+
 }  // namespace
+
+Command plottoys(CLI::App& app, const Common& common) {
+    return toyscommand(app, common, drawtoys);
+}
 
 Command plotcontour(CLI::App& app, const Common& common) {
     return contourcommand(app, common, drawcontour);

@@ -94,8 +94,13 @@ void drawseries(Canvas& c, const Rect& r, const Axis& x, const Axis& y, const Se
 void drawchart(Canvas& c, const Chart& chart, const Rect& cell, double fs) {
     cairo_t* cr = c.cr();
     const double k = fs / 9.0, small = fs * 8.0 / 9.0;
-    const Rect r{cell.x + 4.6 * fs, cell.y + (chart.title.empty() ? 0.6 : 1.8) * fs,
-                 cell.w - 5.4 * fs, cell.h - (chart.title.empty() ? 0.6 : 1.8) * fs - 3.4 * fs};
+    // A title of several lines (separated by newlines) takes their room.
+    const double lines =
+        chart.title.empty()
+            ? 0.0
+            : 1.0 + double(std::count(chart.title.begin(), chart.title.end(), '\n'));
+    const double head = 0.6 * fs + 1.25 * fs * lines;
+    const Rect r{cell.x + 4.6 * fs, cell.y + head, cell.w - 5.4 * fs, cell.h - head - 3.4 * fs};
     if (r.w <= 0.0 || r.h <= 0.0) return;
     const Axis x = axisof(chart.xrange, chart, true), y = axisof(chart.yrange, chart, false);
     if (!chart.title.empty())

@@ -34,7 +34,7 @@ struct Series {
 };
 
 struct Chart {
-    std::string title;           // above the chart (markup); may be empty
+    std::string title;           // above the chart (markup, lines split by \n); may be empty
     std::string xlabel, ylabel;  // markup
     std::vector<Series> series;
     std::vector<double> xmarks, ymarks;  // dashed grey lines across the chart

@@ -210,4 +210,46 @@ TEST_F(PionFit, ContourPointsAreWhereTheProfileRisesByTheLevel) {
     EXPECT_NE(one.err.find("--params: name two parameters"), std::string::npos) << one.err;
 }
 
+// Toys of the sample's fit: the same numbers on one thread and on two (the JSON
+// differs in the timing and the thread count alone), and pulls of mean 0 and width 1
+// within three statistical errors.
+TEST_F(PionFit, ToysAreTheSameOnAnyThreadsAndTheirPullsStandard) {
+    const std::string d = data.string();
+    std::string seen[2];
+    for (int threads : {1, 2}) {
+        const Outcome r =
+            run({"--data", d, "toys", "--momentum", "8", "--charge", "plus", "--n", "200", "--seed",
+                 "5", "--threads", std::to_string(threads), "--json"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        Json t = Json::parse(r.out);
+        EXPECT_EQ(t["threads"], threads);
+        EXPECT_GT(t["seconds"].get<double>(), 0.0);
+        t.erase("threads");
+        t.erase("seconds");
+        seen[threads - 1] = t.dump();
+        EXPECT_EQ(t["done"], 200);
+        EXPECT_EQ(t["failed"], 0);
+        for (const Json& p : t["params"]) {
+            EXPECT_EQ(p["toys"], 200);
+            EXPECT_NEAR(p["pullmean"].get<double>(), 0.0, 3.0 * p["pullmeanerror"].get<double>())
+                << p["name"];
+            EXPECT_NEAR(p["pullwidth"].get<double>(), 1.0, 3.0 * p["pullwidtherror"].get<double>())
+                << p["name"];
+        }
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+    // A global fit's toys too, with normalisation factors.
+    for (int threads : {1, 2}) {
+        const Outcome r = run({"--data", d, "toys", "--global", "--charge", "minus", "--norm",
+                               "0.05", "--n", "6", "--threads", std::to_string(threads), "--json"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        Json t = Json::parse(r.out);
+        EXPECT_EQ(t["params"].size(), 11u);
+        t.erase("threads");
+        t.erase("seconds");
+        seen[threads - 1] = t.dump();
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+}
+
 }  // namespace

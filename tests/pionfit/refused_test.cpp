@@ -36,6 +36,8 @@ struct CommandCase {
     // forward bins, "bins": all its bins); "" when the output shows no count.
     const char* binsfield;
     std::map<Input, Outcome> inputs;
+    // What changes from run to run in the output (a time), removed before comparing.
+    const char* varies = "";
 };
 
 // Every input is of the first data set, 3 GeV/c pi+, which has both binnings.
@@ -88,6 +90,8 @@ std::vector<CommandCase> commands() {
          "", scan},
         {"contour", with({"contour", "--params", "c2,c3", "--levels", "1", "--json"}, one), "", "",
          scan},
+        {"toys", with({"toys", "--n", "3", "--threads", "2", "--json"}, one), "", "", scan,
+         "\"seconds\":[-+.0-9e]+"},
         {"contour --output",
          with({"contour", "--params", "c2,c3", "--levels", "1", "--output", "OUT"}, one),
          "contour.svg", "", scan},
@@ -143,6 +147,7 @@ class Refused : public PionFit, public ::testing::WithParamInterface<CommandCase
         std::vector<std::string> args = {"--data", data.string()};
         for (const std::string& a : c.args) args.push_back(a == "OUT" ? out.string() : a);
         pionfittest::Outcome r = run(args);
+        if (*c.varies) r.out = std::regex_replace(r.out, std::regex(c.varies), "");
         written = *c.output && fs::exists(out) ? picture(out) : "";
         return r;
     }
