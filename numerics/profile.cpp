@@ -78,7 +78,17 @@ ProfilePoint Profiler::at(std::span<const int> held, std::span<const double> val
         l.fixed = true;
     }
     intolimits(o.limits, start);
-    const FitResult r = lmfit(problem_, start, o, {});
+    FitResult r = lmfit(problem_, start, o, {});
+    // A start extrapolated too far can leave the fit stuck against a bound, or a long
+    // curved valley can use up its steps: once more from where it ended, with the
+    // damping of a fresh fit and five times the steps.
+    if (!r.converged() && r.status != FitStatus::nonfinite && r.status != FitStatus::badlimits) {
+        o.lambda = FitOptions{}.lambda;
+        o.iterations *= 5;
+        const int before = r.iterations;
+        r = lmfit(problem_, r.params, o, {});
+        r.iterations += before;
+    }
     ProfilePoint p;
     p.chisquare = r.chisquare;
     p.params = r.params;

@@ -67,7 +67,7 @@ std::string contourtext(const ContourRun& r) {
     const numerics::FitResult& f = r.fit.fit;
     const std::string &na = r.fit.names[std::size_t(r.a)], &nb = r.fit.names[std::size_t(r.b)];
     std::string out = format(
-        "contours of %s and %s in the fit of %s: minimum chi-square %.10g at %.10g, %.10g, "
+        "contours of %s and %s in %s: minimum chi-square %.10g at %.10g, %.10g, "
         "errors %.6g, %.6g, correlation %.4f\n",
         na.c_str(), nb.c_str(), r.fit.what.c_str(), f.chisquare, f.params[std::size_t(r.a)],
         f.params[std::size_t(r.b)], f.errors[std::size_t(r.a)], f.errors[std::size_t(r.b)],

@@ -32,7 +32,7 @@ SelectedFit selectone(const FitSelection& s, DataDir& d) {
     const analysis::DataSetFit f = analysis::fitdataset(*problem, d.bins(), start, settings);
     if (f.failed()) fail("the fit of " + label + " did not converge (" + f.failure() + ")");
     SelectedFit out;
-    out.what = label;
+    out.what = "the fit of " + label;
     for (int i = 0; i < datafiles::nmodelparams; ++i) {
         out.keys.push_back(paramkey(i));
         out.names.push_back("c_" + std::to_string(datafiles::paramlabel(i)));

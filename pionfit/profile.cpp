@@ -86,7 +86,7 @@ std::string profiletext(const ProfileRun& r) {
     const std::string& name = r.fit.names[std::size_t(r.k)];
     const numerics::FitResult& f = r.fit.fit;
     std::string out = format(
-        "profile of %s in the fit of %s: minimum chi-square %.10g at %.10g "
+        "profile of %s in %s: minimum chi-square %.10g at %.10g "
         "+- %.6g\n",
         name.c_str(), r.fit.what.c_str(), f.chisquare, r.value(), r.error());
     const numerics::ProfileErrors e{r.delta, {r.interval}, 0, {}};

@@ -53,10 +53,19 @@ void drawprofile(const ProfileRun& r, const std::string& output) {
     for (const numerics::Crossing* side : {&r.interval.lower, &r.interval.upper})
         if (std::optional<double> t = sideoffset(*side)) chart.xmarks.push_back(r.value() + *t);
     chart.xrange = std::pair{lo, hi};
+    // From 0 (a rise below it only when the profile found a lower chi-square) to the
+    // highest point of either curve.
+    double bottom = 0.0, top = r.delta;
+    for (const plot::Series* c : {&points, &parabola})
+        for (double y : c->y) {
+            top = std::max(top, y);
+            if (y < -1e-3 * r.delta) bottom = std::min(bottom, y);
+        }
+    chart.yrange = std::pair{bottom, 1.05 * top};
     plot::FigureOptions o;
     o.size.width = plot::columnwidth * 1.5;
-    writepage(plot::chartpage("Profile of " + name + ", " + plot::escapemarkup(r.fit.what), {chart},
-                              1, o),
+    writepage(plot::chartpage("Profile of " + name + " in " + plot::escapemarkup(r.fit.what),
+                              {chart}, 1, o),
               output);
 }
 
@@ -105,10 +114,10 @@ void drawcontour(const ContourRun& r, const std::string& output) {
                                         "minimum"});
     plot::FigureOptions o;
     o.size.width = plot::columnwidth * 1.5;
-    writepage(
-        plot::chartpage("Contours of " + na + " and " + nb + ", " + plot::escapemarkup(r.fit.what),
-                        {chart}, 1, o),
-        output);
+    writepage(plot::chartpage(
+                  "Contours of " + na + " and " + nb + " in " + plot::escapemarkup(r.fit.what),
+                  {chart}, 1, o),
+              output);
 }
 
 // A histogram of the pulls of each parameter beside the standard normal distribution
@@ -145,11 +154,11 @@ void drawtoys(const ToysRun& r, const std::string& output) {
         charts.push_back(std::move(chart));
     }
     plot::FigureOptions o;
-    writepage(
-        plot::chartpage(format("Pulls of %d toys, ", r.run.done) + plot::escapemarkup(r.fit.what) +
-                            " (dashed: the standard normal distribution)",
-                        charts, 3, o),
-        output);
+    writepage(plot::chartpage(format("Pulls of %d toys of ", r.run.done) +
+                                  plot::escapemarkup(r.fit.what) +
+                                  " (dashed: the standard normal distribution)",
+                              charts, 3, o),
+              output);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ std::string plusminus(double x, double e, int used) {
 std::string toystext(const ToysRun& r) {
     const numerics::ToyRun& t = r.run;
     std::string out = format(
-        "%d toys of the fit of %s (seed %llu)%s: %d threads, %.3g s, %.4g toys/s; %d refits "
+        "%d toys of %s (seed %llu)%s: %d threads, %.3g s, %.4g toys/s; %d refits "
         "did not converge\n",
         t.done, r.fit.what.c_str(), static_cast<unsigned long long>(r.settings.seed),
         t.stopped ? format(" of %d asked for", t.requested).c_str() : "", r.settings.threads,
