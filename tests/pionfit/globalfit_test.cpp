@@ -97,7 +97,8 @@ TEST_F(PionFit, PhysicalLimitsAndAStartMovedIntoThem) {
         run({"--data", d, "fit", "--all", "--method", "newton", "--limits", "physical", "--json"});
     ASSERT_EQ(p.status, 0) << p.err;
     const double upper[7] = {100, 5, 100, 5, 20, 1, 30};
-    for (const Json& f : Json::parse(p.out)["fits"]) {
+    const Json fits = Json::parse(p.out)["fits"];
+    for (const Json& f : fits) {
         EXPECT_TRUE(f["converged"].get<bool>()) << f["momentum"] << f["charge"];
         for (std::size_t i = 0; i < 7; ++i) {
             EXPECT_GE(f["params"][i].get<double>(), 0.0);
