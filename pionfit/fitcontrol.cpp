@@ -53,7 +53,7 @@ std::string paramkey(int i) {
     return std::string(1, 'c').append(std::to_string(datafiles::paramlabel(i)));
 }
 
-void addfitcontroloptions(CLI::App& cmd, FitControlOptions& o) {
+void addfitcontroloptions(CLI::App& cmd, FitControlOptions& o, const std::string& paramsoption) {
     cmd.add_option("--fix", o.fix, "hold a parameter at a value: cN=VALUE (repeatable)")
         ->type_name("cN=VALUE")
         ->expected(1)
@@ -66,7 +66,7 @@ void addfitcontroloptions(CLI::App& cmd, FitControlOptions& o) {
     foundation::oneof(
         cmd.add_option("--limits", o.limits, "physical: every parameter in its physical range"),
         {"physical"});
-    cmd.add_option("--params", o.params, "start from this parameter file")->type_name("FILE");
+    cmd.add_option(paramsoption, o.params, "start from this parameter file")->type_name("FILE");
 }
 
 ParamControl paramcontrol(const FitControlOptions& o) {
