@@ -1,103 +1,28 @@
-// The data directory as every pionfit command reads it, and the one way in which the
-// loaders' problems reach the user.
+// The data directory as every pionfit command reads it: the library's data folder
+// (analysis/datafolder.h) with its problems told on standard error.
 //
-// A data directory holds the same fixed file names the viewer reads from its working
-// directory: "VeskTaLASdata.csv", the forward results, parameter and covariance files
-// under "FW_TaResults", and "pimuProbMap.dat". Cross-sections are in barn per GeV/c
-// per steradian, momenta in GeV/c; c_1 is in barn (a thousandth of the parameter
-// files' unit).
-//
-// Problems: a file that exists but is refused (not a regular file, too large,
-// unreadable, failing part way) is told at once on standard error as
-// "pionfit: warning: <path>: <reason>" when the command goes on without it (a fine
-// file replaced by the coarse one, no probability map), and is the Failure that ends
-// the command when there is nothing to go on with (the LAS table, a data set's
-// forward results, a covariance file asked for). A file that is read but does not
-// match its format is told the same way, line by line ("pionfit: warning:
-// <path>:<line>: <what>"), and used as read; a LAS table without a single data line
-// is a Failure, as a missing one. Every loader goes through here, so every command
-// names every file it refused or misread in the same words.
+// A file that is refused or misread while the command goes on is told at once as
+// "pionfit: warning: <path>: <reason>" (or "<path>:<line>: <what>"); what the command
+// cannot go on without is an analysis::DataFolderError, which the program ends with as
+// with a Failure (status 1, "pionfit: <message>"). Every loader goes through here, so
+// every command names every file it refused or misread in the same words.
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
+#include <utility>
 
-#include "analysis/datasetfit.h"
-#include "datafiles/bin.h"
-#include "datafiles/datasetid.h"
-#include "datafiles/las.h"
-#include "datafiles/modelparams.h"
-#include "datafiles/paths.h"
-#include "datafiles/swpar.h"
-#include "numerics/vecmat.h"
+#include "analysis/datafolder.h"
+#include "pionfit/console.h"
 
 namespace pionfit {
 
-class DataDir {
+class DataDir : public analysis::DataFolder {
   public:
-    // Reads the LAS table and the forward results under root. Throws Failure when root
-    // is no folder, or the LAS table or a data set's forward results cannot be read.
-    explicit DataDir(std::string root);
-    DataDir(const DataDir&) = delete;
-    DataDir& operator=(const DataDir&) = delete;
-
-    const std::string& root() const { return root_; }
-    // The forward results folder, "<root>/FW_TaResults".
-    const std::string& resultsfolder() const { return results_; }
-    // Every bin: the LAS bins first (nlas of them), then the forward bins.
-    const datafiles::BinList& bins() const { return bins_; }
-    std::uint32_t nlas() const { return nlas_; }
-    // How the LAS table matched its layout (every mismatch was told as a warning): a
-    // command that must not go on with a table read by shifted rows checks
-    // las().matches().
-    const datafiles::LasCheck& las() const { return las_; }
-    // The binning of the forward results file read for the data set.
-    datafiles::Binning forwardbinning(datafiles::DataSetId set) const;
-
-    // The probability map, read on first use; null when there is none (a missing map
-    // in silence, a refused one told).
-    const numerics::Matrix* probmap();
-    // The probability map of a command that cannot go without it: throws Failure
-    // when it is missing or refused.
-    const numerics::Matrix& requireprobmap();
-
-    // The data set's parameter file, read on first use (the fine file, else the coarse
-    // one); none when neither can be read. Each refusal is told once.
-    const std::optional<datafiles::ParamFile>& params(datafiles::DataSetId set);
-    // The same, or a Failure "no readable parameter file for <set> under <folder>"
-    // followed by the reason given (may be empty).
-    const datafiles::ParamFile& requireparams(datafiles::DataSetId set,
-                                              const std::string& why = "");
-
-    // The least-squares problem of the data set. With correlated its forward errors
-    // come from the covariance file beside the forward results file read; a file
-    // that cannot be read or used is a Failure naming it.
-    analysis::DataSetProblem problem(datafiles::DataSetId set, bool correlated) const;
-
-  private:
-    struct MapRead {
-        bool done = false;
-        std::optional<numerics::Matrix> map;
-        bool absent = false;
-        std::string problem;  // "<path>: <reason>" when not read
-    };
-    void readmap();
-
-    std::string root_, results_;
-    datafiles::BinList bins_{};
-    std::uint32_t nlas_ = 0;
-    datafiles::LasCheck las_;
-    std::vector<datafiles::Binning> binnings_;  // per data set, in alldatasets order
-    MapRead map_;
-    std::array<std::optional<std::optional<datafiles::ParamFile>>, datafiles::alldatasets.size()>
-        params_;
+    explicit DataDir(std::string root) : analysis::DataFolder(std::move(root), warn) {}
 };
 
-// Reads a parameter file named on the command line; throws Failure when it cannot be
-// read or is not a parameter file.
-datafiles::ModelParams readparamfile(const std::string& path);
+// Reads a parameter file named on the command line; throws analysis::DataFolderError
+// when it cannot be read or is not a parameter file.
+using analysis::readparamfile;
 
 }  // namespace pionfit

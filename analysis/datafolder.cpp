@@ -1,4 +1,4 @@
-#include "pionfit/datadir.h"
+#include "analysis/datafolder.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -11,10 +11,8 @@
 #include "datafiles/probmap.h"
 #include "datafiles/textio.h"
 #include "foundation/inputfile.h"
-#include "pionfit/console.h"
-#include "pionfit/failure.h"
 
-namespace pionfit {
+namespace analysis {
 
 namespace {
 
@@ -22,9 +20,8 @@ std::string datapath(const std::string& root, const std::string& name) {
     return (std::filesystem::path(root) / name).string();
 }
 
-// Tells each problem a loader met, in the order met.
-void tell(const datafiles::Problems& problems) {
-    for (const std::string& problem : problems) warn(problem);
+[[noreturn]] void fail(const std::string& message) {
+    throw DataFolderError(message);
 }
 
 std::size_t indexof(datafiles::DataSetId set) {
@@ -34,7 +31,7 @@ std::size_t indexof(datafiles::DataSetId set) {
 }
 
 // Reads a whole text file opened as the readers open it; a file that cannot be
-// opened or read to its end is the Failure "cannot read <path>: <reason>".
+// opened or read to its end is the DataFolderError "cannot read <path>: <reason>".
 template <class Reader>
 void readwholeor(const std::string& path, Reader read) {
     foundation::InputFile f = foundation::openinput(path, datafiles::textfilelimit);
@@ -46,23 +43,25 @@ void readwholeor(const std::string& path, Reader read) {
 
 }  // namespace
 
-DataDir::DataDir(std::string root)
-    : root_(std::move(root)), results_(datapath(root_, analysis::resultsfolder)) {
+DataFolder::DataFolder(std::string root, Teller tell)
+    : root_(std::move(root)),
+      results_(datapath(root_, analysis::resultsfolder)),
+      tell_(std::move(tell)) {
     foundation::arrayinit(bins_);
     std::error_code ec;
     if (!std::filesystem::is_directory(root_, ec))
         fail("data directory " + root_ + " is not a directory");
-    const std::string las = datapath(root_, analysis::lasfile);
+    const std::string las = datapath(root_, lasfile);
     datafiles::Problems warnings;
     readwholeor(las,
                 [&](std::FILE* file) { las_ = datafiles::readlas(file, bins_, las, &warnings); });
     // A table without a single data line counts as a missing one.
     if (las_.datalines == 0) fail(datafiles::nolasdata(las));
-    tell(warnings);
+    tellall(warnings);
     nlas_ = bins_.count;
     datafiles::Problems problems;
     const datafiles::ForwardStatus forward = datafiles::loadforward(results_, bins_, &problems);
-    tell(problems);
+    tellall(problems);
     if (!forward.complete) {
         std::string message = forward.message;
         while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
@@ -72,14 +71,19 @@ DataDir::DataDir(std::string root)
     binnings_ = forward.binnings;
 }
 
-datafiles::Binning DataDir::forwardbinning(datafiles::DataSetId set) const {
+void DataFolder::tellall(const datafiles::Problems& problems) const {
+    if (!tell_) return;
+    for (const std::string& problem : problems) tell_(problem);
+}
+
+datafiles::Binning DataFolder::forwardbinning(datafiles::DataSetId set) const {
     return binnings_.at(indexof(set));
 }
 
-void DataDir::readmap() {
+void DataFolder::readmap() {
     if (map_.done) return;
     map_.done = true;
-    const std::string path = datapath(root_, analysis::probmapfile);
+    const std::string path = datapath(root_, probmapfile);
     foundation::InputFile f = foundation::openinput(path, datafiles::textfilelimit);
     if (!f.file) {
         map_.absent = f.absent;
@@ -95,35 +99,35 @@ void DataDir::readmap() {
     }
     map_.map = std::move(map);
     // The reader's words on values out of range, told once with the map that is used.
-    tell(warnings);
+    tellall(warnings);
 }
 
-const numerics::Matrix* DataDir::probmap() {
+const numerics::Matrix* DataFolder::probmap() {
     if (!map_.done) {
         readmap();
-        if (!map_.map && !map_.absent) warn(map_.problem);
+        if (!map_.map && !map_.absent && tell_) tell_(map_.problem);
     }
     return map_.map ? &*map_.map : nullptr;
 }
 
-const numerics::Matrix& DataDir::requireprobmap() {
+const numerics::Matrix& DataFolder::requireprobmap() {
     readmap();
     if (!map_.map) fail("cannot read " + map_.problem);
     return *map_.map;
 }
 
-const std::optional<datafiles::ParamFile>& DataDir::params(datafiles::DataSetId set) {
+const std::optional<datafiles::ParamFile>& DataFolder::params(datafiles::DataSetId set) {
     std::optional<std::optional<datafiles::ParamFile>>& slot = params_[indexof(set)];
     if (!slot) {
         datafiles::Problems problems;
         slot = datafiles::loadswparfile(results_, set, &problems);
-        tell(problems);
+        tellall(problems);
     }
     return *slot;
 }
 
-const datafiles::ParamFile& DataDir::requireparams(datafiles::DataSetId set,
-                                                   const std::string& why) {
+const datafiles::ParamFile& DataFolder::requireparams(datafiles::DataSetId set,
+                                                      const std::string& why) {
     const std::optional<datafiles::ParamFile>& file = params(set);
     if (!file)
         fail("no readable parameter file for " + datafiles::datasetlabel(set) + " under " +
@@ -131,9 +135,7 @@ const datafiles::ParamFile& DataDir::requireparams(datafiles::DataSetId set,
     return *file;
 }
 
-analysis::DataSetProblem DataDir::problem(datafiles::DataSetId set, bool correlated) const {
-    analysis::DataSetProblem problem(bins_, set);
-    if (!correlated) return problem;
+DataFolder::CovRead DataFolder::readcovariance(datafiles::DataSetId set) const {
     const datafiles::Binning binning = forwardbinning(set);
     const std::string path = datafiles::covpath(results_, set, binning);
     std::size_t nforward = 0;
@@ -149,7 +151,7 @@ analysis::DataSetProblem DataDir::problem(datafiles::DataSetId set, bool correla
     // The matrix of the forward bins read, at most the size its reader allows.
     const foundation::InputBytes in =
         foundation::readinput(path, datafiles::covfilelimit(nforward));
-    if (!in.bytes) fail(in.absent ? "cannot open " + in.problem : in.problem);
+    if (!in.bytes) return {std::nullopt, in.absent, in.problem};
     std::optional<numerics::Matrix> v = datafiles::parsecov(
         std::string_view(reinterpret_cast<const char*>(in.bytes->data()), in.bytes->size()));
     if (!v)
@@ -157,7 +159,22 @@ analysis::DataSetProblem DataDir::problem(datafiles::DataSetId set, bool correla
     // The file's unit is (mb/(GeV/c sr))^2, the bins' barn/(GeV/c sr).
     for (int i = 0; i < v->rows(); ++i)
         for (int j = 0; j < v->columns(); ++j) (*v)[i][j] *= 1e-6;
-    if (auto why = problem.correlate(*v, nlas_)) fail(path + ": " + *why);
+    return {std::move(v), false, ""};
+}
+
+std::optional<numerics::Matrix> DataFolder::covariance(datafiles::DataSetId set) const {
+    CovRead read = readcovariance(set);
+    if (!read.matrix && !read.absent) fail(read.problem);
+    return std::move(read.matrix);
+}
+
+DataSetProblem DataFolder::problem(datafiles::DataSetId set, bool correlated) const {
+    DataSetProblem problem(bins_, set);
+    if (!correlated) return problem;
+    const CovRead read = readcovariance(set);
+    if (!read.matrix) fail(read.absent ? "cannot open " + read.problem : read.problem);
+    const std::string path = datafiles::covpath(results_, set, forwardbinning(set));
+    if (auto why = problem.correlate(*read.matrix, nlas_)) fail(path + ": " + *why);
     return problem;
 }
 
@@ -171,4 +188,4 @@ datafiles::ModelParams readparamfile(const std::string& path) {
     return *params;
 }
 
-}  // namespace pionfit
+}  // namespace analysis

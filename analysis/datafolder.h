@@ -1,0 +1,135 @@
+// A data folder as the programs and the Python module read it, and the one way in
+// which the loaders' problems reach the user.
+//
+// A data folder holds the same fixed file names the viewer reads from its working
+// directory: "VeskTaLASdata.csv", the forward results, parameter and covariance files
+// under "FW_TaResults", and "pimuProbMap.dat". Cross-sections are in barn per GeV/c
+// per steradian, momenta in GeV/c; c_1 is in barn (a thousandth of the parameter
+// files' unit).
+//
+// Problems: a file that exists but is refused (not a regular file, too large,
+// unreadable, failing part way) is told at once through the folder's Teller as
+// "<path>: <reason>" when the caller goes on without it (a fine file replaced by the
+// coarse one, no probability map), and is the DataFolderError that ends the call when
+// there is nothing to go on with (the LAS table, a data set's forward results, a
+// covariance file asked for). A file that is read but does not match its format is
+// told the same way, line by line ("<path>:<line>: <what>"), and used as read; a LAS
+// table without a single data line is a DataFolderError, as a missing one. pionfit
+// tells each line as "pionfit: warning: ..." and prints an error as "pionfit: ...";
+// the Python module turns them into Python warnings and exceptions with the same
+// words, so every user hears of every file refused or misread alike.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "analysis/datasetfit.h"
+#include "datafiles/bin.h"
+#include "datafiles/datasetid.h"
+#include "datafiles/las.h"
+#include "datafiles/modelparams.h"
+#include "datafiles/paths.h"
+#include "datafiles/swpar.h"
+#include "numerics/vecmat.h"
+
+namespace analysis {
+
+// What a data folder cannot go on without; what() is the whole message.
+class DataFolderError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Hears each problem a loader met, in the order met, as one line of text.
+using Teller = std::function<void(const std::string& problem)>;
+
+class DataFolder {
+  public:
+    // Reads the LAS table and the forward results under root, telling their problems
+    // to tell (which the folder keeps for later reads). Throws DataFolderError when
+    // root is no folder, or the LAS table or a data set's forward results cannot be
+    // read.
+    DataFolder(std::string root, Teller tell);
+    DataFolder(const DataFolder&) = delete;
+    DataFolder& operator=(const DataFolder&) = delete;
+
+    const std::string& root() const { return root_; }
+    // The forward results folder, "<root>/FW_TaResults".
+    const std::string& resultsfolder() const { return results_; }
+    // Every bin: the LAS bins first (nlas of them), then the forward bins.
+    const datafiles::BinList& bins() const { return bins_; }
+    std::uint32_t nlas() const { return nlas_; }
+    // How the LAS table matched its layout (every mismatch was told): a caller that
+    // must not go on with a table read by shifted rows checks las().matches().
+    const datafiles::LasCheck& las() const { return las_; }
+    // The binning of the forward results file read for the data set.
+    datafiles::Binning forwardbinning(datafiles::DataSetId set) const;
+
+    // The probability map, read on first use; null when there is none (a missing map
+    // in silence, a refused one told).
+    const numerics::Matrix* probmap();
+    // The probability map of a caller that cannot go without it: throws
+    // DataFolderError when it is missing or refused.
+    const numerics::Matrix& requireprobmap();
+
+    // The data set's parameter file, read on first use (the fine file, else the coarse
+    // one); none when neither can be read. Each refusal is told once.
+    const std::optional<datafiles::ParamFile>& params(datafiles::DataSetId set);
+    // The same, or a DataFolderError "no readable parameter file for <set> under
+    // <folder>" followed by the reason given (may be empty).
+    const datafiles::ParamFile& requireparams(datafiles::DataSetId set,
+                                              const std::string& why = "");
+
+    // The covariance matrix of the data set's forward bins, from the covariance file
+    // beside the forward results file read, in barn^2 per (GeV/c sr)^2 (the file's
+    // unit is the square of mb/(GeV/c sr)), rows and columns in the order of the
+    // forward results file. None when there is no such file; a file that is refused,
+    // is no matrix, or has not one row and column per forward bin is a
+    // DataFolderError naming it.
+    std::optional<numerics::Matrix> covariance(datafiles::DataSetId set) const;
+
+    // The least-squares problem of the data set. With correlated its forward errors
+    // come from covariance(set); a file that is missing or cannot be used is a
+    // DataFolderError naming it.
+    DataSetProblem problem(datafiles::DataSetId set, bool correlated) const;
+
+  private:
+    struct MapRead {
+        bool done = false;
+        std::optional<numerics::Matrix> map;
+        bool absent = false;
+        std::string problem;  // "<path>: <reason>" when not read
+    };
+    void readmap();
+    void tellall(const datafiles::Problems& problems) const;
+    // The covariance file's matrix (in barn^2 per (GeV/c sr)^2), or why there is none:
+    // absent set for a missing file, with the reader's text in problem. Throws for a
+    // file that is read but is no matrix of the data set's forward bins.
+    struct CovRead {
+        std::optional<numerics::Matrix> matrix;
+        bool absent = false;
+        std::string problem;
+    };
+    CovRead readcovariance(datafiles::DataSetId set) const;
+
+    std::string root_, results_;
+    Teller tell_;
+    datafiles::BinList bins_{};
+    std::uint32_t nlas_ = 0;
+    datafiles::LasCheck las_;
+    std::vector<datafiles::Binning> binnings_;  // per data set, in alldatasets order
+    MapRead map_;
+    std::array<std::optional<std::optional<datafiles::ParamFile>>, datafiles::alldatasets.size()>
+        params_;
+};
+
+// Reads a parameter file named by the user; throws DataFolderError when it cannot be
+// read or is not a parameter file.
+datafiles::ModelParams readparamfile(const std::string& path);
+
+}  // namespace analysis
