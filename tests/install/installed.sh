@@ -2,7 +2,9 @@
 # An installation into a scratch prefix, used as a user would (run it under
 # withxvfb.sh): the installed files are there; pionfit reports on the installed
 # sample exactly as the build tree's pionfit does on the build's sample, and plots
-# through its installed helper pionfit-plot while loading no drawing library itself; the
+# through its installed helper pionfit-plot while loading no drawing library itself;
+# the installed Python module, imported from the prefix's module folder, gives the
+# numbers of the installed pionfit (pythonmodule.sh); the
 # installed viewer runs from another working directory on a data folder without
 # font.dat (--data, the installed font), in a window of the size asked for, and
 # writes its screenshot at that size. With a data folder it may not write, the
@@ -82,6 +84,9 @@ cmp -s "$dir/installed.txt" "$dir/built.txt" || fail "installed report differs f
 cmp -s "$dir/installed.svg" "$dir/built.svg" || fail "installed plot differs from the build's"
 ! ldd "$prefix/bin/pionfit" | grep -E -q 'cairo|pango|glib|fontconfig' ||
   fail "pionfit loads drawing libraries: $(ldd "$prefix/bin/pionfit")"
+pydir=$(sed -n 's/^PV_PYTHON_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+"$(dirname "$0")/pythonmodule.sh" "$build" "$prefix/$pydir" "$prefix/bin/pionfit" \
+  "$prefix/share/pionview/sample" || fail "the installed Python module"
 
 viewer 640 480
 [ "$(bmpsize "$data/piplus3gevc.bmp")" = 640x480 ] || fail "screenshot is not 640x480"
