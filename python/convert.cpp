@@ -25,8 +25,11 @@ PyObject* newclass(py::module_& m, const char* name, const char* doc, PyObject* 
     return c;
 }
 
-py::module_ numpy() {
-    return py::module_::import("numpy");
+// numpy.asarray, looked up once; the reference is kept to the end of the process (a
+// static that released it would do so after the interpreter has gone).
+py::handle asarray() {
+    static const py::handle f = py::object(py::module_::import("numpy").attr("asarray")).release();
+    return f;
 }
 
 std::string shapetext(const py::array& a) {
@@ -80,13 +83,15 @@ void warnall(const std::vector<std::string>& lines, py::handle category) {
 }
 
 py::array_t<double> realarray(py::handle values, const char* name) {
+    using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
+    if (Doubles::check_(values)) return py::reinterpret_borrow<Doubles>(values);
     if (values.is_none()) throw py::type_error(std::string(name) + ": numbers expected, got None");
-    py::array a = numpy().attr("asarray")(values);
+    py::array a = asarray()(values);
     const char kind = a.dtype().kind();
     if (kind != 'i' && kind != 'u' && kind != 'f')
         throw py::type_error(std::string(name) + ": real numbers expected, got an array of " +
                              std::string(py::str(a.dtype())));
-    return py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(a);
+    return Doubles::ensure(a);
 }
 
 datafiles::ModelParams toparams(py::handle values, const char* name) {
