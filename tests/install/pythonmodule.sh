@@ -19,8 +19,10 @@ python=$(cache Python3_EXECUTABLE)
 set -- "$moduledir"/pionfit.*.so
 [ -f "$1" ] || fail "no module in $moduledir"
 if [ "$(cache PV_SANITIZE)" = ON ]; then
-  # A module built with the sanitizers needs their run-time loaded first.
-  LD_PRELOAD=$("$(cache CMAKE_CXX_COMPILER)" -print-file-name=libasan.so)
+  # A module built with the sanitizers needs their run-time loaded first, and the C++
+  # library with it (see tests/python/CMakeLists.txt).
+  cxx=$(cache CMAKE_CXX_COMPILER)
+  LD_PRELOAD="$("$cxx" -print-file-name=libasan.so) $("$cxx" -print-file-name=libstdc++.so)"
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
   export LD_PRELOAD ASAN_OPTIONS
 fi

@@ -4,6 +4,7 @@ fit tells when its result must not be taken."""
 import os
 import signal
 import threading
+import time
 import warnings
 
 import numpy as np
@@ -85,22 +86,26 @@ def test_a_fit_short_of_the_minimum_is_told(folder, run, sample):
 
 def test_the_gil_is_free_while_fitting(folder):
     d = folder.dataset(momentum=3, charge="plus")
-    started, done = threading.Event(), threading.Event()
+    span = []
 
     def work():
-        started.set()
+        t = time.perf_counter()
         pionfit.fit(d, "steepest", iterations=60)
-        done.set()
+        span.extend([t, time.perf_counter()])
 
     t = threading.Thread(target=work)
     t.start()
-    started.wait()
-    count = 0
-    while not done.is_set():
-        count += 1
+    seen = []  # when this thread ran, while the other one fits
+    while t.is_alive():
+        for _ in range(1000):
+            pass
+        seen.append(time.perf_counter())
     t.join()
-    # Held through the fit, this loop could only run before and after it.
-    assert count > 10000
+    # Held through the fit, the GIL would let this thread run only before and after it
+    # (and while the folder is read, at its start).
+    start, end = span
+    middle = [s for s in seen if start + 0.3 * (end - start) < s < start + 0.9 * (end - start)]
+    assert len(middle) > 10
 
 
 def test_ctrl_c_ends_a_steepest_fit(folder):
@@ -109,7 +114,7 @@ def test_ctrl_c_ends_a_steepest_fit(folder):
     timer.start()
     try:
         with pytest.raises(KeyboardInterrupt):
-            pionfit.fit(d, "steepest", iterations=10 ** 7)
+            pionfit.fit(d, "steepest", iterations=2000)
     finally:
         timer.cancel()
 
