@@ -180,8 +180,9 @@ when first asked for. A file that is refused or misread while the call goes on
 without it is told as a pionfit.DataWarning (and kept in .warnings); what cannot be
 gone on without raises pionfit.Error, with the words of the pionfit program.)")
         .def(py::init([](const py::object& path) {
-                 return Folder{Source::open(
-                     py::str(py::module_::import("os").attr("fspath")(path)).cast<std::string>())};
+                 // A str, bytes or path-like object, as open() takes it.
+                 const py::object name = py::module_::import("os").attr("fsdecode")(path);
+                 return Folder{Source::open(name.cast<std::string>())};
              }),
              py::arg("path"))
         .def_property_readonly("path", [](const Folder& f) { return f.source->path(); })

@@ -9,7 +9,8 @@ import pytest
 
 def test_fit_and_plot(tmp_path, sample):
     pytest.importorskip("matplotlib")
-    script = os.path.join(os.environ["PIONFIT_EXAMPLES"], "fit_and_plot.py")
+    script = os.path.join(os.path.dirname(__file__), "..", "..", "python", "examples",
+                          "fit_and_plot.py")
     picture = tmp_path / "fit.png"
     done = subprocess.run([sys.executable, script, sample, "--momentum", "12", "--charge",
                            "minus", "--output", str(picture)], capture_output=True, text=True,

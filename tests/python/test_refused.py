@@ -124,3 +124,19 @@ def test_covariance_of_a_data_set(sample, run):
     bins = folder.dataset(momentum=3, charge="plus").bins
     forward = bins[bins["region"] == "forward"]
     assert v.diagonal() == pytest.approx(forward["error"] ** 2, rel=1e-3)
+
+
+@pytest.mark.parametrize("stand", ["fifo", "zero", "file", "missing"])
+def test_a_folder_that_is_none(tmp_path, run, stand):
+    path = tmp_path / "data"
+    if stand == "fifo":
+        os.mkfifo(path)
+    elif stand == "zero":
+        path = "/dev/zero"
+    elif stand == "file":
+        path.write_text("no folder\n")
+    program = run(path, "report")
+    assert program.status == 1
+    with pytest.raises(pionfit.Error) as caught:
+        pionfit.DataFolder(os.fsencode(path))
+    assert str(caught.value) == program.error()
