@@ -3,9 +3,10 @@
 #include <cstddef>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
-#include "analysis/datanames.h"
 #include "datafiles/covariance.h"
+#include "datafiles/foldernames.h"
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
 #include "datafiles/probmap.h"
@@ -30,6 +31,15 @@ std::size_t indexof(datafiles::DataSetId set) {
     fail("no data set of " + datafiles::datasetlabel(set));
 }
 
+// Read strictly: the error for the files read with the warnings told before it.
+[[noreturn]] void refuse(const std::vector<std::string>& paths) {
+    std::string names;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ") + paths[i];
+    fail("--strict: " + names + (paths.size() == 1 ? " does" : " do") +
+         " not match the format (the warnings above say where)");
+}
+
 // Reads a whole text file opened as the readers open it; a file that cannot be
 // opened or read to its end is the DataFolderError "cannot read <path>: <reason>".
 template <class Reader>
@@ -43,77 +53,102 @@ void readwholeor(const std::string& path, Reader read) {
 
 }  // namespace
 
-DataFolder::DataFolder(std::string root, Teller tell)
+DataFolder::DataFolder(std::string root, Teller tell, FolderReading reading)
     : root_(std::move(root)),
-      results_(datapath(root_, analysis::resultsfolder)),
-      tell_(std::move(tell)) {
+      results_(datapath(root_, datafiles::resultsfolder)),
+      tell_(std::move(tell)),
+      strict_(reading.strict) {
     foundation::arrayinit(bins_);
     std::error_code ec;
     if (!std::filesystem::is_directory(root_, ec))
         fail("data directory " + root_ + " is not a directory");
-    const std::string las = datapath(root_, lasfile);
+    const std::string las = datapath(root_, datafiles::lasfile);
     datafiles::Problems warnings;
     readwholeor(las,
                 [&](std::FILE* file) { las_ = datafiles::readlas(file, bins_, las, &warnings); });
     // A table without a single data line counts as a missing one.
     if (las_.datalines == 0) fail(datafiles::nolasdata(las));
     tellall(warnings);
+    std::vector<std::string> misread;
+    if (!las_.matches()) misread.push_back(las);
     nlas_ = bins_.count;
-    datafiles::Problems problems;
-    const datafiles::ForwardStatus forward = datafiles::loadforward(results_, bins_, &problems);
-    tellall(problems);
-    if (!forward.complete) {
-        std::string message = forward.message;
-        while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
-            message.pop_back();
-        fail("forward data missing: " + message);
+    for (std::size_t i = 0; i < datafiles::alldatasets.size(); ++i) {
+        const datafiles::DataSetId set = datafiles::alldatasets[i];
+        if (reading.only && set != *reading.only) continue;
+        datafiles::Problems problems;
+        const datafiles::ForwardSetRead read =
+            datafiles::loadforwardset(results_, set, bins_, &problems);
+        tellall(problems);
+        binnings_[i] = read.binning;
+        if (read.skipped > 0)
+            misread.push_back(datafiles::forwardpath(results_, set, *read.binning));
+        if (read.binning) continue;
+        if (reading.only) fail(noforward(set));
+        tellone(noforward(set) + ": the data set is left out");
     }
-    binnings_ = forward.binnings;
+    if (strict_ && !misread.empty()) refuse(misread);
+}
+
+void DataFolder::tellone(const std::string& problem) const {
+    if (tell_) tell_(problem);
 }
 
 void DataFolder::tellall(const datafiles::Problems& problems) const {
-    if (!tell_) return;
-    for (const std::string& problem : problems) tell_(problem);
+    for (const std::string& problem : problems) tellone(problem);
+}
+
+bool DataFolder::hasforward(datafiles::DataSetId set) const {
+    return binnings_[indexof(set)].has_value();
+}
+
+bool DataFolder::hasbins(datafiles::DataSetId set) const {
+    for (const datafiles::Bin& b : bins_.items())
+        if (datafiles::inset(b, set)) return true;
+    return false;
+}
+
+std::string DataFolder::nobins(datafiles::DataSetId set) const {
+    return datafiles::datasetlabel(set) + " has no bins under " + root_;
+}
+
+std::string DataFolder::noforward(datafiles::DataSetId set) const {
+    return "no forward results for " + datafiles::datasetlabel(set) + " (looked for " +
+           datafiles::forwardpath(results_, set, datafiles::Binning::fine) + ", then " +
+           datafiles::forwardpath(results_, set, datafiles::Binning::coarse) + ")";
 }
 
 datafiles::Binning DataFolder::forwardbinning(datafiles::DataSetId set) const {
-    return binnings_.at(indexof(set));
+    const std::optional<datafiles::Binning>& binning = binnings_[indexof(set)];
+    if (!binning) fail("no forward results for " + datafiles::datasetlabel(set) + " were read");
+    return *binning;
 }
 
-void DataFolder::readmap() {
-    if (map_.done) return;
+const numerics::Matrix* DataFolder::probmap() {
+    if (map_.done) return map_.map ? &*map_.map : nullptr;
     map_.done = true;
-    const std::string path = datapath(root_, probmapfile);
+    const std::string path = datapath(root_, datafiles::probmapfile);
+    // Every way of not reading the map ends in the same words, after the reason of a
+    // refusal, so that a refused map is told as a missing one is, with its reason.
+    const auto none = [&] { tellone("no probability map (looked for " + path + "): no yields"); };
     foundation::InputFile f = foundation::openinput(path, datafiles::textfilelimit);
     if (!f.file) {
-        map_.absent = f.absent;
-        map_.problem = f.problem;
-        return;
+        if (!f.absent) tellone(f.problem);
+        none();
+        return nullptr;
     }
     datafiles::Problems warnings;
     numerics::Matrix map = datafiles::readprobmap(f.file.get(), path, &warnings);
     datafiles::Problems failed;
     if (!datafiles::readwhole(f.file.get(), path, &failed)) {
-        map_.problem = failed.front();
-        return;
+        tellone(failed.front());
+        none();
+        return nullptr;
     }
-    map_.map = std::move(map);
     // The reader's words on values out of range, told once with the map that is used.
     tellall(warnings);
-}
-
-const numerics::Matrix* DataFolder::probmap() {
-    if (!map_.done) {
-        readmap();
-        if (!map_.map && !map_.absent && tell_) tell_(map_.problem);
-    }
-    return map_.map ? &*map_.map : nullptr;
-}
-
-const numerics::Matrix& DataFolder::requireprobmap() {
-    readmap();
-    if (!map_.map) fail("cannot read " + map_.problem);
-    return *map_.map;
+    if (strict_ && !warnings.empty()) refuse({path});
+    map_.map = std::move(map);
+    return &*map_.map;
 }
 
 const std::optional<datafiles::ParamFile>& DataFolder::params(datafiles::DataSetId set) {

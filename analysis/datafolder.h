@@ -11,13 +11,24 @@
 // unreadable, failing part way) is told at once through the folder's Teller as
 // "<path>: <reason>" when the caller goes on without it (a fine file replaced by the
 // coarse one, no probability map), and is the DataFolderError that ends the call when
-// there is nothing to go on with (the LAS table, a data set's forward results, a
-// covariance file asked for). A file that is read but does not match its format is
-// told the same way, line by line ("<path>:<line>: <what>"), and used as read; a LAS
-// table without a single data line is a DataFolderError, as a missing one. pionfit
-// tells each line as "pionfit: warning: ..." and prints an error as "pionfit: ...";
-// the Python module turns them into Python warnings and exceptions with the same
-// words, so every user hears of every file refused or misread alike.
+// there is nothing to go on with (the LAS table, the forward results of the one data
+// set asked for, a covariance file asked for). A file that is read but does not match
+// its format is told the same way, line by line ("<path>:<line>: <what>"), and used as
+// read; a LAS table without a single data line is a DataFolderError, as a missing one.
+// pionfit tells each line as "pionfit: warning: ..." and prints an error as
+// "pionfit: ..."; the Python module turns them into Python warnings and exceptions
+// with the same words, so every user hears of every file refused or misread alike.
+//
+// Missing data: a folder read for one data set reads that set's forward results only.
+// Read for every set, a set whose forward results cannot be read is told once ("no
+// forward results for <set> (looked for <fine>, then <coarse>): the data set is left
+// out"); a missing or refused probability map is told once, and only the yields are
+// left empty.
+//
+// Strict: read strictly, a file read with a warning about its format (a LAS table that
+// does not match its layout, a forward line skipped, a probability out of range) is a
+// DataFolderError naming it ("--strict: <path> does not match the format ..."), after
+// the warnings that say where.
 #pragma once
 
 #include <array>
@@ -26,7 +37,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "analysis/datasetfit.h"
 #include "datafiles/bin.h"
@@ -48,13 +58,22 @@ class DataFolderError : public std::runtime_error {
 // Hears each problem a loader met, in the order met, as one line of text.
 using Teller = std::function<void(const std::string& problem)>;
 
+// How a folder is read.
+struct FolderReading {
+    // A file read with a warning about its format is a DataFolderError naming it.
+    bool strict = false;
+    // The one data set whose forward results are read; every set when none.
+    std::optional<datafiles::DataSetId> only;
+};
+
 class DataFolder {
   public:
-    // Reads the LAS table and the forward results under root, telling their problems
-    // to tell (which the folder keeps for later reads). Throws DataFolderError when
-    // root is no folder, or the LAS table or a data set's forward results cannot be
-    // read.
-    DataFolder(std::string root, Teller tell);
+    // Reads the LAS table and the forward results under root (of reading.only, or of
+    // every set), telling their problems to tell (which the folder keeps for later
+    // reads). Throws DataFolderError when root is no folder, the LAS table cannot be
+    // read, the one set's forward results cannot be read, or (strict) a file read does
+    // not match its format.
+    DataFolder(std::string root, Teller tell, FolderReading reading = {});
     DataFolder(const DataFolder&) = delete;
     DataFolder& operator=(const DataFolder&) = delete;
 
@@ -67,15 +86,25 @@ class DataFolder {
     // How the LAS table matched its layout (every mismatch was told): a caller that
     // must not go on with a table read by shifted rows checks las().matches().
     const datafiles::LasCheck& las() const { return las_; }
-    // The binning of the forward results file read for the data set.
+    // Whether the forward results of the data set were read (a set not asked for was
+    // not). The bins of a set that was not are not in bins(), its LAS bins aside; why
+    // there are none, in noforward's words: "no forward results for <set> (looked for
+    // <fine>, then <coarse>)".
+    bool hasforward(datafiles::DataSetId set) const;
+    std::string noforward(datafiles::DataSetId set) const;
+    // Whether bins() holds a bin of the data set: a set may have none (one an import
+    // had no table for, say), and a caller tells that rather than fit or draw it, with
+    // nobins' words: "<set> has no bins under <root>".
+    bool hasbins(datafiles::DataSetId set) const;
+    std::string nobins(datafiles::DataSetId set) const;
+    // The binning of the forward results file read for the data set (hasforward); a
+    // DataFolderError for a set that was not read.
     datafiles::Binning forwardbinning(datafiles::DataSetId set) const;
 
-    // The probability map, read on first use; null when there is none (a missing map
-    // in silence, a refused one told).
+    // The probability map, read on first use; null when there is none, which is told
+    // once: "no probability map (looked for <path>): no yields", after the reason of a
+    // refusal. Strict, a map with probabilities out of range is a DataFolderError.
     const numerics::Matrix* probmap();
-    // The probability map of a caller that cannot go without it: throws
-    // DataFolderError when it is missing or refused.
-    const numerics::Matrix& requireprobmap();
 
     // The data set's parameter file, read on first use (the fine file, else the coarse
     // one); none when neither can be read. Each refusal is told once.
@@ -102,10 +131,8 @@ class DataFolder {
     struct MapRead {
         bool done = false;
         std::optional<numerics::Matrix> map;
-        bool absent = false;
-        std::string problem;  // "<path>: <reason>" when not read
     };
-    void readmap();
+    void tellone(const std::string& problem) const;
     void tellall(const datafiles::Problems& problems) const;
     // The covariance file's matrix (in barn^2 per (GeV/c sr)^2), or why there is none:
     // absent set for a missing file, with the reader's text in problem. Throws for a
@@ -119,10 +146,12 @@ class DataFolder {
 
     std::string root_, results_;
     Teller tell_;
+    bool strict_ = false;
     datafiles::BinList bins_{};
     std::uint32_t nlas_ = 0;
     datafiles::LasCheck las_;
-    std::vector<datafiles::Binning> binnings_;  // per data set, in alldatasets order
+    // Per data set, in alldatasets order: the binning read, none when not read.
+    std::array<std::optional<datafiles::Binning>, datafiles::alldatasets.size()> binnings_;
     MapRead map_;
     std::array<std::optional<std::optional<datafiles::ParamFile>>, datafiles::alldatasets.size()>
         params_;

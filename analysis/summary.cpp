@@ -6,16 +6,26 @@
 
 namespace analysis {
 
-SetSummary summarise(const datafiles::BinList& bins, datafiles::DataSetId set,
-                     const std::optional<datafiles::ModelParams>& params,
-                     const numerics::Matrix& probmap, const YieldGeometry& geometry) {
+SetSummary nodatasummary(const datafiles::BinList& bins, datafiles::DataSetId set,
+                         const std::optional<datafiles::ModelParams>& params) {
     SetSummary r;
     r.set = set;
     r.nlas = countselected(bins, set, Region::las);
     r.nforward = countselected(bins, set, Region::forward);
     r.ntotal = countselected(bins, set, Region::both);
-    r.data = datayields(bins, set, probmap, geometry);
     r.params = params;
+    r.nodata = true;
+    return r;
+}
+
+SetSummary summarise(const datafiles::BinList& bins, datafiles::DataSetId set,
+                     const std::optional<datafiles::ModelParams>& params,
+                     const numerics::Matrix* probmap, const YieldGeometry& geometry) {
+    SetSummary r = nodatasummary(bins, set, params);
+    // Without a bin, a chi-square of 0 and yields of 0 would read as numbers.
+    r.nodata = r.ntotal == 0;
+    if (r.nodata) return r;
+    if (probmap) r.data = datayields(bins, set, *probmap, geometry);
     if (!params) return r;
 
     // The viewer's objective, so that the numbers are the ones it shows.
@@ -36,7 +46,7 @@ SetSummary summarise(const datafiles::BinList& bins, datafiles::DataSetId set,
     r.chilas = part(Region::las, r.nlas);
     r.chiforward = part(Region::forward, r.nforward);
     r.chitotal = part(Region::both, r.ntotal);
-    r.yieldfit = fityield(swmodel, c, set.gevc, probmap, geometry);
+    if (probmap) r.yieldfit = fityield(swmodel, c, set.gevc, *probmap, geometry);
     return r;
 }
 

@@ -55,26 +55,37 @@ int readforward(std::FILE* file, int gevc, int sign, BinList& bins, const std::s
     return told.count();
 }
 
+ForwardSetRead loadforwardset(const std::string& folder, DataSetId set, BinList& bins,
+                              Problems* problems) {
+    ForwardSetRead out;
+    // A file that cannot be read to its end counts as one that is not there.
+    const auto read = [&](Binning binning) {
+        const std::string path = forwardpath(folder, set, binning);
+        FilePtr file = openread(path, problems);
+        if (!file) return false;
+        const std::uint32_t before = bins.count;
+        Problems warnings;
+        const int skipped = readforward(file.get(), set.gevc, set.sign, bins, path, &warnings);
+        if (readwhole(file.get(), path, problems, warnings)) {
+            out.binning = binning;
+            out.skipped = skipped;
+            return true;
+        }
+        bins.count = before;
+        return false;
+    };
+    if (!read(Binning::fine)) read(Binning::coarse);
+    return out;
+}
+
 ForwardStatus loadforward(const std::string& folder, BinList& bins, Problems* problems) {
     ForwardStatus status;
     for (DataSetId set : alldatasets) {
-        // A file that cannot be read to its end counts as one that is not there.
-        const auto read = [&](Binning binning) {
-            const std::string path = forwardpath(folder, set, binning);
-            FilePtr file = openread(path, problems);
-            if (!file) return false;
-            const std::uint32_t before = bins.count;
-            Problems warnings;
-            const int skipped = readforward(file.get(), set.gevc, set.sign, bins, path, &warnings);
-            if (readwhole(file.get(), path, problems, warnings)) {
-                status.binnings.push_back(binning);
-                status.skipped += skipped;
-                return true;
-            }
-            bins.count = before;
-            return false;
-        };
-        if (!read(Binning::fine) && !read(Binning::coarse)) {
+        const ForwardSetRead read = loadforwardset(folder, set, bins, problems);
+        if (read.binning) {
+            status.binnings.push_back(*read.binning);
+            status.skipped += read.skipped;
+        } else {
             status.complete = false;
             status.message =
                 "Even " + forwardpath(folder, set, Binning::coarse) + " doesn't exist\n";

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,20 @@ bool parseforwardline(const std::string& line, int gevc, int sign, Bin& bin);
 // the number of such lines.
 int readforward(std::FILE* file, int gevc, int sign, BinList& bins, const std::string& path = {},
                 Problems* warnings = nullptr);
+
+// What loadforwardset read of one data set.
+struct ForwardSetRead {
+    std::optional<Binning> binning;  // of the file read; none when neither file could be
+    int skipped = 0;                 // lines skipped with a warning
+};
+
+// Reads the forward results of one data set under the results folder, appending its
+// bins: the fine file, else the coarse one. A file that exists but is refused
+// (unreadable, not a regular file, too large, failing part way) counts as missing,
+// with its reason in problems when given, as do the warnings about the lines of the
+// file read. When neither file is read, no bin of the set is appended.
+ForwardSetRead loadforwardset(const std::string& folder, DataSetId set, BinList& bins,
+                              Problems* problems = nullptr);
 
 // Reads the eight data sets under the results folder, for 3, 5, 8, 12 GeV/c and
 // within each pi+ then pi-, appending their bins in that order. Stops at the first

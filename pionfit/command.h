@@ -19,7 +19,10 @@ namespace pionfit {
 // the program's whole command line (for a command that hands it to another program).
 struct Common {
     std::string data = ".";  // the data directory
-    char** argv = nullptr;   // as main received it, null-terminated
+    // Every warning about what was read is a Failure: an input that does not match
+    // its format (DataDir), or a suspect row of a published table (import).
+    bool strict = false;
+    char** argv = nullptr;  // as main received it, null-terminated
 };
 
 struct Command {
@@ -27,11 +30,13 @@ struct Command {
     std::function<int()> run;  // runs the parsed request
 };
 
-// Adds a subcommand, which also takes the common options.
+// Adds a subcommand, which also takes the common options (given before or after its
+// name); its help says so, since it lists only its own.
 inline CLI::App* addsubcommand(CLI::App& app, const std::string& name,
                                const std::string& description) {
     CLI::App* sub = app.add_subcommand(name, description);
     sub->fallthrough();
+    sub->footer("Every command also takes --data DIR and --strict (see pionfit --help).");
     return sub;
 }
 
@@ -44,5 +49,6 @@ Command addreport(CLI::App& app, const Common& common);  // report.cpp
 Command addfit(CLI::App& app, const Common& common);     // fit.cpp
 Command addplot(CLI::App& app, const Common& common);    // plot.cpp, in pionfit-plot
 Command handplot(CLI::App& app, const Common& common);   // handover.cpp, in pionfit
+Command addimport(CLI::App& app, const Common& common);  // import.cpp
 
 }  // namespace pionfit

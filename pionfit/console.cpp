@@ -28,6 +28,10 @@ void warn(const std::string& text) {
     std::fprintf(stderr, "pionfit: warning: %s\n", text.c_str());
 }
 
+void note(const std::string& text) {
+    std::fprintf(stderr, "pionfit: note: %s\n", text.c_str());
+}
+
 void Output::put(const std::string& text) {
     if (failed_) return;
     failed_ =

@@ -13,6 +13,10 @@ std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // replaced, after which the command goes on.
 void warn(const std::string& text);
 
+// Prints "pionfit: note: <text>" on standard error: how something was read or
+// where it came from, which needs no action.
+void note(const std::string& text);
+
 // Standard output as the commands write their results: each text goes out at once
 // (so that a fit's steps show as they come); a failed write is remembered, and the
 // command learns of it when it asks, after its other work is done.

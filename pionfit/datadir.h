@@ -5,20 +5,27 @@
 // "pionfit: warning: <path>: <reason>" (or "<path>:<line>: <what>"); what the command
 // cannot go on without is an analysis::DataFolderError, which the program ends with as
 // with a Failure (status 1, "pionfit: <message>"). Every loader goes through here, so
-// every command names every file it refused or misread in the same words.
+// every command names every file it refused or misread in the same words. A command
+// reads the forward results of the data sets it works on only, and with --strict
+// refuses a file read with a warning about its format (analysis::DataFolder says how).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "analysis/datafolder.h"
+#include "datafiles/datasetid.h"
 #include "pionfit/console.h"
 
 namespace pionfit {
 
 class DataDir : public analysis::DataFolder {
   public:
-    explicit DataDir(std::string root) : analysis::DataFolder(std::move(root), warn) {}
+    // Reads the LAS table under root and the forward results of the one data set, or
+    // of every set when none is given.
+    DataDir(std::string root, bool strict, std::optional<datafiles::DataSetId> one = {})
+        : analysis::DataFolder(std::move(root), warn, {strict, one}) {}
 };
 
 // Reads a parameter file named on the command line; throws analysis::DataFolderError

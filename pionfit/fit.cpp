@@ -1,5 +1,5 @@
-// pionfit fit: the model fitted to one data set or to every set that has a parameter
-// file, by the viewer's steepest descent or to the minimum (analysis/fit.h), printed
+// pionfit fit: the model fitted to one data set or to every set that has data and a
+// parameter file, by the viewer's steepest descent or to the minimum (analysis/fit.h), printed
 // as text or JSON and written as parameter files.
 //
 //   pionfit [--data DIR] fit (--momentum P --charge plus|minus | --all)
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/datanames.h"
 #include "analysis/fit.h"
+#include "datafiles/foldernames.h"
 #include "datafiles/paths.h"
 #include "pionfit/command.h"
 #include "pionfit/console.h"
@@ -74,7 +74,7 @@ std::string startsource(const DataDir& d) {
 // parameter file the fit starts from; refuses to replace the data directory's own.
 std::unique_ptr<ParamFileWriter> layoutwriter(const FitRequest& q, const DataDir& d, DataSetId set,
                                               datafiles::Binning binning) {
-    const std::string results = (fs::path(q.writeparams) / analysis::resultsfolder).string();
+    const std::string results = (fs::path(q.writeparams) / datafiles::resultsfolder).string();
     const std::string target = datafiles::swparpath(results, set, binning);
     std::error_code ec;
     if (fs::equivalent(target, datafiles::swparpath(d.resultsfolder(), set, binning), ec)) {
@@ -110,6 +110,7 @@ std::string failuretext(const FitRequest& q, const DataSetFit& f) {
 
 int fitone(const FitRequest& q, DataDir& d) {
     const DataSetId set = q.set();
+    if (!d.hasbins(set)) fail(d.nobins(set));
     const analysis::FitSettings settings = settingsof(q);
     const numerics::Matrix* map = settings.assess ? d.probmap() : nullptr;
     const datafiles::ParamFile& start = d.requireparams(set);
@@ -160,6 +161,12 @@ int fitall(const FitRequest& q, DataDir& d) {
     };
     std::vector<Pending> sets;
     for (DataSetId set : datafiles::alldatasets) {
+        // A set without its forward results was told as left out when read.
+        if (!d.hasforward(set)) continue;
+        if (!d.hasbins(set)) {
+            warn(d.nobins(set) + ": not fitted");
+            continue;
+        }
         const std::optional<datafiles::ParamFile>& start = d.params(set);
         if (!start) continue;
         Pending p{set, start->params, nullptr};
@@ -200,7 +207,7 @@ int runfit(const Common& common, const FitRequest& q) {
     if (!q.newton() && !q.iterations) usage("--iterations is required with --method steepest");
     if (q.correlated && !q.newton()) usage("--correlated needs --method newton");
     if (q.all && !q.write.empty()) usage("--write names one file; with --all use --write-params");
-    DataDir d(common.data);
+    DataDir d(common.data, common.strict, q.all ? std::nullopt : std::optional(q.set()));
     return q.all ? fitall(q, d) : fitone(q, d);
 }
 

@@ -5,6 +5,7 @@
 //   pionfit [--data DIR] report ...    report.cpp
 //   pionfit [--data DIR] fit ...       fit.cpp
 //   pionfit [--data DIR] plot ...      plotoptions.h; drawn by pionfit-plot (plotmain.cpp)
+//   pionfit import --out DIR FILE...   import.cpp
 //   pionfit --help | --version
 //
 // Results go to standard output; errors to standard error as "pionfit: <message>"
@@ -15,5 +16,5 @@
 
 int main(int argc, char** argv) {
     using namespace pionfit;
-    return runprogram(argc, argv, {addreport, addfit, handplot});
+    return runprogram(argc, argv, {addreport, addfit, handplot, addimport});
 }

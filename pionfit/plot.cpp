@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "analysis/datanames.h"
 #include "analysis/fit.h"
 #include "analysis/summary.h"
 #include "analysis/yield.h"
+#include "datafiles/foldernames.h"
 #include "datafiles/synthetic.h"
 #include "pionfit/command.h"
+#include "pionfit/console.h"
 #include "pionfit/datadir.h"
 #include "pionfit/failure.h"
 #include "pionfit/plotoptions.h"
@@ -49,7 +50,8 @@ SetPlot setplot(const DataDir& d, DataSetId set, const std::optional<datafiles::
         if (datafiles::inset(b, set)) in.bins.push_back(b);
     in.params = start;
     in.source = source;
-    if (!start) return out;
+    // A set without bins has no chi-square to show, and nothing to fit.
+    if (!start || in.bins.empty()) return out;
     analysis::DataSetProblem problem = d.problem(set, false);
     numerics::FitResult result;
     if (fit) {
@@ -81,16 +83,17 @@ plot::Page yieldpage(DataDir& d, const numerics::Matrix* map, const std::vector<
             const DataSetId set{s.input.gevc, s.input.sign};
             const std::optional<datafiles::ParamFile>& file = d.params(set);
             const analysis::SetSummary r = analysis::summarise(
-                d.bins(), set, file ? std::optional(file->params) : std::nullopt, *map);
+                d.bins(), set, file ? std::optional(file->params) : std::nullopt, map);
+            if (r.nodata) continue;
             plot::YieldEntry e;
             e.gevc = set.gevc;
             e.sign = set.sign;
-            e.data = r.data.plain;
-            e.extended = r.data.extended;
+            e.data = r.data->plain;
+            e.extended = r.data->extended;
             const analysis::DataYields errors = analysis::datayielderrors(d.bins(), set, *map);
             e.dataerror = errors.plain;
             e.extendederror = errors.extended;
-            if (r.params) e.fit = r.yieldfit;
+            e.fit = r.yieldfit;
             if (s.fit && s.fit->yield) {
                 e.fit = s.fit->yield->value;
                 e.fiterror = s.fit->yield->error;
@@ -98,7 +101,7 @@ plot::Page yieldpage(DataDir& d, const numerics::Matrix* map, const std::vector<
             yields.push_back(e);
         }
     } else {
-        note = "no probability map (" + std::string(analysis::probmapfile) +
+        note = "no probability map (" + std::string(datafiles::probmapfile) +
                ") in the data directory: no yields";
     }
     return plot::yieldpage(yields, note, synthetic, figure);
@@ -112,7 +115,7 @@ int runplot(const Common& common, const PlotRequest& o) {
     if (!o.all && (o.momentum == 0 || o.charge.empty()))
         usage("plot: give --momentum and --charge, or --all");
 
-    DataDir d(common.data);
+    DataDir d(common.data, common.strict, o.all ? std::nullopt : std::optional(o.set()));
     const bool synthetic = datafiles::issynthetic(d.root().empty() ? "." : d.root());
     std::vector<plot::Page> pages;
     // A page of the set, and a word on standard error when its panels come out too
@@ -133,6 +136,12 @@ int runplot(const Common& common, const PlotRequest& o) {
         const numerics::Matrix* map = d.probmap();
         std::vector<SetPlot> sets;
         for (DataSetId set : datafiles::alldatasets) {
+            // A set without its forward results was told as left out when read.
+            if (!d.hasforward(set)) continue;
+            if (!d.hasbins(set)) {
+                warn(d.nobins(set) + ": no page");
+                continue;
+            }
             const std::optional<datafiles::ParamFile>& file = d.params(set);
             sets.push_back(setplot(d, set, file ? std::optional(file->params) : std::nullopt,
                                    fileparams, o.fit, map));
@@ -150,6 +159,7 @@ int runplot(const Common& common, const PlotRequest& o) {
             params = file->params;
         }
         if (o.fit && !params) d.requireparams(set, " to start the fit from");
+        if (o.fit && !d.hasbins(set)) fail(d.nobins(set) + ": nothing to fit");
         const plot::DataSetPage page =
             setpage(setplot(d, set, params, source, o.fit, nullptr).input);
         if (page.panels.empty() && page.unselected > 0)

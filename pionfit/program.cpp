@@ -22,6 +22,9 @@ int runprogram(int argc, char** argv, std::initializer_list<CommandAdder> adders
     common.argv = argv;
     app.add_option("--data", common.data, "data directory (default: the working directory)")
         ->type_name("DIR");
+    app.add_flag("--strict", common.strict,
+                 "refuse every input read with a warning (a line that does not match its "
+                 "format, a suspect row of a published table): status 1, nothing written");
     std::vector<Command> commands;
     for (CommandAdder add : adders) commands.push_back(add(app, common));
 

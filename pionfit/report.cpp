@@ -1,5 +1,7 @@
 // pionfit report: per data set the bin counts and chi-squares of the LAS, forward and
-// combined bins with the set's parameter file, the data yields and the fit yield.
+// combined bins with the set's parameter file, the data yields and the fit yield. A
+// set whose forward results are missing, or that has no bin, is shown as without
+// data; without the probability map the yields are left empty.
 //
 //   pionfit [--data DIR] report [--json]
 #include <memory>
@@ -20,13 +22,16 @@ struct ReportRequest {
 };
 
 int runreport(const Common& common, const ReportRequest& q) {
-    DataDir d(common.data);
-    const numerics::Matrix& map = d.requireprobmap();
+    DataDir d(common.data, common.strict);
+    const numerics::Matrix* map = d.probmap();
     std::vector<analysis::SetSummary> sets;
     for (datafiles::DataSetId set : datafiles::alldatasets) {
         const std::optional<datafiles::ParamFile>& file = d.params(set);
-        sets.push_back(analysis::summarise(d.bins(), set,
-                                           file ? std::optional(file->params) : std::nullopt, map));
+        const std::optional<datafiles::ModelParams> params =
+            file ? std::optional(file->params) : std::nullopt;
+        // A set whose forward results are missing shows its counts and no numbers.
+        sets.push_back(d.hasforward(set) ? analysis::summarise(d.bins(), set, params, map)
+                                         : analysis::nodatasummary(d.bins(), set, params));
     }
     Output out;
     out.put(q.json ? reportjson(sets).dump() + "\n" : reporttext(sets));

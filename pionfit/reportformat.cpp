@@ -1,26 +1,50 @@
 #include "pionfit/reportformat.h"
 
+#include <optional>
+
 #include "datafiles/bin.h"
 #include "datafiles/modelparams.h"
 #include "pionfit/console.h"
 
 namespace pionfit {
 
+namespace {
+
+// The chi-squares are computed for a set with data and parameters.
+std::optional<double> chisquare(const analysis::SetSummary& r, double x) {
+    return r.params && !r.nodata ? std::optional(x) : std::nullopt;
+}
+
+Json numberornull(std::optional<double> x) {
+    return x ? number(*x) : Json(nullptr);
+}
+
+std::optional<double> datayield(const analysis::SetSummary& r, double analysis::DataYields::*part) {
+    return r.data ? std::optional((*r.data).*part) : std::nullopt;
+}
+
+// A column of the table: the number, or "-" where there is none.
+std::string cell(std::optional<double> x) {
+    return x ? format("%12.6g", *x) : format("%12s", "-");
+}
+
+}  // namespace
+
 Json reportjson(const std::vector<analysis::SetSummary>& sets) {
     Json list = Json::array();
     for (const analysis::SetSummary& r : sets) {
-        const auto withparams = [&](double x) { return r.params ? number(x) : Json(nullptr); };
         Json s;
         s["momentum"] = r.set.gevc;
         s["charge"] = datafiles::chargeword(r.set.sign);
         s["bins"] = Json{{"las", r.nlas}, {"forward", r.nforward}, {"total", r.ntotal}};
-        s["chisquare"] = Json{{"las", withparams(r.chilas)},
-                              {"forward", withparams(r.chiforward)},
-                              {"total", withparams(r.chitotal)}};
-        s["yield"] = Json{{"data", number(r.data.plain)},
-                          {"extended", number(r.data.extended)},
-                          {"fit", withparams(r.yieldfit)}};
+        s["chisquare"] = Json{{"las", numberornull(chisquare(r, r.chilas))},
+                              {"forward", numberornull(chisquare(r, r.chiforward))},
+                              {"total", numberornull(chisquare(r, r.chitotal))}};
+        s["yield"] = Json{{"data", numberornull(datayield(r, &analysis::DataYields::plain))},
+                          {"extended", numberornull(datayield(r, &analysis::DataYields::extended))},
+                          {"fit", numberornull(r.yieldfit)}};
         s["params"] = r.params ? paramsjson(*r.params) : Json(nullptr);
+        s["nodata"] = r.nodata;
         list.push_back(std::move(s));
     }
     Json root;
@@ -33,15 +57,13 @@ std::string reporttext(const std::vector<analysis::SetSummary>& sets) {
                              "LAS bins", "LAS chi2", "fw bins", "fw chi2", "bins", "total chi2",
                              "data yield", "extended", "fit yield");
     for (const analysis::SetSummary& r : sets) {
-        const std::string label = datafiles::datasetlabel(r.set);
-        if (r.params)
-            out += format("%-13s %8d %12.6g %8d %12.6g %8d %12.6g %12.6g %12.6g %12.6g\n",
-                          label.c_str(), r.nlas, r.chilas, r.nforward, r.chiforward, r.ntotal,
-                          r.chitotal, r.data.plain, r.data.extended, r.yieldfit);
-        else
-            out += format("%-13s %8d %12s %8d %12s %8d %12s %12.6g %12.6g %12s\n", label.c_str(),
-                          r.nlas, "-", r.nforward, "-", r.ntotal, "-", r.data.plain,
-                          r.data.extended, "-");
+        out += format("%-13s %8d ", datafiles::datasetlabel(r.set).c_str(), r.nlas) +
+               cell(chisquare(r, r.chilas)) + format(" %8d ", r.nforward) +
+               cell(chisquare(r, r.chiforward)) + format(" %8d ", r.ntotal) +
+               cell(chisquare(r, r.chitotal)) + " " +
+               cell(datayield(r, &analysis::DataYields::plain)) + " " +
+               cell(datayield(r, &analysis::DataYields::extended)) + " " + cell(r.yieldfit) +
+               (r.nodata ? "   (no data)\n" : "\n");
     }
     out += "\n";
     out += format("%-13s", "parameters");

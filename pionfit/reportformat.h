@@ -11,10 +11,13 @@
 namespace pionfit {
 
 // {"datasets":[{"momentum":3,"charge":"plus","bins":{...},"chisquare":{...},
-// "yield":{...},"params":[...]}, ...]}; what needs parameters is null without them.
+// "yield":{...},"params":[...],"nodata":false}, ...]}; what needs parameters is null
+// without them, the yields without a probability map, and every chi-square and
+// yield of a set with "nodata": true (its data missing, or without a bin).
 Json reportjson(const std::vector<analysis::SetSummary>& sets);
 
-// A table of counts, chi-squares and yields, then one of the parameters.
+// A table of counts, chi-squares and yields ("-" where the JSON has null, and "(no
+// data)" after the row of a set without data), then one of the parameters.
 std::string reporttext(const std::vector<analysis::SetSummary>& sets);
 
 }  // namespace pionfit

@@ -61,8 +61,20 @@ struct Folder {
     std::shared_ptr<Source> source;
 };
 
+// The data set of the folder; pionfit.Error when the folder has none (its forward
+// results were not read, or it has no bins), with the words of pionfit fit.
 DataSet datasetof(const Folder& f, datafiles::DataSetId set) {
+    if (std::optional<std::string> why = f.source->lacks(set)) throw Failure(*why);
     return DataSet{f.source, set};
+}
+
+// The folder's data sets, in the order of alldatasets, but those it lacks (told as
+// left out when the folder was read).
+std::vector<DataSet> datasetsof(const Folder& f) {
+    std::vector<DataSet> all;
+    for (datafiles::DataSetId set : datafiles::alldatasets)
+        if (!f.source->lacks(set)) all.push_back(DataSet{f.source, set});
+    return all;
 }
 
 // A data set of bins given as arrays: every field finite, each range not empty and
@@ -107,7 +119,7 @@ std::string datasetrepr(const DataSet& d) {
 
 }  // namespace
 
-std::shared_ptr<Source> Source::open(const std::string& path) {
+std::shared_ptr<Source> Source::open(const std::string& path, bool strict) {
     std::shared_ptr<Source> s(new Source());
     s->path_ = path;
     std::vector<std::string> told;
@@ -118,7 +130,13 @@ std::shared_ptr<Source> Source::open(const std::string& path) {
         Source* raw = s.get();
         try {
             s->folder_ = std::make_unique<analysis::DataFolder>(
-                path, [raw](const std::string& line) { raw->pending_.push_back(line); });
+                path, [raw](const std::string& line) { raw->pending_.push_back(line); },
+                analysis::FolderReading{strict, std::nullopt});
+            // A set with its forward results read but without a bin is left out too,
+            // and said once, as a set without forward results was.
+            for (datafiles::DataSetId set : datafiles::alldatasets)
+                if (s->folder_->hasforward(set) && !s->folder_->hasbins(set))
+                    s->pending_.push_back(s->folder_->nobins(set) + ": the data set is left out");
         } catch (...) {
             failure = std::current_exception();
         }
@@ -133,6 +151,14 @@ std::shared_ptr<Source> Source::frombins(datafiles::BinList bins) {
     std::shared_ptr<Source> s(new Source());
     s->own_ = std::move(bins);
     return s;
+}
+
+std::optional<std::string> Source::lacks(datafiles::DataSetId set) const {
+    // What the folder holds of a data set is fixed once it is read: no lock needed.
+    if (!folder_) return std::nullopt;
+    if (!folder_->hasforward(set)) return folder_->noforward(set);
+    if (!folder_->hasbins(set)) return folder_->nobins(set);
+    return std::nullopt;
 }
 
 const datafiles::BinList& Source::bins() const {
@@ -173,18 +199,21 @@ const DataSet& todataset(py::handle value, const char* name) {
 void adddatasets(py::module_& m) {
     py::class_<Folder>(m, "DataFolder", R"(A data folder read as the programs read it.
 
-DataFolder(path) reads the LAS table and the forward results of all eight data sets
-under path (the layout the viewer reads: VeskTaLASdata.csv, FW_TaResults/,
+DataFolder(path, strict=False) reads the LAS table and the forward results of all eight
+data sets under path (the layout the viewer reads: VeskTaLASdata.csv, FW_TaResults/,
 pimuProbMap.dat). Parameter files, covariance files and the probability map are read
 when first asked for. A file that is refused or misread while the call goes on
 without it is told as a pionfit.DataWarning (and kept in .warnings); what cannot be
-gone on without raises pionfit.Error, with the words of the pionfit program.)")
-        .def(py::init([](const py::object& path) {
+gone on without raises pionfit.Error, with the words of the pionfit program. A data
+set without forward results or without a bin is told once and left out; without the
+probability map the yields are None. strict: a file read with a warning about its
+format raises pionfit.Error naming it, as pionfit --strict does.)")
+        .def(py::init([](const py::object& path, bool strict) {
                  // A str, bytes or path-like object, as open() takes it.
                  const py::object name = py::module_::import("os").attr("fsdecode")(path);
-                 return Folder{Source::open(name.cast<std::string>())};
+                 return Folder{Source::open(name.cast<std::string>(), strict)};
              }),
-             py::arg("path"))
+             py::arg("path"), py::kw_only(), py::arg("strict") = false)
         .def_property_readonly("path", [](const Folder& f) { return f.source->path(); })
         .def_property_readonly(
             "warnings", [](const Folder& f) { return f.source->told(); },
@@ -196,16 +225,11 @@ gone on without raises pionfit.Error, with the words of the pionfit program.)")
             },
             py::kw_only(), py::arg("momentum"), py::arg("charge"),
             "The data set of a beam momentum (3, 5, 8 or 12 GeV/c) and charge (\"plus\" or "
-            "\"minus\").")
-        .def(
-            "datasets",
-            [](const Folder& f) {
-                std::vector<DataSet> all;
-                for (datafiles::DataSetId set : datafiles::alldatasets)
-                    all.push_back(datasetof(f, set));
-                return all;
-            },
-            "The eight data sets: 3 GeV/c pi+, 3 GeV/c pi-, 5 GeV/c pi+, ... 12 GeV/c pi-.")
+            "\"minus\"); pionfit.Error when the folder has none (no forward results, or no "
+            "bins), with the words of pionfit fit.")
+        .def("datasets", &datasetsof,
+             "The data sets of the folder in the order 3 GeV/c pi+, 3 GeV/c pi-, 5 GeV/c pi+, "
+             "... 12 GeV/c pi-, but those left out when it was read.")
         .def_property_readonly(
             "probability_map",
             [](const Folder& f) -> py::object {

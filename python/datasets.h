@@ -34,8 +34,9 @@ namespace pionpy {
 
 class Source {
   public:
-    // Reads the data folder at path; throws analysis::DataFolderError as pionfit does.
-    static std::shared_ptr<Source> open(const std::string& path);
+    // Reads the data folder at path, strictly or not (pionfit's --strict); throws
+    // analysis::DataFolderError as pionfit does.
+    static std::shared_ptr<Source> open(const std::string& path, bool strict);
     // Bins given as arrays, every one of them of one data set (the list is taken over).
     static std::shared_ptr<Source> frombins(datafiles::BinList bins);
 
@@ -47,6 +48,9 @@ class Source {
     bool isfolder() const { return folder_ != nullptr; }
     // The folder's path; empty for arrays.
     const std::string& path() const { return path_; }
+    // Why a folder has no data set of set to give, in pionfit's words (no forward
+    // results read, or no bins); none when it has one, and for arrays.
+    std::optional<std::string> lacks(datafiles::DataSetId set) const;
     // Every problem told so far, in order (read with the GIL held).
     const std::vector<std::string>& told() const { return told_; }
 

@@ -124,18 +124,22 @@ py::dict yields(py::handle dataset, py::handle params) {
         params.is_none() ? d.fileparams() : std::optional(toparams(params));
     const datafiles::DataSetId set = d.set;
     struct Yields {
-        analysis::DataYields data;
+        std::optional<analysis::DataYields> data;
         std::optional<double> fit;
     };
+    // Without the probability map (told once when first looked for) every yield is
+    // None, as pionfit report leaves them empty.
     const Yields y = d.source->withfolder([&](analysis::DataFolder& f) {
-        const numerics::Matrix& map = f.requireprobmap();
-        Yields out{analysis::datayields(f.bins(), set, map), std::nullopt};
-        if (c) out.fit = analysis::fityield(analysis::swmodel, c->data(), set.gevc, map);
+        Yields out;
+        const numerics::Matrix* map = f.probmap();
+        if (!map) return out;
+        out.data = analysis::datayields(f.bins(), set, *map);
+        if (c) out.fit = analysis::fityield(analysis::swmodel, c->data(), set.gevc, *map);
         return out;
     });
     py::dict out;
-    out["data"] = number(y.data.plain);
-    out["extended"] = number(y.data.extended);
+    out["data"] = y.data ? number(y.data->plain) : py::none();
+    out["extended"] = y.data ? number(y.data->extended) : py::none();
     out["fit"] = number(y.fit);
     return out;
 }
@@ -192,8 +196,9 @@ value). The GIL is released while it computes.)");
 
 A dict: "data" and "extended" from the bins alone, "fit" from the model with params
 (None: the data set's parameter file; the "fit" entry is None when there is none), as
-pionfit report gives them. Needs the folder's probability map (pionfit.Error without
-it, with the program's words).)");
+pionfit report gives them. They come from the folder's probability map; without it
+(told once as a pionfit.DataWarning) every entry is None. pionfit.Error for a data set
+made from arrays.)");
 }
 
 }  // namespace pionpy

@@ -6,10 +6,10 @@
 #include <memory>
 #include <optional>
 
-#include "analysis/datanames.h"
 #include "analysis/objective.h"
 #include "analysis/yield.h"
 #include "datafiles/bin.h"
+#include "datafiles/foldernames.h"
 #include "datafiles/modelparams.h"
 #include "numerics/minimiser.h"
 #include "numerics/vecmat.h"

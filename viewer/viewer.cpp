@@ -89,11 +89,11 @@ void catchstopsignals() {
 datafiles::ForwardStatus loaddata(ViewerState& v) {
     foundation::arrayinit(v.bins);
     datafiles::Problems problems;
-    datafiles::loadlas(analysis::lasfile, v.bins, &problems);
+    datafiles::loadlas(datafiles::lasfile, v.bins, &problems);
     v.nlas = v.bins.count;
     datafiles::ForwardStatus status =
-        datafiles::loadforward(analysis::resultsfolder, v.bins, &problems);
-    if (status.complete) v.probmap = datafiles::loadprobmap(analysis::probmapfile, &problems);
+        datafiles::loadforward(datafiles::resultsfolder, v.bins, &problems);
+    if (status.complete) v.probmap = datafiles::loadprobmap(datafiles::probmapfile, &problems);
     tell(problems);
     return status;
 }
@@ -161,12 +161,12 @@ bool runframe(ViewerState& v) {
 
     datafiles::Problems problems;
     if (v.reload) {
-        useparams(v, datafiles::loadswpar(analysis::resultsfolder, P, v.sign, &problems));
+        useparams(v, datafiles::loadswpar(datafiles::resultsfolder, P, v.sign, &problems));
         v.reload = false;
-        v.cov = datafiles::loadcov(analysis::resultsfolder, P, v.sign, &problems,
+        v.cov = datafiles::loadcov(datafiles::resultsfolder, P, v.sign, &problems,
                                    datafiles::covfilelimit(forwardbins(v, P, v.sign)));
     }
-    if (held(vk_r)) useparams(v, datafiles::loadswpar(analysis::resultsfolder, 8, 0, &problems));
+    if (held(vk_r)) useparams(v, datafiles::loadswpar(datafiles::resultsfolder, 8, 0, &problems));
     tell(problems);
     if (held(vk_l) && v.params) (*v.params)[0] = (*v.params)[0] * 0.5;
 

@@ -22,10 +22,10 @@
 #include <ctime>
 #include <string>
 
-#include "analysis/datanames.h"
 #include "analysis/datasetfit.h"
 #include "analysis/fit.h"
 #include "datafiles/bin.h"
+#include "datafiles/foldernames.h"
 #include "datafiles/forward.h"
 #include "datafiles/las.h"
 #include "datafiles/swpar.h"
@@ -87,10 +87,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string root = argv[argc - 1];
-    const std::string results = root + "/" + analysis::resultsfolder;
+    const std::string results = root + "/" + datafiles::resultsfolder;
     datafiles::BinList bins;
     foundation::arrayinit(bins);
-    if (!datafiles::loadlas(root + "/" + analysis::lasfile, bins) ||
+    if (!datafiles::loadlas(root + "/" + datafiles::lasfile, bins) ||
         !datafiles::loadforward(results, bins).complete) {
         std::fprintf(stderr, "peerbins: cannot read the data under %s\n", root.c_str());
         return 1;

@@ -160,16 +160,19 @@ TEST(Summary, TheViewersChiSquaresAndYields) {
     const BinList bins = syntheticlist();
     const numerics::Matrix map = flatmap(0.25);
     const datafiles::DataSetId set{12, 1};
-    const analysis::SetSummary none = analysis::summarise(bins, set, std::nullopt, map);
+    const analysis::SetSummary none = analysis::summarise(bins, set, std::nullopt, &map);
     EXPECT_EQ(none.nlas, 126);
     EXPECT_EQ(none.nforward, 120);
     EXPECT_EQ(none.ntotal, 246);
     EXPECT_EQ(none.chitotal, 0.0);
     const analysis::DataYields y = analysis::datayields(bins, 12, 1, map, 0.02, 0.008, 20.0);
-    EXPECT_EQ(none.data.plain, y.plain);
-    EXPECT_EQ(none.data.extended, y.extended);
+    ASSERT_TRUE(none.data);
+    EXPECT_EQ(none.data->plain, y.plain);
+    EXPECT_EQ(none.data->extended, y.extended);
+    EXPECT_FALSE(none.yieldfit);
+    EXPECT_FALSE(none.nodata);
 
-    const analysis::SetSummary r = analysis::summarise(bins, set, synthetic::truth, map);
+    const analysis::SetSummary r = analysis::summarise(bins, set, synthetic::truth, &map);
     analysis::FitContext ctx;
     ctx.bins = &bins;
     ctx.model = support::swcopy;  // the bin-by-bin reference
@@ -183,6 +186,37 @@ TEST(Summary, TheViewersChiSquaresAndYields) {
             << selector;
     EXPECT_EQ(r.yieldfit, analysis::fityield(analysis::swmodel, synthetic::truth.data(), 12, map,
                                              0.02, 0.008, 20.0));
+
+    // Without the map only the yields are missing.
+    const analysis::SetSummary nomap = analysis::summarise(bins, set, synthetic::truth, nullptr);
+    EXPECT_FALSE(nomap.data);
+    EXPECT_FALSE(nomap.yieldfit);
+    EXPECT_TRUE(support::samebits(nomap.chitotal, r.chitotal));
+    EXPECT_FALSE(nomap.nodata);
+}
+
+// A data set without a bin has no data: no chi-square and no yield, though the
+// parameters and the map are there.
+TEST(Summary, ASetWithoutBinsHasNoData) {
+    const BinList bins = syntheticlist();
+    const numerics::Matrix map = flatmap(0.25);
+    const datafiles::DataSetId set{12, 1};
+    BinList others;
+    foundation::arrayinit(others);
+    for (const datafiles::Bin& b : bins.items())
+        if (!datafiles::inset(b, set)) foundation::arrayadd(others, b);
+    const analysis::SetSummary r = analysis::summarise(others, set, synthetic::truth, &map);
+    EXPECT_TRUE(r.nodata);
+    EXPECT_EQ(r.ntotal, 0);
+    EXPECT_FALSE(r.data);
+    EXPECT_FALSE(r.yieldfit);
+    EXPECT_EQ(r.chitotal, 0.0);
+    ASSERT_TRUE(r.params);
+    // The summary of a missing set keeps the counts of the bins there are.
+    const analysis::SetSummary missing = analysis::nodatasummary(bins, set, std::nullopt);
+    EXPECT_TRUE(missing.nodata);
+    EXPECT_EQ(missing.ntotal, 246);
+    EXPECT_FALSE(missing.data);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #!/bin/sh
 # An installation into a scratch prefix, used as a user would (run it under
 # withxvfb.sh): the installed files are there; pionfit reports on the installed
-# sample exactly as the build tree's pionfit does on the build's sample, and plots
-# through its installed helper pionfit-plot while loading no drawing library itself;
-# the installed Python module, imported from the prefix's module folder, gives the
+# sample and the published tantalum data exactly as the build tree's pionfit does on
+# the build's, and plots through its installed helper pionfit-plot while loading no
+# drawing library itself; pionfit import copies the installed probability map; the
+# installed Python module, imported from the prefix's module folder, gives the
 # numbers of the installed pionfit (pythonmodule.sh); the
 # installed viewer runs from another working directory on a data folder without
 # font.dat (--data, the installed font), in a window of the size asked for, and
@@ -25,7 +26,11 @@ for f in bin/pionview bin/pionfit libexec/pionview/pionfit-plot share/pionview/f
          share/man/man1/pionview.1 \
          share/man/man1/pionfit.1 share/doc/pionview/README.md \
          share/pionview/sample/VeskTaLASdata.csv share/pionview/sample/pimuProbMap.dat \
-         share/pionview/sample/SYNTHETIC-SAMPLE.txt; do
+         share/pionview/sample/SYNTHETIC-SAMPLE.txt \
+         share/pionview/pimuProbMap.dat share/pionview/published-ta/VeskTaLASdata.csv \
+         share/pionview/published-ta/IMPORT.txt share/pionview/published-ta/SOURCES.md \
+         share/pionview/published-ta/pimuProbMap.dat \
+         share/pionview/published-ta/FW_TaResults/fw_036_8gev_pr_Ta-rebin-piplus/Ta_OMEGA_pos8gev_pr_Ta-rebin-piplus.dat; do
   [ -s "$prefix/$f" ] || fail "$f not installed"
 done
 [ ! -e "$prefix/share/pionview/sample/font.dat" ] || fail "the sample carries its own font"
@@ -84,6 +89,17 @@ cmp -s "$dir/installed.txt" "$dir/built.txt" || fail "installed report differs f
 cmp -s "$dir/installed.svg" "$dir/built.svg" || fail "installed plot differs from the build's"
 ! ldd "$prefix/bin/pionfit" | grep -E -q 'cairo|pango|glib|fontconfig' ||
   fail "pionfit loads drawing libraries: $(ldd "$prefix/bin/pionfit")"
+(cd "$dir" && "$prefix/bin/pionfit" report --data "$prefix/share/pionview/published-ta") >"$dir/installed.txt" ||
+  fail "installed pionfit report on the published data failed"
+"$build/pionfit/pionfit" report --data "$build/published-ta" >"$dir/built.txt"
+cmp -s "$dir/installed.txt" "$dir/built.txt" || fail "installed report on the published data differs from the build's"
+# An import by the installed pionfit takes the installed probability map.
+printf '0.05 0.1\n1\n0.5 1 0.87 0.12\n' >"$dir/proton_Ta_8GeV_piplus_FW.dat"
+(cd "$dir" && "$prefix/bin/pionfit" import --out imported proton_Ta_8GeV_piplus_FW.dat) >"$dir/out" 2>"$dir/err" ||
+  fail "installed pionfit import failed"
+grep -q "probability map copied: $prefix/share/pionview/pimuProbMap.dat" "$dir/imported/IMPORT.txt" ||
+  fail "the import did not copy the installed map"
+cmp -s "$dir/imported/pimuProbMap.dat" "$prefix/share/pionview/pimuProbMap.dat" || fail "the copied map differs"
 pydir=$(sed -n 's/^PV_PYTHON_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 "$(dirname "$0")/pythonmodule.sh" "$build" "$prefix/$pydir" "$prefix/bin/pionfit" \
   "$prefix/share/pionview/sample" || fail "the installed Python module"

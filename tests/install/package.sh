@@ -1,11 +1,12 @@
 #!/bin/sh
 # The Debian packages made by cpack in a build folder. pionview holds the programs,
-# the plotting helper, the font, the manual pages and the sample; its dependencies were
-# derived from the programs (SDL2, cairo, the C++ runtime); unpacked into a scratch
-# root, its pionfit reports on its sample and plots it exactly as the build tree's
-# does on the build's sample. python3-pionfit holds the Python module alone, depends
-# on the interpreter it was built for and NumPy, and unpacked beside it gives the
-# numbers of the packaged pionfit (pythonmodule.sh).
+# the plotting helper, the font, the manual pages, the sample and the published
+# tantalum data; its dependencies were derived from the programs (SDL2, cairo, the C++
+# runtime); unpacked into a scratch root, its pionfit reports on its sample and
+# published data and plots the sample exactly as the build tree's does on the build's.
+# python3-pionfit holds the Python module alone, depends on the interpreter it was
+# built for and NumPy, and unpacked beside it gives the numbers of the packaged pionfit
+# (pythonmodule.sh).
 #
 #   package.sh BUILD     (after cpack -G DEB in BUILD)
 set -eu
@@ -20,7 +21,8 @@ dpkg-deb -c "$deb" | awk '{print $NF}' >"$dir/files"
 for f in ./usr/bin/pionview ./usr/bin/pionfit ./usr/libexec/pionview/pionfit-plot \
          ./usr/share/pionview/font.dat \
          ./usr/share/man/man1/pionview.1 ./usr/share/man/man1/pionfit.1 \
-         ./usr/share/pionview/sample/VeskTaLASdata.csv; do
+         ./usr/share/pionview/sample/VeskTaLASdata.csv ./usr/share/pionview/pimuProbMap.dat \
+         ./usr/share/pionview/published-ta/VeskTaLASdata.csv ./usr/share/pionview/published-ta/IMPORT.txt; do
   grep -qx "$f" "$dir/files" || fail "$f missing from the package"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -38,6 +40,10 @@ cmp -s "$dir/packaged.txt" "$dir/built.txt" || fail "the packaged report differs
   --charge plus --output "$dir/packaged.svg" || fail "pionfit plot from the package failed"
 "$build/pionfit/pionfit" plot --data "$build/sample" --momentum 8 --charge plus --output "$dir/built.svg"
 cmp -s "$dir/packaged.svg" "$dir/built.svg" || fail "the packaged plot differs from the build's"
+"$dir/root/usr/bin/pionfit" report --data "$dir/root/usr/share/pionview/published-ta" >"$dir/packaged.txt" ||
+  fail "pionfit report on the packaged published data failed"
+"$build/pionfit/pionfit" report --data "$build/published-ta" >"$dir/built.txt"
+cmp -s "$dir/packaged.txt" "$dir/built.txt" || fail "the packaged report on the published data differs from the build's"
 version=$(dpkg-deb -f "$deb" Version)
 [ "$("$dir/root/usr/bin/pionview" --version)" = "pionview $version" ] || fail "pionview --version"
 echo "package ok: $(basename "$deb") ($depends)"

@@ -1,6 +1,7 @@
 // End-to-end tests of what pionfit says about data files that it reads but that do
 // not match their format: every command that reads such a file names it, with the
-// line, on standard error; a LAS table without data is refused as a missing one is.
+// line, on standard error, and refuses it under --strict; a LAS table without data is
+// refused as a missing one is.
 #include <fstream>
 #include <functional>
 
@@ -94,17 +95,29 @@ TEST_F(PionFit, EveryCommandNamesTheLinesOfAMisreadFile) {
          [](const std::string& t) { return t.substr(0, t.find("pi+,")); }, nolas, false, 1},
     };
     const std::string svg = (scratch / "page.svg").string(), pdf = (scratch / "all.pdf").string();
+    const std::string params = (scratch / "fitted.dat").string();
     const struct {
         std::vector<std::string> args;
         bool readsmap;
+        std::string output;  // the file it writes; "" none
     } commands[] = {
-        {{"report"}, true},
-        {{"fit", "--momentum", "3", "--charge", "plus", "--iterations", "0"}, false},
-        {{"fit", "--method", "newton", "--momentum", "3", "--charge", "plus"}, true},
-        {{"fit", "--all", "--method", "newton", "--iterations", "2"}, true},
-        {{"fit", "--all", "--iterations", "1"}, true},
-        {{"plot", "--momentum", "3", "--charge", "plus", "--output", svg}, false},
-        {{"plot", "--all", "--output", pdf}, true},
+        {{"report"}, true, ""},
+        {{"fit", "--momentum", "3", "--charge", "plus", "--iterations", "0"}, false, ""},
+        {{"fit", "--method", "newton", "--momentum", "3", "--charge", "plus", "--write", params},
+         true,
+         params},
+        {{"fit", "--all", "--method", "newton", "--iterations", "2"}, true, ""},
+        {{"fit", "--all", "--iterations", "1"}, true, ""},
+        {{"plot", "--momentum", "3", "--charge", "plus", "--output", svg}, false, svg},
+        {{"plot", "--all", "--output", pdf}, true, pdf},
+    };
+    // The same command with --strict, and what it wrote.
+    const auto strict = [&](const std::vector<std::string>& args, const std::string& output) {
+        if (!output.empty()) fs::remove(output);
+        std::vector<std::string> with = args;
+        with.insert(with.begin(), "--strict");
+        const Outcome r = run(with);
+        return std::pair(r, !output.empty() && fs::exists(output));
     };
     for (const Fault& f : faults) {
         const std::string original = slurp(f.file);
@@ -125,17 +138,71 @@ TEST_F(PionFit, EveryCommandNamesTheLinesOfAMisreadFile) {
             }
             if (f.status >= 0) {
                 EXPECT_EQ(r.status, f.status) << r.err;
+                continue;
+            }
+            // With --strict, a command that read the file refuses it after its warnings:
+            // status 1, the file named, nothing printed or written; one that did not read
+            // it does as without --strict.
+            const auto [s, wrote] = strict(args, c.output);
+            if (said) {
+                EXPECT_EQ(s.status, 1);
+                EXPECT_NE(s.err.find(f.told), std::string::npos) << s.err;
+                EXPECT_NE(s.err.find("pionfit: --strict: " + f.file.string() +
+                                     " does not match the format (the warnings above say where)\n"),
+                          std::string::npos)
+                    << s.err;
+                EXPECT_EQ(s.out, "");
+                EXPECT_FALSE(wrote);
+            } else {
+                EXPECT_EQ(s.status, r.status) << s.err;
+                EXPECT_EQ(s.out, r.out);
+                EXPECT_EQ(s.err, r.err);
             }
         }
         writefile(f.file, original);
     }
-    // With the data as they were, nothing of that is said.
+    // With the data as they were, nothing of that is said, and --strict changes nothing.
     for (const auto& c : commands) {
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), {"--data", data.string()});
         const Outcome r = run(args);
         EXPECT_EQ(r.err.find("warning: " + data.string()), std::string::npos) << r.err;
+        const auto [s, wrote] = strict(args, c.output);
+        EXPECT_EQ(s.status, r.status) << s.err;
+        EXPECT_EQ(s.out, r.out);
+        EXPECT_EQ(s.err, r.err);
+        EXPECT_EQ(wrote, !c.output.empty());
     }
+}
+
+// --strict names every file read with warnings, in the order read, whichever side of
+// the command's name it stands on.
+TEST_F(PionFit, StrictNamesEveryMisreadFile) {
+    const fs::path las = data / "VeskTaLASdata.csv";
+    const fs::path forward =
+        datafiles::forwardpath((data / "FW_TaResults").string(), 12, 1, datafiles::Binning::coarse);
+    writefile(las, replaced(slurp(las), "\r\n", "\r\r\n"));
+    writefile(forward, "header line\n" + slurp(forward));
+    const std::string refused = "pionfit: --strict: " + las.string() + " and " + forward.string() +
+                                " do not match the format (the warnings above say where)\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--strict", "report", "--data", data.string()},
+          std::vector<std::string>{"report", "--strict", "--json", "--data", data.string()}}) {
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        ASSERT_GE(r.err.size(), refused.size()) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - refused.size()), refused) << r.err;
+        EXPECT_NE(r.err.find(forward.string() + ":1: line skipped"), std::string::npos) << r.err;
+    }
+    // A command on another data set reads neither forward file.
+    const Outcome one = run({"--strict", "fit", "--data", data.string(), "--momentum", "3",
+                             "--charge", "plus", "--iterations", "0"});
+    EXPECT_EQ(one.status, 1);
+    EXPECT_NE(one.err.find("pionfit: --strict: " + las.string() + " does not match"),
+              std::string::npos)
+        << one.err;
+    EXPECT_EQ(one.err.find(forward.string()), std::string::npos) << one.err;
 }
 
 // The reading itself is as before: one blank line in the LAS header shifts the rows

@@ -41,7 +41,8 @@ TEST_F(PionFit, ReportJsonShapeAndValues) {
             SCOPED_TRACE(std::to_string(gevc) + (sign ? " minus" : " plus"));
             const Json& s = j["datasets"][k];
             EXPECT_EQ(keys(s), (std::vector<std::string>{"momentum", "charge", "bins", "chisquare",
-                                                         "yield", "params"}));
+                                                         "yield", "params", "nodata"}));
+            EXPECT_EQ(s["nodata"], false);
             EXPECT_EQ(s["momentum"], gevc);
             EXPECT_EQ(s["charge"], sign ? "minus" : "plus");
             EXPECT_EQ(keys(s["bins"]), (std::vector<std::string>{"las", "forward", "total"}));
@@ -186,7 +187,6 @@ TEST_F(PionFit, ErrorsGoToStandardErrorWithFailureStatus) {
          {"report", "--data", (scratch / "nothing").string()},
          1,
          "not a directory"},
-        {"no probability map", {"report", "--data", d}, 1, "pimuProbMap.dat"},
         {"no parameter file",
          {"fit", "--data", d, "--momentum", "12", "--charge", "plus", "--iterations", "1"},
          1,
@@ -230,22 +230,13 @@ TEST_F(PionFit, ErrorsGoToStandardErrorWithFailureStatus) {
               0);
 }
 
-TEST_F(PionFit, MissingForwardDataSet) {
-    for (auto binning : {datafiles::Binning::fine, datafiles::Binning::coarse})
-        fs::remove(datafiles::forwardpath((data / "FW_TaResults").string(), 8, 1, binning));
-    const Outcome r = run({"report", "--data", data.string()});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("doesn't exist"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("8gev_pr_Ta-rebin-piminus"), std::string::npos) << r.err;
-}
-
 }  // namespace
 
 // Pipes, endless devices, folders and oversized files in place of a data file are
 // refused at once, named with the reason; a file whose read fails is refused the
 // same way, with nothing of it kept. A fine file that is refused falls back
-// to the coarse binning as a missing one does, with a warning; the LAS table and
-// the map have no fallback.
+// to the coarse binning as a missing one does, with a warning; a refused map leaves
+// the yields empty as a missing one does; the LAS table has no fallback.
 TEST_F(PionFit, SpecialAndUnreadableFilesAreRefusedAndNamed) {
     const std::string results = (data / "FW_TaResults").string();
     const fs::path finefile = datafiles::forwardpath(results, 3, 0, datafiles::Binning::fine);
@@ -271,10 +262,10 @@ TEST_F(PionFit, SpecialAndUnreadableFilesAreRefusedAndNamed) {
         {las, Stand::fifo, 1, "not a regular file (a named pipe)"},
         {las, Stand::zerodevice, 1, "not a regular file (a character device)"},
         {las, Stand::huge, 1, "too large (68157440 bytes, at most 67108864)"},
-        {map, Stand::folder, 1, "Is a directory"},
-        {map, Stand::zerodevice, 1, "not a regular file (a character device)"},
+        {map, Stand::folder, 0, "Is a directory"},
+        {map, Stand::zerodevice, 0, "not a regular file (a character device)"},
         {las, Stand::failsread, 1, "Input/output error"},
-        {map, Stand::failsread, 1, "Input/output error"},
+        {map, Stand::failsread, 0, "Input/output error"},
         {finefile, Stand::failsread, 0, "Input/output error"},
         {fineparams, Stand::failsread, 0, "Input/output error"},
         {finefile, Stand::fifo, 0, "not a regular file (a named pipe)"},
@@ -294,7 +285,9 @@ TEST_F(PionFit, SpecialAndUnreadableFilesAreRefusedAndNamed) {
         const std::string said = c.path.string() + ": " + c.reason;
         EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
         if (c.status == 0) {
-            EXPECT_EQ(r.err, "pionfit: warning: " + said + "\n");
+            const std::string nomap = "pionfit: warning: no probability map (looked for " +
+                                      map.string() + "): no yields\n";
+            EXPECT_EQ(r.err, "pionfit: warning: " + said + "\n" + (c.path == map ? nomap : ""));
             if (c.path == finefile) {
                 EXPECT_EQ(Json::parse(r.out)["datasets"][0]["bins"]["forward"], coarsebins);
             }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -167,6 +168,16 @@ inline void standin(const fs::path& path, Stand kind) {
             fs::create_symlink("/proc/self/mem", path);
             break;
     }
+}
+
+// Names a case of a parameterised test by the case's name field, each character
+// that may not stand in a test's name replaced by '_'.
+template <class Case>
+std::string namedbycase(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
 }
 
 inline std::vector<std::string> keys(const Json& o) {

@@ -3,7 +3,9 @@
 // that fails when read) is named on standard error with its reason, and the command
 // then does what it documents: it goes on exactly as if the file were absent (a fine
 // file replaced by the coarse one, no probability map), or fails with status 1 when
-// it cannot go on without the file.
+// it cannot go on without the file. import reads none of the data directory's files,
+// only the tables and the probability map it is given, and fails on each refused one
+// with nothing written.
 //
 // A new command joins by one more row of commands() below, saying for each input
 // whether it reads it and what it does without it.
@@ -22,7 +24,8 @@ namespace {
 using namespace pionfittest;
 
 // The inputs, by the role they play.
-enum class Input { las, fineforward, fineparams, probmap, covariance };
+// table is a published table given to import.
+enum class Input { las, fineforward, fineparams, probmap, covariance, table };
 
 // What a command does when the input is refused: it does not read it at all, goes
 // on as without it (saying so), or fails naming it.
@@ -30,15 +33,23 @@ enum class Outcome { notread, fallback, failure };
 
 struct CommandCase {
     const char* name;
-    std::vector<std::string> args;  // "OUT" stands for the file the command writes
-    const char* output;             // that file's name in the scratch folder; "" none
+    // "OUT" stands for the file or folder the command writes, "DATA/" and "SCRATCH/"
+    // begin paths in the data and scratch folders.
+    std::vector<std::string> args;
+    const char* output;  // that file's or folder's name in the scratch folder; "" none
     // The JSON key whose first value counts the first data set's bins ("forward": its
     // forward bins, "bins": all its bins); "" when the output shows no count.
     const char* binsfield;
     std::map<Input, Outcome> inputs;
+    // What standard output may begin with after a failure; "" when it stays empty.
+    const char* failedout = "";
 };
 
-// Every input is of the first data set, 3 GeV/c pi+, which has both binnings.
+// A published table, named as import takes its beam momentum, charge and region.
+const std::string tablename = "proton_Ta_8GeV_piplus_FW.dat";
+
+// Every input of the data directory is of the first data set, 3 GeV/c pi+, which has
+// both binnings.
 std::vector<CommandCase> commands() {
     using enum Input;
     using enum Outcome;
@@ -50,8 +61,10 @@ std::vector<CommandCase> commands() {
     std::map<Input, Outcome> steepest = fit, correlated = fit, report = fit, plot = fit;
     steepest[probmap] = notread;  // without --errors it shows no yield
     correlated[covariance] = failure;
-    report[probmap] = failure;
     plot[probmap] = notread;
+    const std::map<Input, Outcome> import = {{las, notread},        {fineforward, notread},
+                                             {fineparams, notread}, {probmap, failure},
+                                             {covariance, notread}, {table, failure}};
     const std::vector<std::string> one = {"--momentum", "3", "--charge", "plus"};
     auto with = [&](std::vector<std::string> a, const std::vector<std::string>& b) {
         a.insert(a.begin() + 1, b.begin(), b.end());
@@ -78,6 +91,13 @@ std::vector<CommandCase> commands() {
         {"plot --fit", with(with({"plot", "--fit", "--output", "OUT"}, small), one), "plot.svg", "",
          plot},
         {"plot --all", with({"plot", "--all", "--output", "OUT"}, small), "plot.pdf", "", fit},
+        // The summary line still says what was read when the map is refused.
+        {"import",
+         {"import", "--out", "OUT", "--probmap", "DATA/pimuProbMap.dat", "SCRATCH/" + tablename},
+         "imported",
+         "",
+         import,
+         "nothing written: "},
     };
 }
 
@@ -106,6 +126,11 @@ void PrintTo(const CommandCase& c, std::ostream* os) {
 
 class Refused : public PionFit, public ::testing::WithParamInterface<CommandCase> {
   protected:
+    void SetUp() override {
+        PionFit::SetUp();
+        std::ofstream(scratch / tablename) << "0.05 0.1\n1\n0.5 1 0.87 0.12\n";
+    }
+
     fs::path inputpath(Input input) const {
         const std::string results = (data / "FW_TaResults").string();
         switch (input) {
@@ -119,18 +144,32 @@ class Refused : public PionFit, public ::testing::WithParamInterface<CommandCase
                 return data / "pimuProbMap.dat";
             case Input::covariance:
                 return datafiles::covpath(results, 3, 0, datafiles::Binning::fine);
+            case Input::table:
+                return scratch / tablename;
         }
         return {};
     }
 
-    // Runs the command on the data folder as it is; written gets the picture it wrote.
+    // Runs the command on the data folder as it is; written gets the picture it wrote,
+    // or the record of the folder.
     pionfittest::Outcome runcommand(const CommandCase& c, std::string& written) {
         const fs::path out = scratch / c.output;
-        if (*c.output) fs::remove(out);
+        if (*c.output) fs::remove_all(out);
         std::vector<std::string> args = {"--data", data.string()};
-        for (const std::string& a : c.args) args.push_back(a == "OUT" ? out.string() : a);
+        for (const std::string& a : c.args) {
+            if (a == "OUT")
+                args.push_back(out.string());
+            else if (a.starts_with("DATA/"))
+                args.push_back((data / a.substr(5)).string());
+            else if (a.starts_with("SCRATCH/"))
+                args.push_back((scratch / a.substr(8)).string());
+            else
+                args.push_back(a);
+        }
         pionfittest::Outcome r = run(args);
-        written = *c.output && fs::exists(out) ? picture(out) : "";
+        written = !*c.output || !fs::exists(out) ? ""
+                  : fs::is_directory(out)        ? "folder: " + slurp(out / "IMPORT.txt")
+                                                 : picture(out);
         return r;
     }
 
@@ -202,7 +241,9 @@ TEST_P(Refused, EveryInputIsNamedWithItsDocumentedOutcome) {
                     EXPECT_EQ(r.status, 1);
                     EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
                     EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
-                    EXPECT_EQ(r.out, "");
+                    if (!r.out.empty()) {
+                        EXPECT_TRUE(*c.failedout && r.out.starts_with(c.failedout)) << r.out;
+                    }
                     EXPECT_EQ(written, "");
                     break;
             }
@@ -219,18 +260,14 @@ TEST_P(Refused, EveryInputIsNamedWithItsDocumentedOutcome) {
             EXPECT_NE(normal.out.substr(at, key.size() + 6), absent.out.substr(at, key.size() + 6));
         }
         if (outcome == Outcome::fallback && *c.binsfield && input == Input::probmap) {
-            EXPECT_NE(absent.out.find("\"yield\":{\"fit\":null,\"error\":null}"), std::string::npos)
-                << absent.out;
+            // The report's yields and the fits' ("yield":{"data":null,...,"fit":null}).
+            EXPECT_NE(absent.out.find("\"fit\":null"), std::string::npos) << absent.out;
+            EXPECT_EQ(normal.out.find("\"fit\":null"), std::string::npos) << normal.out;
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, Refused, ::testing::ValuesIn(commands()),
-                         [](const ::testing::TestParamInfo<CommandCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+                         namedbycase<CommandCase>);
 
 }  // namespace

@@ -126,7 +126,7 @@ class ViewerEndToEnd : public ::testing::Test {
         hb->keyup(vk);
     }
     datafiles::ModelParams fileparams(int gevc, int sign) {
-        auto p = datafiles::loadswpar(analysis::resultsfolder, gevc, sign);
+        auto p = datafiles::loadswpar(datafiles::resultsfolder, gevc, sign);
         EXPECT_TRUE(p) << gevc << " GeV/c sign " << sign;
         return p.value_or(datafiles::ModelParams{});
     }
@@ -866,7 +866,7 @@ TEST_F(ViewerEndToEnd, FontWithoutTextIsTold) {
 // refused input, and the coarse file (when there is one) is taken instead.
 TEST_F(ViewerEndToEnd, CovarianceFilesAreBoundedByTheForwardBins) {
     namespace fs = std::filesystem;
-    const fs::path results = analysis::resultsfolder;
+    const fs::path results = datafiles::resultsfolder;
     const fs::path fine = results / "fw_036_3gev_pr_Ta-rebin-fine-piplus" / "total-cov_OMEGA.txt";
     const fs::path onlyfine =
         results / "fw_036_5gev_pr_Ta-rebin-fine-piplus" / "total-cov_OMEGA.txt";

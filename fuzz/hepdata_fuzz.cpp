@@ -1,0 +1,14 @@
+// Fuzzes the HEPData importer: any bytes as a YAML table or submission (the first
+// byte says whether a submission listed it), then the quality checks and the data
+// folder's files made from what it read, which must read back bin for bin.
+#include "datafiles/hepdata.h"
+#include "fuzz/importfuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    datafiles::YamlRead read = datafiles::parseyaml(text, "t.yaml", {}, data[0] & 1);
+    require(!read.submission || (read.table.sets.empty() && !read.table.error));
+    checkimported(read.table);
+    return 0;
+}

@@ -1,0 +1,137 @@
+// pionfit import: published tables (block tables, HEPData YAML tables and
+// submissions) into one data folder that pionview and every pionfit command open
+// (datafiles/dataimport.h does the work).
+//
+//   pionfit [--strict] import --out DIR [--force] [--assume-lost-zero]
+//           [--momentum P] [--charge plus|minus] [--region las|forward]
+//           [--unit U] [--probmap FILE] FILE...
+//
+// Warnings and notes go to standard error, one a line with their file and line; the
+// summary line (rows kept, skipped, flagged) to standard output whenever the rows
+// were read, so that a refused import still says what it read. A folder that cannot
+// be written, bad input, or any warning under --strict is a Failure, with nothing
+// written.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "datafiles/dataimport.h"
+#include "datafiles/foldernames.h"
+#include "datafiles/numbertext.h"
+#include "datafiles/unittext.h"
+#include "foundation/places.h"
+#include "pionfit/command.h"
+#include "pionfit/console.h"
+#include "pionfit/failure.h"
+#include "pvversion.h"
+
+namespace pionfit {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ImportRequest {
+    std::vector<std::string> files;
+    std::string out;
+    bool force = false;
+    bool assumelostzero = false;
+    std::optional<double> momentum;  // GeV/c
+    std::string charge;              // "plus", "minus" or empty
+    std::string region;              // "las", "forward" or empty
+    std::string unit;                // --unit text or empty
+    std::string probmap;             // the map to copy; empty: the installed one
+};
+
+// Where the probability map is looked for when --probmap does not name one: in the
+// installation's shared folder, then in the sample folder of a build tree (whose
+// pionfit lies in build/pionfit/, the sample in build/sample/).
+std::vector<std::string> probmapcandidates() {
+    const std::string program = foundation::programfolder();
+    if (program.empty()) return {};
+    return {
+        (fs::path(program) / pv::sharefrombin / datafiles::probmapfile).lexically_normal().string(),
+        (fs::path(program) / ".." / "sample" / datafiles::probmapfile).lexically_normal().string()};
+}
+
+// The options as given, for the record.
+std::string optionstext(const ImportRequest& q, bool strict) {
+    std::string text;
+    const auto add = [&](const std::string& option) { text += (text.empty() ? "" : " ") + option; };
+    if (q.force) add("--force");
+    if (strict) add("--strict");
+    if (q.assumelostzero) add("--assume-lost-zero");
+    if (q.momentum) add("--momentum " + datafiles::shortesttext(*q.momentum));
+    if (!q.charge.empty()) add("--charge " + q.charge);
+    if (!q.region.empty()) add("--region " + q.region);
+    if (!q.unit.empty()) add("--unit " + q.unit);
+    if (!q.probmap.empty()) add("--probmap " + q.probmap);
+    return text;
+}
+
+int runimport(const Common& common, const ImportRequest& o) {
+    datafiles::ImportRequest q;
+    q.inputs = o.files;
+    q.out = o.out;
+    q.replace = o.force;
+    q.strict = common.strict;
+    q.assumelostzero = o.assumelostzero;
+    q.overrides.momentum = o.momentum;
+    if (!o.charge.empty()) q.overrides.sign = o.charge == "plus" ? 0 : 1;
+    if (!o.region.empty())
+        q.overrides.region =
+            o.region == "las" ? datafiles::Region::las : datafiles::Region::forward;
+    if (!o.unit.empty()) q.overrides.unit = datafiles::parseunitoption(o.unit);
+    q.probmaps = o.probmap.empty() ? probmapcandidates() : std::vector<std::string>{o.probmap};
+    q.version = pv::version;
+    q.options = optionstext(o, common.strict);
+
+    const datafiles::ImportOutcome r = datafiles::runimport(q);
+    for (const std::string& text : r.notes) note(text);
+    for (const std::string& text : r.warnings) warn(text);
+    Output out;
+    if (r.checked)
+        out.put((r.status == 0 ? o.out : std::string("nothing written")) + ": " +
+                datafiles::summarytext(r.counts) + "\n");
+    if (r.status != 0) fail(r.error);
+    out.check();
+    note("probability map copied from " + r.probmap);
+    return 0;
+}
+
+}  // namespace
+
+Command addimport(CLI::App& app, const Common& common) {
+    auto q = std::make_shared<ImportRequest>();
+    CLI::App* cmd = addsubcommand(
+        app, "import", "write a data folder from published tables (.dat, HEPData .yaml)");
+    cmd->add_option("--out", q->out, "the data folder to write")->required()->type_name("DIR");
+    cmd->add_flag("--force", q->force, "replace DIR when an earlier import wrote it");
+    cmd->add_flag("--assume-lost-zero", q->assumelostzero,
+                  "divide the errors that look ten times too large by ten (listed in IMPORT.txt)");
+    cmd->add_option("--momentum", q->momentum,
+                    "beam momentum of every table, GeV/c (3, 5, 8 or 12)");
+    cmd->add_option("--charge", q->charge, "pion charge of every table")
+        ->check(CLI::IsMember({"plus", "minus"}));
+    cmd->add_option("--region", q->region, "spectrometer of every table")
+        ->check(CLI::IsMember({"las", "forward"}));
+    cmd->add_option(
+           "--unit", q->unit,
+           "cross-section unit of every table: b, mb, ub or nb, per GeV/c, optionally /rad or /sr")
+        ->check([](const std::string& text) {
+            return datafiles::parseunitoption(text)
+                       ? std::string()
+                       : "not a unit: give b, mb, ub or nb, optionally /rad or /sr";
+        });
+    cmd->add_option("--probmap", q->probmap,
+                    "the probability map to copy (default: the installed one)")
+        ->type_name("FILE");
+    cmd->add_option("FILE", q->files,
+                    "block tables (.dat), HEPData tables or submission.yaml (.yaml)")
+        ->required();
+    return {cmd, [&common, q] { return runimport(common, *q); }};
+}
+
+}  // namespace pionfit
