@@ -1,8 +1,9 @@
 // The Python module pionfit: the analysis library of pionview for scripts and
 // notebooks. Data folders and data sets (datasets.h), the model, bin averages,
-// chi-squares and yields (evaluate.h), and fits (fitting.h), with NumPy arrays in and
-// out, the same numbers as the programs bit for bit, and their words for every input
-// refused (pionfit.DataWarning) and every failure (pionfit.Error).
+// chi-squares and yields (evaluate.h), fits (fitting.h) and the importer of published
+// tables (importing.h), with NumPy arrays in and out, the same numbers as the programs
+// bit for bit, and their words for every input refused (pionfit.DataWarning) and every
+// failure (pionfit.Error).
 #include <pybind11/pybind11.h>
 
 #include <string>
@@ -14,6 +15,7 @@
 #include "python/datasets.h"
 #include "python/evaluate.h"
 #include "python/fitting.h"
+#include "python/importing.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ Every number is the one the pionfit program gives, bit for bit.)";
     pionpy::adddatasets(m);
     pionpy::addevaluate(m);
     pionpy::addfitting(m);
+    pionpy::addimporting(m);
     // The exponential routine is chosen now, as the programs choose it at start.
     numerics::vexpsetup([](const char* line) { vexplines().push_back(line); });
     pionpy::warnall(vexplines(), PyExc_RuntimeWarning);

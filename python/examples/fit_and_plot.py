@@ -2,12 +2,13 @@
 """Fit the Sanford-Wang model to the tantalum data of one beam momentum and charge and
 draw the forward cross-sections with the fit.
 
-    fit_and_plot.py DATA [--momentum 8] [--charge plus] [--output fit.png]
+    fit_and_plot.py [DATA] [--momentum 8] [--charge minus] [--output fit.png]
 
-DATA is a data folder: the published tables imported with `pionfit import` (for
-example build/published-ta), or the generated sample (build/sample). The fit starts
-from the data set's parameter file; the plot needs matplotlib and is left out, with a
-note, without it. Run from the build tree with PYTHONPATH=build/python.
+DATA is a data folder; without it, the published tantalum tables shipped with
+pionview as `pionfit import` wrote them (pionfit.published_folder(): published-ta in
+the build tree, share/pionview/published-ta when installed). The fit starts from the
+data set's parameter file; the plot needs matplotlib and is left out, with a note,
+without it. Run from the build tree with PYTHONPATH=build/python.
 """
 import argparse
 import sys
@@ -64,13 +65,16 @@ def plot(dataset, result, output):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("data", help="data folder")
+    ap.add_argument("data", nargs="?", help="data folder (default: the published tantalum data)")
     ap.add_argument("--momentum", type=int, default=8, help="beam momentum, GeV/c")
-    ap.add_argument("--charge", default="plus", choices=["plus", "minus"])
+    ap.add_argument("--charge", default="minus", choices=["plus", "minus"])
     ap.add_argument("--output", default="fit.png", help="picture to write")
     a = ap.parse_args()
+    data = a.data if a.data is not None else pionfit.published_folder()
+    if data is None:
+        sys.exit("fit_and_plot: no published tantalum data installed; name a data folder")
     try:
-        folder = pionfit.DataFolder(a.data)
+        folder = pionfit.DataFolder(data)
     except pionfit.Error as e:
         sys.exit(f"fit_and_plot: {e}")
     dataset, result = fit(folder, a.momentum, a.charge)

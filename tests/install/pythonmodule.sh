@@ -2,7 +2,8 @@
 # The Python module of an installed or unpacked tree, used as a user would: imported
 # from that tree's module folder by the interpreter it was built for, from another
 # working directory and with nothing of the build tree on the path, it gives the
-# numbers of that tree's pionfit report on that tree's sample, bit for bit.
+# numbers of that tree's pionfit report on that tree's sample, bit for bit, finds that
+# tree's published data, and imports a table with that tree's probability map.
 #
 #   pythonmodule.sh BUILD MODULEDIR PIONFIT SAMPLE
 set -eu
@@ -38,6 +39,15 @@ import pionfit
 
 moduledir, sample, report = sys.argv[1:]
 assert os.path.dirname(os.path.abspath(pionfit.__file__)) == os.path.abspath(moduledir), pionfit.__file__
+# The published data and the probability map of the same tree, beside its sample.
+share = os.path.dirname(os.path.abspath(sample))
+assert os.path.samefile(pionfit.published_folder(), os.path.join(share, "published-ta")), \
+    pionfit.published_folder()
+with open("proton_Ta_8GeV_piplus_FW.dat", "w") as table:
+    table.write("0.05 0.1\n1\n0.5 1 0.87 0.12\n")
+imported = pionfit.import_tables("proton_Ta_8GeV_piplus_FW.dat", "imported")
+assert os.path.samefile(imported["probmap"], os.path.join(share, "pimuProbMap.dat")), imported
+assert open("imported/pimuProbMap.dat", "rb").read() == open(imported["probmap"], "rb").read()
 folder = pionfit.DataFolder(sample)
 for s in json.load(open(report))["datasets"]:
     d = folder.dataset(momentum=s["momentum"], charge=s["charge"])

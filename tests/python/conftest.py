@@ -1,7 +1,8 @@
 """Fixtures of the pionfit module's tests: the pionfit program and the generated
-sample data folder of the build, named by the environment CTest gives (PIONFIT, the
-program; PIONFIT_SAMPLE, the folder), and a private copy of the sample for a test
-that changes files in it."""
+sample data folder of the build, the published tables and the folder the build
+imported from them, named by the environment CTest gives (PIONFIT, the program;
+PIONFIT_SAMPLE, the sample; PIONFIT_TABLES, the tables; PIONFIT_PUBLISHED, their
+folder), and a private copy of the sample for a test that changes files in it."""
 import json
 import os
 import shutil
@@ -25,6 +26,18 @@ def program():
 @pytest.fixture(scope="session")
 def sample():
     return _need("PIONFIT_SAMPLE")
+
+
+@pytest.fixture(scope="session")
+def tables():
+    """The folder of the published tantalum tables (the sources of published)."""
+    return _need("PIONFIT_TABLES")
+
+
+@pytest.fixture(scope="session")
+def published():
+    """The build's data folder imported from them."""
+    return _need("PIONFIT_PUBLISHED")
 
 
 @pytest.fixture
