@@ -45,6 +45,7 @@
 #include "datafiles/modelparams.h"
 #include "datafiles/paths.h"
 #include "datafiles/swpar.h"
+#include "datafiles/synthetic.h"
 #include "numerics/vecmat.h"
 
 namespace analysis {
@@ -78,6 +79,8 @@ class DataFolder {
     DataFolder& operator=(const DataFolder&) = delete;
 
     const std::string& root() const { return root_; }
+    // Whether the folder holds the synthetic sample (datafiles/synthetic.h).
+    bool synthetic() const { return datafiles::issynthetic(root_.empty() ? "." : root_); }
     // The forward results folder, "<root>/FW_TaResults".
     const std::string& resultsfolder() const { return results_; }
     // Every bin: the LAS bins first (nlas of them), then the forward bins.

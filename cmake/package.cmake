@@ -2,14 +2,17 @@
 # (the programs, their files and the sample) and python3-pionfit (the Python module,
 # python/), one per install component. Their run-time dependencies are read off the
 # installed programs and module by dpkg-shlibdeps; the module's package also needs the
-# interpreter it was built for and NumPy.
+# interpreter it was built for and NumPy. Their maintainer is PV_MAINTAINER (the
+# top-level CMakeLists.txt), as in the copyright file and the changelog under
+# usr/share/doc/pionview (doc/).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pionview)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "pionview project authors <pionview@localhost>")
+set(CPACK_PACKAGE_CONTACT "${PV_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PV_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer and fitter for pion-production cross-sections")
 set(CPACK_PACKAGE_DESCRIPTION
-    "pionview draws pion-production cross-sections, the Sanford-Wang model and its fit;\n pionfit gives the same analysis on the command line.")
+    "pionview draws double-differential pion-production cross-sections, the\nSanford-Wang model and its fit; pionfit gives the same analysis, fits with\nerrors and figures for papers on the command line.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)

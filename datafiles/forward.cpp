@@ -87,8 +87,10 @@ ForwardStatus loadforward(const std::string& folder, BinList& bins, Problems* pr
             status.skipped += read.skipped;
         } else {
             status.complete = false;
-            status.message =
-                "Even " + forwardpath(folder, set, Binning::coarse) + " doesn't exist\n";
+            status.missing = set;
+            status.missingfine = forwardpath(folder, set, Binning::fine);
+            status.missingcoarse = forwardpath(folder, set, Binning::coarse);
+            status.message = "Even " + status.missingcoarse + " doesn't exist\n";
             return status;
         }
     }

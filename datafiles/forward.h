@@ -46,6 +46,9 @@ struct ForwardStatus {
     // file of the first data set for which neither file could be opened. The
     // caller decides how to show it.
     std::string message;
+    // When not complete: the data set and both files looked for, fine then coarse.
+    DataSetId missing{};
+    std::string missingfine, missingcoarse;
     // The binning of the file read for each data set, in the order read (that of
     // alldatasets in datasetid.h), one per data set read.
     std::vector<Binning> binnings;

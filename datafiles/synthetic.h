@@ -16,6 +16,10 @@ inline constexpr const char* synthetictext =
     "Sanford-Wang model with random noise, for tests and examples. They are not a\n"
     "measurement. Programs that find this file say so on what they make from it.\n";
 
+// The footnote of what is made from such a folder (a figure, the report).
+inline constexpr const char* syntheticnote =
+    "These are the synthetic sample data made by the sampledata tool, not a measurement.";
+
 // Whether folder holds a regular file of that name (a link to one counts). Anything
 // else there, or a folder that cannot be looked into, counts as real data.
 bool issynthetic(const std::string& folder);

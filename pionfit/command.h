@@ -13,6 +13,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "foundation/commandline.h"
+
 namespace pionfit {
 
 // Options that every command takes, given before or after the command's name, and
@@ -30,14 +32,28 @@ struct Command {
     std::function<int()> run;  // runs the parsed request
 };
 
+// The end of every command's help, which lists only the command's own options.
+inline constexpr const char* commonoptionsnote =
+    "Every command also takes --data DIR and --strict (see pionfit --help).";
+
 // Adds a subcommand, which also takes the common options (given before or after its
-// name); its help says so, since it lists only its own.
+// name); its help says so (a command with a footer of its own ends it with
+// commonoptionsnote).
 inline CLI::App* addsubcommand(CLI::App& app, const std::string& name,
                                const std::string& description) {
     CLI::App* sub = app.add_subcommand(name, description);
     sub->fallthrough();
-    sub->footer("Every command also takes --data DIR and --strict (see pionfit --help).");
+    sub->footer(commonoptionsnote);
     return sub;
+}
+
+// The data set's options, as every command that works on one data set names them.
+inline CLI::Option* addmomentum(CLI::App* app, int& momentum) {
+    return foundation::oneof(app->add_option("--momentum", momentum, "beam momentum in GeV/c"),
+                             {"3", "5", "8", "12"});
+}
+inline CLI::Option* addcharge(CLI::App* app, std::string& charge) {
+    return foundation::oneof(app->add_option("--charge", charge, "pion charge"), {"plus", "minus"});
 }
 
 using CommandAdder = Command (*)(CLI::App& app, const Common& common);

@@ -4,18 +4,22 @@
 //
 //   pionfit [--data DIR] fit (--momentum P --charge plus|minus | --all)
 //           [--method steepest|newton] [--iterations N] [--tolerance T] [--errors]
-//           [--correlated] [--force] [--json] [--write FILE] [--write-params DIR] [--quiet]
+//           [--correlated] [--force] [--json] [--wide] [--write FILE] [--write-params DIR]
+//           [--quiet]
 //
 // While a single steepest-descent fit runs, a terminal on standard error shows its
 // progress; Ctrl+C ends it after the current iteration with the results so far
 // (status 130, no parameter file written).
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/fit.h"
+#include "analysis/paraminfo.h"
 #include "datafiles/foldernames.h"
 #include "datafiles/paths.h"
 #include "pionfit/command.h"
@@ -46,6 +50,7 @@ struct FitRequest {
     bool correlated = false;        // forward errors from the covariance file (newton)
     bool force = false;             // write the parameters of a fit that did not converge
     bool json = false;
+    bool wide = false;        // --all: one line per set as each fit ends
     std::string write;        // one data set: parameter file to write
     std::string writeparams;  // a folder to write the parameter files into, data layout
     bool quiet = false;       // no progress line
@@ -175,13 +180,14 @@ int fitall(const FitRequest& q, DataDir& d) {
     }
     if (sets.empty()) fail("no readable parameter file under " + d.resultsfolder());
     Output out;
-    if (!q.json) out.put(fittableheader());
+    const bool wide = q.wide && !q.json;
+    if (wide) out.put(fitwideheader());
     std::vector<DataSetFit> fits;
     std::string failures;
     for (Pending& p : sets) {
         analysis::DataSetProblem problem = d.problem(p.set, q.correlated);
         DataSetFit f = analysis::fitdataset(problem, d.bins(), p.start, settings, map);
-        if (!q.json) out.put(fittableline(f));
+        if (wide) out.put(fitwideline(f));
         if (!f.solver.warning.empty())
             warn(datafiles::datasetlabel(f.set) + ": no errors: " + f.solver.warning);
         if (f.failed())
@@ -191,6 +197,7 @@ int fitall(const FitRequest& q, DataDir& d) {
         fits.push_back(std::move(f));
     }
     if (q.json) out.put(fitsjson(fits).dump() + "\n");
+    if (!q.json && !wide) out.put(fittable(fits));
     out.check();
     if (!failures.empty())
         fail((q.newton() ? "did not converge: " : "ended without a finite result: ") + failures +
@@ -207,8 +214,28 @@ int runfit(const Common& common, const FitRequest& q) {
     if (!q.newton() && !q.iterations) usage("--iterations is required with --method steepest");
     if (q.correlated && !q.newton()) usage("--correlated needs --method newton");
     if (q.all && !q.write.empty()) usage("--write names one file; with --all use --write-params");
+    if (q.wide && !q.all) usage("--wide is the layout of the --all table");
     DataDir d(common.data, common.strict, q.all ? std::nullopt : std::optional(q.set()));
     return q.all ? fitall(q, d) : fitone(q, d);
+}
+
+// The model and its parameters, after the options in fit --help.
+std::string modelhelp() {
+    std::string text = format(
+        "The model, fitted to the bins of one data set (P the beam momentum, p the pion's\n"
+        "momentum in GeV/c, theta its angle in rad), each bin's value against the model\n"
+        "averaged over a 10 x 10 grid of cell midpoints of the bin; 0 where p >= P:\n"
+        "  d2sigma/dp dOmega = %s exp(E),\n"
+        "  E = %s\n"
+        "parameter  unit           meaning\n",
+        analysis::modelfront, analysis::modelexponent);
+    for (const analysis::ParamInfo& p : analysis::paraminfo)
+        text += format("%-9s  %-13s  %s\n", p.name, p.unit, p.meaning);
+    return text + format(
+                      "c_1 is in barn here; the parameter files give it in %s.\n"
+                      "Text shows each value to the precision of its error (the Particle Data\n"
+                      "Group's rounding); --json, --write and --write-params keep every digit.",
+                      analysis::fileunit);
 }
 
 }  // namespace
@@ -216,30 +243,40 @@ int runfit(const Common& common, const FitRequest& q) {
 Command addfit(CLI::App& app, const Common& common) {
     auto q = std::make_shared<FitRequest>();
     CLI::App* fit = addsubcommand(app, "fit", "fit the model to one data set or to all");
-    fit->add_option("--momentum", q->momentum, "beam momentum, GeV/c")
-        ->check(CLI::IsMember({3, 5, 8, 12}));
-    fit->add_option("--charge", q->charge, "pion charge")->check(CLI::IsMember({"plus", "minus"}));
+    addmomentum(fit, q->momentum);
+    addcharge(fit, q->charge);
     fit->add_flag("--all", q->all, "fit every data set that has a parameter file");
-    fit->add_option(
-           "--method", q->method,
-           "steepest: the viewer's fit (default); newton: damped Gauss-Newton to the minimum")
-        ->check(CLI::IsMember({"steepest", "newton"}));
-    fit->add_option("--iterations", q->iterations,
-                    "steepest: number of iterations (required); newton: at most (default 100)")
-        ->check(CLI::NonNegativeNumber);
-    fit->add_option("--tolerance", q->tolerance,
-                    "newton: stop when edm is below this fraction of the chi-square (default 1e-7)")
-        ->check(CLI::PositiveNumber);
+    foundation::oneof(
+        fit->add_option(
+            "--method", q->method,
+            "steepest: the viewer's fit (default); newton: damped Gauss-Newton to the minimum"),
+        {"steepest", "newton"});
+    foundation::numberin(
+        fit->add_option("--iterations", q->iterations,
+                        "steepest: number of iterations (required); newton: at most (default 100)")
+            ->type_name("N"),
+        0, std::numeric_limits<int>::max(), true);
+    foundation::numberin(
+        fit->add_option(
+               "--tolerance", q->tolerance,
+               "newton: stop when edm is below this fraction of the chi-square (default 1e-7)")
+            ->type_name("T"),
+        0.0, HUGE_VAL, false, true);
     fit->add_flag("--errors", q->errors, "errors, correlations and p-value after the fit");
     fit->add_flag("--correlated", q->correlated,
                   "newton: forward errors from the data set's covariance file");
     fit->add_flag("--force", q->force,
                   "write parameters of a fit that did not converge, or over the input files");
-    fit->add_flag("--json", q->json, "print JSON");
-    fit->add_option("--write", q->write, "save the fitted parameters as a parameter file");
+    fit->add_flag("--json", q->json, "print JSON, every number in full");
+    fit->add_flag("--wide", q->wide,
+                  "--all: the table as one wide line per data set, printed as each fit ends");
+    fit->add_option("--write", q->write, "save the fitted parameters as a parameter file")
+        ->type_name("FILE");
     fit->add_flag("--quiet", q->quiet, "no progress line on a terminal");
     fit->add_option("--write-params", q->writeparams,
-                    "save each fitted parameter file under this folder, in the data layout");
+                    "save each fitted parameter file under this folder, in the data layout")
+        ->type_name("DIR");
+    fit->footer(modelhelp() + "\n\n" + commonoptionsnote);
     return {fit, [&common, q] { return runfit(common, *q); }};
 }
 

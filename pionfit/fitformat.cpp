@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include "analysis/paraminfo.h"
 #include "datafiles/bin.h"
 #include "datafiles/modelparams.h"
+#include "foundation/roundtoerror.h"
 #include "pionfit/console.h"
+#include "pionfit/texttable.h"
 
 namespace pionfit {
 
@@ -14,7 +17,32 @@ constexpr int n = datafiles::nmodelparams;
 using analysis::FitMethod;
 
 std::string paramname(int i) {
-    return "c_" + std::to_string(datafiles::paramlabel(i));
+    return analysis::paraminfo[std::size_t(i)].name;
+}
+
+// Parameter i's name with its unit when it has one: "c_1 [b/(GeV/c sr)]".
+std::string namewithunit(int i) {
+    const analysis::ParamInfo& p = analysis::paraminfo[std::size_t(i)];
+    return *p.unit ? std::string(p.name) + " [" + p.unit + "]" : p.name;
+}
+
+// A value as people read it: to the precision of its error (foundation/roundtoerror.h)
+// when it has one, else to six significant digits with an empty error.
+foundation::RoundedValue shown(double value, std::optional<double> error) {
+    if (error && *error > 0.0 && std::isfinite(*error))
+        return foundation::roundtoerror(value, *error);
+    return {format("%.6g", value), ""};
+}
+
+std::optional<double> errorof(const numerics::FitResult& r, int i) {
+    if (!r.haserrors) return std::nullopt;
+    return r.errors[std::size_t(i)];
+}
+
+// What an iteration did, as one word: the step moved the parameters; none lowered the
+// chi-square (stalled); the gradient was zero, so there was no way to go (flat).
+const char* stepword(int result) {
+    return result == 0 ? "moved" : result == 1 ? "stalled" : "flat";
 }
 
 Json errorsjson(const numerics::FitResult& r) {
@@ -34,6 +62,12 @@ Json correlationjson(const numerics::FitResult& r) {
         m.push_back(std::move(row));
     }
     return m;
+}
+
+// How a fit of a table's line ended: the Newton fit's status, or the method.
+const char* fitstatus(const analysis::DataSetFit& f) {
+    return f.method == FitMethod::newton ? numerics::fitstatustext(f.solver.status)
+                                         : "steepest descent";
 }
 
 std::string orminus(double x, const char* fmt) {
@@ -62,10 +96,16 @@ std::string assessmenttext(const analysis::DataSetFit& f) {
     out += format("ndf %d, chi-square/ndf %s, p-value %s\n", r.ndf,
                   orminus(r.ndf > 0 ? r.chisquare / r.ndf : NAN, "%.5g").c_str(),
                   orminus(r.pvalue, "%.4g").c_str());
-    out += format("%-9s %24s %24s\n", "parameter", "value", "error");
-    for (int i = 0; i < n; ++i)
-        out += format("%-9s %24.17g %24s\n", paramname(i).c_str(), r.params[std::size_t(i)],
-                      r.haserrors ? format("%.6g", r.errors[std::size_t(i)]).c_str() : "-");
+    TextColumn names{"parameter", {}, false}, values{"value", {}, true}, errors{"error", {}, true},
+        units{"unit", {}, false};
+    for (int i = 0; i < n; ++i) {
+        const foundation::RoundedValue v = shown(r.params[std::size_t(i)], errorof(r, i));
+        names.cells.push_back(paramname(i));
+        values.cells.push_back(v.value);
+        errors.cells.push_back(v.error.empty() ? "-" : v.error);
+        units.cells.push_back(analysis::paraminfo[std::size_t(i)].unit);
+    }
+    out += blocktable(names, {values, errors, units});
     if (r.haserrors) {
         out += "correlation:\n" + format("%-5s", "");
         for (int j = 0; j < n; ++j) out += format(" %7s", paramname(j).c_str());
@@ -78,9 +118,10 @@ std::string assessmenttext(const analysis::DataSetFit& f) {
     } else {
         out += "no errors: " + r.warning + "\n";
     }
-    if (f.yield)
-        out += format("fit yield %.6g +- %s\n", f.yield->value,
-                      orminus(f.yield->error, "%.3g").c_str());
+    if (f.yield) {
+        const foundation::RoundedValue y = shown(f.yield->value, f.yield->error);
+        out += "fit yield " + y.value + " +- " + (y.error.empty() ? "-" : y.error) + "\n";
+    }
     return out;
 }
 
@@ -98,30 +139,34 @@ std::string fitheadertext(const analysis::DataSetFit& f, const std::string& sour
             f.correlated ? ", correlated forward errors" : "");
         out += format("start: total chi-square %.10g over %d bins\n", f.startchisquare,
                       f.solver.nresiduals);
-        out += format("%9s %6s %24s %24s\n", "iteration", "result", "chisquare", "edm");
+        out += format("%9s  %-7s  %17s  %9s\n", "iteration", "step", "chisquare", "edm");
     } else {
         out = format("fit of %s, %d iteration%s from %s\n", label.c_str(), most,
                      most == 1 ? "" : "s", source.c_str());
         out += format("start: total chi-square %.10g over %d bins\n", f.startchisquare,
                       f.solver.nresiduals);
-        out += format("%9s %6s %24s %24s\n", "iteration", "result", "laststep", "chisquare");
+        out += format("%9s  %-7s  %13s  %17s\n", "iteration", "step", "laststep", "chisquare");
     }
     return out;
 }
 
 std::string fitsteptext(FitMethod method, const analysis::FitStep& s) {
     if (method == FitMethod::newton)
-        return format("%9d %6d %24.17g %24.17g\n", s.iteration, s.result, s.chisquare, s.edm);
-    return format("%9d %6d %24.17g %24.17g\n", s.iteration, s.result, s.laststep, s.chisquare);
+        return format("%9d  %-7s  %17.10g  %9.3g\n", s.iteration, stepword(s.result), s.chisquare,
+                      s.edm);
+    return format("%9d  %-7s  %13.6g  %17.10g\n", s.iteration, stepword(s.result), s.laststep,
+                  s.chisquare);
 }
 
 std::string fitresulttext(const analysis::DataSetFit& f) {
     std::string out;
-    if (f.method == FitMethod::steepest) {
-        out = "parameters:";
+    // Without the assessment's table, the parameters of a steepest fit on one line.
+    if (f.method == FitMethod::steepest && !f.assessed) {
+        out = format("parameters (%s):", namewithunit(0).c_str());
         const datafiles::ModelParams c = f.params();
         for (int i = 0; i < n; ++i)
-            out += format(" c_%d=%.17g", datafiles::paramlabel(i), c[std::size_t(i)]);
+            out += format(" %s=%s", paramname(i).c_str(),
+                          shown(c[std::size_t(i)], std::nullopt).value.c_str());
         out += "\n";
     }
     if (f.assessed) out += assessmenttext(f);
@@ -150,6 +195,8 @@ Json fitjson(const analysis::DataSetFit& f) {
     o["iterations"] = r.iterations;
     o["steps"] = std::move(steps);
     o["params"] = paramsjson(f.params());
+    o["names"] = paramnamesjson();
+    o["units"] = paramunitsjson();
     if (!f.assessed) return o;
     o["method"] = analysis::fitmethodname(f.method);
     if (newton) {
@@ -169,26 +216,62 @@ Json fitjson(const analysis::DataSetFit& f) {
     return o;
 }
 
-std::string fittableheader() {
+std::string fitwideheader() {
     std::string out = format("%-13s", "data set");
-    for (int i = 0; i < n; ++i) out += format(" %12s %-9s", paramname(i).c_str(), "error");
+    for (int i = 0; i < n; ++i)
+        out += format(" %*s %-9s", i == 0 ? 18 : 12,
+                      (i == 0 ? namewithunit(i) : paramname(i)).c_str(), "error");
     out +=
         format(" %17s %10s %12s %-9s %s\n", "chi2/ndf", "p-value", "fit yield", "error", "status");
     return out;
 }
 
-std::string fittableline(const analysis::DataSetFit& f) {
+std::string fitwideline(const analysis::DataSetFit& f) {
     const numerics::FitResult& r = f.solver;
     std::string out = format("%-13s", datafiles::datasetlabel(f.set).c_str());
-    for (int i = 0; i < n; ++i)
-        out += format(" %12.6g %-9s", r.params[std::size_t(i)],
-                      r.haserrors ? format("%.3g", r.errors[std::size_t(i)]).c_str() : "-");
-    out += format(
-        " %17s %10s %12s %-9s %s\n", format("%.2f/%d", r.chisquare, r.ndf).c_str(),
-        orminus(r.pvalue, "%.4g").c_str(), f.yield ? format("%.6g", f.yield->value).c_str() : "-",
-        f.yield ? orminus(f.yield->error, "%.3g").c_str() : "-",
-        f.method == FitMethod::newton ? numerics::fitstatustext(r.status) : "steepest descent");
+    for (int i = 0; i < n; ++i) {
+        const foundation::RoundedValue v = shown(r.params[std::size_t(i)], errorof(r, i));
+        out += format(" %*s %-9s", i == 0 ? 18 : 12, v.value.c_str(),
+                      v.error.empty() ? "-" : v.error.c_str());
+    }
+    const std::optional<foundation::RoundedValue> y =
+        f.yield ? std::optional(shown(f.yield->value, f.yield->error)) : std::nullopt;
+    out += format(" %17s %10s %12s %-9s %s\n", format("%.2f/%d", r.chisquare, r.ndf).c_str(),
+                  orminus(r.pvalue, "%.4g").c_str(), y ? y->value.c_str() : "-",
+                  y && !y->error.empty() ? y->error.c_str() : "-", fitstatus(f));
     return out;
+}
+
+std::string fittable(const std::vector<analysis::DataSetFit>& fits) {
+    TextColumn sets{"data set", {}, false}, quality{"chi2/ndf", {}, true},
+        pvalue{"p-value", {}, true}, status{"status", {}, false};
+    std::vector<std::vector<std::string>> values(n), errors(n);
+    std::vector<std::string> yields, yielderrors;
+    for (const analysis::DataSetFit& f : fits) {
+        const numerics::FitResult& r = f.solver;
+        sets.cells.push_back(datafiles::datasetlabel(f.set));
+        for (int i = 0; i < n; ++i) {
+            const foundation::RoundedValue v = shown(r.params[std::size_t(i)], errorof(r, i));
+            values[std::size_t(i)].push_back(v.value);
+            errors[std::size_t(i)].push_back(v.error);
+        }
+        quality.cells.push_back(format("%.2f/%d", r.chisquare, r.ndf));
+        pvalue.cells.push_back(orminus(r.pvalue, "%.4g"));
+        const foundation::RoundedValue y =
+            f.yield ? shown(f.yield->value, f.yield->error) : foundation::RoundedValue{"-", ""};
+        yields.push_back(y.value);
+        yielderrors.push_back(y.error);
+        status.cells.push_back(fitstatus(f));
+    }
+    std::vector<TextColumn> columns;
+    for (int i = 0; i < n; ++i)
+        columns.push_back(
+            witherrors(namewithunit(i), values[std::size_t(i)], errors[std::size_t(i)]));
+    columns.push_back(quality);
+    columns.push_back(pvalue);
+    columns.push_back(witherrors("fit yield", yields, yielderrors));
+    columns.push_back(status);
+    return blocktable(sets, columns, tablewidth);
 }
 
 Json fitsjson(const std::vector<analysis::DataSetFit>& fits) {

@@ -12,21 +12,31 @@
 namespace pionfit {
 
 // Text of one data set's fit in three parts: before the first step (what is fitted,
-// from where, the start), one line per step, and after the last step (the
-// parameters; when assessed the outcome, goodness of fit, parameters with errors,
-// the correlation matrix and the fit yield).
+// from where, the start), one line per step (what the step did in a word: moved,
+// stalled or flat), and after the last step (the parameters; when assessed the
+// outcome, goodness of fit, parameters with errors and units, the correlation matrix
+// and the fit yield).
+//
+// Text shows each value with an error to the precision of that error (the Particle
+// Data Group's rounding, foundation/roundtoerror.h) and a value without one to six
+// significant digits; JSON keeps every digit.
 std::string fitheadertext(const analysis::DataSetFit& fit, const std::string& source);
 std::string fitsteptext(analysis::FitMethod method, const analysis::FitStep& step);
 std::string fitresulttext(const analysis::DataSetFit& fit);
 
-// {"momentum":P,"charge":"plus","iterations":N,"steps":[...],"params":[...]}, and when
-// assessed "method", ("converged", "status" after newton), "edm", "chisquare",
-// "bins", "ndf", "pvalue", "errors", "correlation", "yield" and "correlated".
+// {"momentum":P,"charge":"plus","iterations":N,"steps":[...],"params":[...],
+// "names":["c_1",...],"units":["b/(GeV/c sr)","",...]}, and when assessed "method", ("converged",
+// "status" after newton), "edm", "chisquare", "bins", "ndf", "pvalue", "errors", "correlation",
+// "yield" and "correlated".
 Json fitjson(const analysis::DataSetFit& fit);
 
-// Every data set at once: a table, one line per set, or {"fits":[...]}.
-std::string fittableheader();
-std::string fittableline(const analysis::DataSetFit& fit);
+// Every data set at once: a table of all fits, one row per set, its columns in
+// blocks that fit into tablewidth characters; or the wide table, one line per set
+// as each fit ends (a header, then the lines); or {"fits":[...]}.
+inline constexpr std::size_t tablewidth = 100;
+std::string fittable(const std::vector<analysis::DataSetFit>& fits);
+std::string fitwideheader();
+std::string fitwideline(const analysis::DataSetFit& fit);
 Json fitsjson(const std::vector<analysis::DataSetFit>& fits);
 
 }  // namespace pionfit

@@ -11,16 +11,19 @@
 // were read, so that a refused import still says what it read. A folder that cannot
 // be written, bad input, or any warning under --strict is a Failure, with nothing
 // written.
+#include <charconv>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "datafiles/dataimport.h"
 #include "datafiles/foldernames.h"
 #include "datafiles/importoptions.h"
 #include "datafiles/unittext.h"
+#include "foundation/commandline.h"
 #include "foundation/places.h"
 #include "pionfit/command.h"
 #include "pionfit/console.h"
@@ -72,15 +75,30 @@ Command addimport(CLI::App& app, const Common& common) {
     cmd->add_flag("--force", q->force, "replace DIR when an earlier import wrote it");
     cmd->add_flag("--assume-lost-zero", q->assumelostzero,
                   "divide the errors that look ten times too large by ten (listed in IMPORT.txt)");
+    // Any number is taken here and a momentum without a data set is refused by the
+    // import with the tables it read; a word is refused at once.
     cmd->add_option("--momentum", q->momentum,
-                    "beam momentum of every table, GeV/c (3, 5, 8 or 12)");
-    cmd->add_option("--charge", q->charge, "pion charge of every table")
-        ->check(CLI::IsMember({"plus", "minus"}));
-    cmd->add_option("--region", q->region, "spectrometer of every table")
-        ->check(CLI::IsMember({"las", "forward"}));
+                    "beam momentum of every table, GeV/c (3, 5, 8 or 12)")
+        ->type_name("3|5|8|12")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                double x = 0;
+                const char* end = text.data() + text.size();
+                const std::from_chars_result r = std::from_chars(text.data(), end, x);
+                return r.ec == std::errc() && r.ptr == end
+                           ? std::string()
+                           : "expected one of 3, 5, 8, 12, not \"" + text + "\"";
+            },
+            "", "number"));
+    foundation::oneof(cmd->add_option("--charge", q->charge, "pion charge of every table"),
+                      {"plus", "minus"});
+    foundation::oneof(cmd->add_option("--region", q->region,
+                                      "spectrometer of every table: las, the large-angle one"),
+                      {"las", "forward"});
     cmd->add_option(
            "--unit", q->unit,
            "cross-section unit of every table: b, mb, ub or nb, per GeV/c, optionally /rad or /sr")
+        ->type_name("UNIT")
         ->check([](const std::string& text) {
             return datafiles::parseunitoption(text)
                        ? std::string()

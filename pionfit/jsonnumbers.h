@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analysis/paraminfo.h"
 #include "datafiles/modelparams.h"
 
 namespace pionfit {
@@ -23,6 +24,18 @@ inline Json number(const std::optional<double>& x) {
 inline Json paramsjson(const datafiles::ModelParams& c) {
     Json a = Json::array();
     for (double x : c) a.push_back(number(x));
+    return a;
+}
+
+// The parameters' names and units (analysis/paraminfo.h), beside every "params".
+inline Json paramnamesjson() {
+    Json a = Json::array();
+    for (const analysis::ParamInfo& p : analysis::paraminfo) a.push_back(p.name);
+    return a;
+}
+inline Json paramunitsjson() {
+    Json a = Json::array();
+    for (const analysis::ParamInfo& p : analysis::paraminfo) a.push_back(p.unit);
     return a;
 }
 

@@ -12,7 +12,6 @@
 #include "analysis/summary.h"
 #include "analysis/yield.h"
 #include "datafiles/foldernames.h"
-#include "datafiles/synthetic.h"
 #include "pionfit/command.h"
 #include "pionfit/console.h"
 #include "pionfit/datadir.h"
@@ -116,7 +115,7 @@ int runplot(const Common& common, const PlotRequest& o) {
         usage("plot: give --momentum and --charge, or --all");
 
     DataDir d(common.data, common.strict, o.all ? std::nullopt : std::optional(o.set()));
-    const bool synthetic = datafiles::issynthetic(d.root().empty() ? "." : d.root());
+    const bool synthetic = d.synthetic();
     std::vector<plot::Page> pages;
     // A page of the set, and a word on standard error when its panels come out too
     // small to read.

@@ -1,18 +1,20 @@
 #include "pionfit/plotoptions.h"
 
 #include "pionfit/command.h"
+#include "pionfit/figureoptions.h"
 
 namespace pionfit {
 
 CLI::App* addplotoptions(CLI::App& app, PlotRequest& q) {
     CLI::App* plot = addsubcommand(app, "plot", "draw the data and the model as PNG, SVG or PDF");
-    CLI::Option* momentum = plot->add_option("--momentum", q.momentum, "beam momentum, GeV/c")
-                                ->check(CLI::IsMember({3, 5, 8, 12}));
-    CLI::Option* charge = plot->add_option("--charge", q.charge, "pion charge")
-                              ->check(CLI::IsMember({"plus", "minus"}));
-    plot->add_option("--output", q.output, "picture to write: .png, .svg or .pdf")->required();
+    CLI::Option* momentum = addmomentum(plot, q.momentum);
+    CLI::Option* charge = addcharge(plot, q.charge);
+    plot->add_option("--output", q.output, "picture to write: .png, .svg or .pdf")
+        ->required()
+        ->type_name("FILE");
     CLI::Option* params = plot->add_option("--params", q.params,
-                                           "parameter file to draw instead of the data set's own");
+                                           "parameter file to draw instead of the data set's own")
+                              ->type_name("FILE");
     plot->add_flag("--all", q.all,
                    "every data set, one page each, after a page of yields (PDF only)")
         ->excludes(momentum)
@@ -20,7 +22,7 @@ CLI::App* addplotoptions(CLI::App& app, PlotRequest& q) {
         ->excludes(params);
     plot->add_flag("--fit", q.fit, "fit the model first (least squares) and draw its ±1σ band");
     plot->add_flag("--log", q.log, "logarithmic cross-section axis");
-    plot::addfigureoptions(*plot, q.figure);
+    addfigureoptions(*plot, q.figure);
     return plot;
 }
 

@@ -6,7 +6,7 @@
 //           [--params FILE] [--fit] [--log] [figure options]
 //   pionfit [--data DIR] plot --all --output FILE.pdf [--fit] [--log] [figure options]
 //
-// The figure options (size, text, panels, legend, ...) are plot::addfigureoptions'.
+// The figure options (size, text, panels, legend, ...) are in figureoptions.h.
 #pragma once
 
 #include <string>

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "analysis/datafolder.h"
+#include "foundation/commandline.h"
+#include "foundation/manpage.h"
 #include "numerics/vexp.h"
 #include "pionfit/failure.h"
 #include "pvversion.h"
@@ -16,8 +18,10 @@ int runprogram(int argc, char** argv, std::initializer_list<CommandAdder> adders
         "Chi-squares, pion yields and fits of the pion-production data, without a display.",
         "pionfit"};
     app.require_subcommand(1);
-    app.failure_message(CLI::FailureMessage::help);
-    app.set_version_flag("--version", std::string("pionfit ") + pv::version);
+    app.set_help_flag("-h,--help", "print this help and exit (after a command: the command's)");
+    app.set_version_flag("--version", std::string("pionfit ") + pv::version,
+                         "print the version and exit");
+    foundation::addmanpageflag(app);
     Common common;
     common.argv = argv;
     app.add_option("--data", common.data, "data directory (default: the working directory)")
@@ -31,8 +35,7 @@ int runprogram(int argc, char** argv, std::initializer_list<CommandAdder> adders
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? 0 : 2;
+        return foundation::commandlinefailure(app, e);
     }
     try {
         for (const Command& c : commands) {

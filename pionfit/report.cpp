@@ -1,7 +1,8 @@
 // pionfit report: per data set the bin counts and chi-squares of the LAS, forward and
 // combined bins with the set's parameter file, the data yields and the fit yield. A
 // set whose forward results are missing, or that has no bin, is shown as without
-// data; without the probability map the yields are left empty.
+// data; without the probability map the yields are left empty. A report of the
+// synthetic sample ends with a line that says so.
 //
 //   pionfit [--data DIR] report [--json]
 #include <memory>
@@ -33,8 +34,9 @@ int runreport(const Common& common, const ReportRequest& q) {
         sets.push_back(d.hasforward(set) ? analysis::summarise(d.bins(), set, params, map)
                                          : analysis::nodatasummary(d.bins(), set, params));
     }
+    const bool synthetic = d.synthetic();
     Output out;
-    out.put(q.json ? reportjson(sets).dump() + "\n" : reporttext(sets));
+    out.put(q.json ? reportjson(sets, synthetic).dump() + "\n" : reporttext(sets, synthetic));
     out.check();
     return 0;
 }

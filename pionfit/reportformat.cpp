@@ -2,8 +2,10 @@
 
 #include <optional>
 
+#include "analysis/paraminfo.h"
 #include "datafiles/bin.h"
 #include "datafiles/modelparams.h"
+#include "datafiles/synthetic.h"
 #include "pionfit/console.h"
 
 namespace pionfit {
@@ -30,7 +32,7 @@ std::string cell(std::optional<double> x) {
 
 }  // namespace
 
-Json reportjson(const std::vector<analysis::SetSummary>& sets) {
+Json reportjson(const std::vector<analysis::SetSummary>& sets, bool synthetic) {
     Json list = Json::array();
     for (const analysis::SetSummary& r : sets) {
         Json s;
@@ -49,10 +51,13 @@ Json reportjson(const std::vector<analysis::SetSummary>& sets) {
     }
     Json root;
     root["datasets"] = std::move(list);
+    root["names"] = paramnamesjson();
+    root["units"] = paramunitsjson();
+    root["synthetic"] = synthetic;
     return root;
 }
 
-std::string reporttext(const std::vector<analysis::SetSummary>& sets) {
+std::string reporttext(const std::vector<analysis::SetSummary>& sets, bool synthetic) {
     std::string out = format("%-13s %8s %12s %8s %12s %8s %12s %12s %12s %12s\n", "data set",
                              "LAS bins", "LAS chi2", "fw bins", "fw chi2", "bins", "total chi2",
                              "data yield", "extended", "fit yield");
@@ -67,15 +72,17 @@ std::string reporttext(const std::vector<analysis::SetSummary>& sets) {
     }
     out += "\n";
     out += format("%-13s", "parameters");
-    for (int i = 0; i < datafiles::nmodelparams; ++i)
-        out += format(" %13s", ("c_" + std::to_string(datafiles::paramlabel(i))).c_str());
+    for (const analysis::ParamInfo& p : analysis::paraminfo) out += format(" %13s", p.name);
     out += "\n";
     for (const analysis::SetSummary& r : sets) {
         out += format("%-13s", datafiles::datasetlabel(r.set).c_str());
         for (int i = 0; i < datafiles::nmodelparams; ++i)
-            out += r.params ? format(" %13.7g", (*r.params)[std::size_t(i)]) : format(" %13s", "-");
+            out += r.params ? format(" %13.6g", (*r.params)[std::size_t(i)]) : format(" %13s", "-");
         out += r.params ? "\n" : "   (no parameter file)\n";
     }
+    out += format("c_1 in %s (the parameter files give it in %s)\n", analysis::paraminfo[0].unit,
+                  analysis::fileunit);
+    if (synthetic) out += std::string("\n") + datafiles::syntheticnote + "\n";
     return out;
 }
 

@@ -1,21 +1,18 @@
 // How a figure looks and what it shows: page size, text size, the angle bins drawn and
-// their order, title, label, legend and parameter box. A command fills the record
-// through addfigureoptions; the defaults make a figure one journal page wide whose
-// text is 8 to 9 pt when it is printed at its natural size.
+// their order, title, label, legend and parameter box, as one plain record. The
+// defaults make a figure one journal page wide whose text is 8 to 9 pt when it is
+// printed at its natural size.
 //
 // Lengths are in points (1/72 in) everywhere; a PNG page is rasterised at dpi pixels
 // per inch.
 //
-// Nothing here draws: figure.cpp is the library plotfigure, apart from the rest of
-// plot/, so that pionfit lists and checks these options without loading cairo or Pango.
+// The record alone, without a drawing library or a source file: pionfit fills it from
+// its command line (pionfit/figureoptions.h) without linking the rest of plot/.
 #pragma once
 
 #include <optional>
 #include <string>
-
-namespace CLI {
-class App;
-}
+#include <utility>
 
 namespace plot {
 
@@ -55,19 +52,5 @@ struct FigureOptions {
     LegendPlace legend = LegendPlace::top;
     bool showparams = false;  // a box with the parameters (± errors when known)
 };
-
-// Reads a page size: "column" (3.4 in wide), "page" (7 in wide), either followed by
-// nothing (height from the content), or "WxH" with a unit after each number or after
-// the last (in, cm, mm or pt; "3.4x2.5in", "8cm x 6cm", "504x360pt"). Returns the
-// reason when the text is none of these or a side is outside minside..maxside.
-std::optional<std::string> parsepagesize(const std::string& text, PageSize& out);
-
-// Reads "LOW:HIGH" (radians, LOW < HIGH, both finite); the reason when it is not.
-std::optional<std::string> parsethetarange(const std::string& text, std::pair<double, double>& out);
-
-// Adds --size, --font-size, --dpi, --panels, --theta, --order, --title, --label,
-// --legend and --show-params to cmd, each storing into o as it is parsed (o must
-// outlive cmd); a value that does not read is a CLI::ValidationError.
-void addfigureoptions(CLI::App& cmd, FigureOptions& o);
 
 }  // namespace plot

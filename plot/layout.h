@@ -47,7 +47,9 @@ struct PageLayout {
 // uses n = 1) and info cells more. A height of 0 chooses it: as many
 // columns as cells of at least 1.55 in (at 9 pt text) fit, rows of cells 1.3 times
 // wider than high but at least parts.cell high, the whole at most maxautoheight
-// (figure.h). A given height keeps the cells closest to that shape.
+// (figure.h). A given height keeps the cells closest to that shape. When a free cell
+// after the panels is lower than parts.cell, the info cells go side by side into a
+// row of their own under the panels, parts.cell high.
 PageLayout layoutpage(double width, double height, double fontsize, int n, int info,
                       const PageParts& parts);
 

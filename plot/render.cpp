@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "datafiles/modelparams.h"
+#include "datafiles/synthetic.h"
 #include "foundation/roundtoerror.h"
 #include "numerics/lmfit.h"
 #include "plot/canvas.h"
@@ -505,7 +506,7 @@ struct DataSetTexts {
 };
 
 std::string synthetictext() {
-    return "These are the synthetic sample data made by the sampledata tool, not a measurement.";
+    return datafiles::syntheticnote;
 }
 
 DataSetTexts datasettexts(const DataSetInput& in, const DataSetPage& page, const FigureOptions& o,

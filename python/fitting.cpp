@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analysis/fit.h"
+#include "analysis/paraminfo.h"
 #include "python/convert.h"
 #include "python/datasets.h"
 
@@ -84,6 +85,13 @@ py::dict todict(const FitOutcome& r) {
     o["iterations"] = s.iterations;
     o["steps"] = steps;
     o["params"] = numberlist(f.params());
+    py::list names, units;
+    for (const analysis::ParamInfo& p : analysis::paraminfo) {
+        names.append(p.name);
+        units.append(p.unit);
+    }
+    o["names"] = names;
+    o["units"] = units;
     o["method"] = analysis::fitmethodname(f.method);
     o["converged"] = converged(r);
     o["status"] = status(r);
@@ -145,15 +153,12 @@ std::string failuretext(const DataSetFit& f) {
     return "the fit of " + label + " ended with " + f.failure();
 }
 
-// The controls that come with the bounded and global fits of the library, which this
-// build of it does not have: said, not ignored.
+// The controls that come with the bounded and global fits and the profile intervals
+// of the library, which this build of it does not have: said, not ignored, as
+// pionfit.NotAvailable (a pionfit.Error and a NotImplementedError).
 void refuseuntil(bool given, const char* what) {
     if (!given) return;
-    const std::string message = std::string(what) +
-                                " needs the bounded and global fits of the library, which this "
-                                "build of pionfit does not have yet";
-    PyErr_SetString(PyExc_NotImplementedError, message.c_str());
-    throw py::error_already_set();
+    throw NotAvailable(std::string(what) + ": not in this build of pionfit yet");
 }
 
 // The single data set of the argument: a DataSet or a sequence of one.
@@ -197,10 +202,10 @@ FitOutcome fit(py::handle data, const std::string& method, py::handle iterations
     settings.assess = true;
     if (correlated && settings.method != FitMethod::newton)
         throw py::value_error("correlated: needs method=\"newton\"");
-    refuseuntil(!fix.is_none(), "fix");
-    refuseuntil(!limits.is_none(), "limits");
-    refuseuntil(!norm.is_none(), "norm");
-    refuseuntil(minos, "minos");
+    refuseuntil(!fix.is_none(), "fix (bounded and fixed fits)");
+    refuseuntil(!limits.is_none(), "limits (bounded and fixed fits)");
+    refuseuntil(!norm.is_none(), "norm (global fits)");
+    refuseuntil(minos, "minos (the profile intervals)");
     const DataSet& d = onedataset(data);
     const datafiles::ModelParams c = d.paramsor(start, "start");
 

@@ -14,6 +14,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "foundation/commandline.h"
+#include "foundation/manpage.h"
 #include "pvversion.h"
 #include "viewer/commandline.h"
 #include "viewer/viewer.h"
@@ -23,8 +25,10 @@ int main(int argc, char** argv) {
         "Pion-production viewer and fitter: data bins, the Sanford-Wang model and its "
         "fit, drawn over the whole screen.",
         "pionview"};
-    app.failure_message(CLI::FailureMessage::help);
-    app.set_version_flag("--version", std::string("pionview ") + pv::version);
+    app.set_help_flag("-h,--help", "print this help and exit");
+    app.set_version_flag("--version", std::string("pionview ") + pv::version,
+                         "print the version and exit");
+    foundation::addmanpageflag(app);
     std::string data;
     std::string window;
     app.add_option("--data", data,
@@ -43,8 +47,7 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? 0 : 2;
+        return foundation::commandlinefailure(app, e);
     }
 
     // Every file name the viewer uses is relative to its data folder.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "datafiles/covariance.h"
+#include "datafiles/datasetid.h"
 #include "datafiles/las.h"
 #include "datafiles/probmap.h"
 #include "datafiles/swpar.h"
@@ -213,6 +214,11 @@ int viewermain(std::int32_t width, std::int32_t height) {
     auto v = std::make_unique<ViewerState>();
     datafiles::ForwardStatus status = loaddata(*v);
     if (!status.complete) {
+        // Both files looked for, on standard error; then the one-line notice and the
+        // wait for a key that a console window needs to stay open.
+        std::fprintf(stderr, "pionview: no forward results for %s: neither %s nor %s can be read\n",
+                     datafiles::datasetlabel(status.missing).c_str(), status.missingfine.c_str(),
+                     status.missingcoarse.c_str());
         std::fputs(status.message.c_str(), stdout);
         std::fflush(stdout);
         std::getchar();

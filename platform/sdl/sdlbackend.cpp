@@ -2,11 +2,15 @@
 
 #include <SDL.h>
 
+#include <cerrno>  // program_invocation_short_name
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
+#include <string>
 #include <utility>
 
 #include "platform/sdl/xconnection.h"
@@ -499,7 +503,7 @@ class SdlBackend final : public Backend {
         // driver, and without one OpenGL falls back to a slow software renderer.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
+            tellnoscreen(SDL_GetError());
             return false;
         }
         // With no screen to reach, SDL falls back to drivers that show nothing.
@@ -510,7 +514,7 @@ class SdlBackend final : public Backend {
         const bool invisible =
             driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
         if (invisible && !(asked && SDL_strcmp(asked, driver) == 0)) {
-            std::fprintf(stderr, "SDL video: no screen available (only the %s driver)\n", driver);
+            tellnoscreen(nullptr);
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return false;
         }
@@ -519,6 +523,32 @@ class SdlBackend final : public Backend {
         SDL_AddEventWatch(&SdlBackend::watch, this);
         watching_ = true;
         return true;
+    }
+
+    // Why no window can be opened, and what to do, as one line on standard error.
+    // error is SDL's reason when the video driver did not start, null when only
+    // drivers that show nothing did. Unless the user named another driver in
+    // SDL_VIDEODRIVER, the screen is an X server's, and the cause is DISPLAY.
+    static void tellnoscreen(const char* error) {
+        const char* program = program_invocation_short_name;
+        const std::string driver =
+            std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
+        const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+        const std::string why = error ? std::string(" (") + error + ")" : "";
+        if (!driver.empty() && driver != "x11")
+            std::fprintf(stderr,
+                         "%s: no screen: SDL_VIDEODRIVER=%s does not start%s; unset it to use "
+                         "the X display\n",
+                         program, driver.c_str(), why.c_str());
+        else
+            std::fprintf(stderr,
+                         "%s: no X display: %s%s; set DISPLAY to a running X server, or run "
+                         "under Xvfb: xvfb-run %s\n",
+                         program,
+                         display.empty() ? "DISPLAY is not set"
+                                         : ("cannot reach DISPLAY=" + display).c_str(),
+                         why.c_str(), program);
+        std::fflush(stderr);
     }
 
     // Sees every key press as it is queued, so that the toggle bits and the taps

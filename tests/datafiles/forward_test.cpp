@@ -88,6 +88,10 @@ TEST(LoadForward, MissingSetStopsWithMessageAndKeepsEarlierBins) {
               "Even " + dir.path() +
                   "/fw_036_8gev_pr_Ta-rebin-piminus/Ta_OMEGA_pos8gev_pr_Ta-rebin-piminus.dat"
                   " doesn't exist\n");
+    // Both files looked for, for a fuller message than the one above.
+    EXPECT_EQ(r.status.missing, (DataSetId{8, 1}));
+    EXPECT_EQ(r.status.missingfine, forwardpath(dir.path(), 8, 1, Binning::fine));
+    EXPECT_EQ(r.status.missingcoarse, forwardpath(dir.path(), 8, 1, Binning::coarse));
     ASSERT_EQ(r.bins.count, 10u);  // 3+, 3-, 5+, 5-, 8+
     EXPECT_EQ(r.bins[9].gevc, 8);
     EXPECT_EQ(r.bins[9].sign, 0);

@@ -23,8 +23,9 @@ fail() { echo "installed: $*" >&2; for f in "$dir"/out "$dir"/err; do [ -f "$f" 
 prefix=$dir/prefix
 cmake --install "$build" --prefix "$prefix" >"$dir/install.log" || { cat "$dir/install.log"; fail "cmake --install failed"; }
 for f in bin/pionview bin/pionfit libexec/pionview/pionfit-plot share/pionview/font.dat \
-         share/man/man1/pionview.1 \
-         share/man/man1/pionfit.1 share/doc/pionview/README.md \
+         share/man/man1/pionview.1.gz \
+         share/man/man1/pionfit.1.gz share/doc/pionview/README.md \
+         share/doc/pionview/copyright share/doc/pionview/changelog.gz \
          share/pionview/sample/VeskTaLASdata.csv share/pionview/sample/pimuProbMap.dat \
          share/pionview/sample/SYNTHETIC-SAMPLE.txt \
          share/pionview/pimuProbMap.dat share/pionview/published-ta/VeskTaLASdata.csv \
@@ -34,7 +35,8 @@ for f in bin/pionview bin/pionfit libexec/pionview/pionfit-plot share/pionview/f
   [ -s "$prefix/$f" ] || fail "$f not installed"
 done
 [ ! -e "$prefix/share/pionview/sample/font.dat" ] || fail "the sample carries its own font"
-grep -q "pionview $version" "$prefix/share/man/man1/pionview.1" || fail "man page without the version"
+gzip -dc "$prefix/share/man/man1/pionview.1.gz" | grep -q "pionview $version" ||
+  fail "man page without the version"
 
 # The viewer runs on a copy of the installed sample (no font.dat).
 data=$dir/data

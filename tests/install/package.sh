@@ -1,12 +1,13 @@
 #!/bin/sh
-# The Debian packages made by cpack in a build folder. pionview holds the programs,
-# the plotting helper, the font, the manual pages, the sample and the published
-# tantalum data; its dependencies were derived from the programs (SDL2, cairo, the C++
-# runtime); unpacked into a scratch root, its pionfit reports on its sample and
-# published data and plots the sample exactly as the build tree's does on the build's.
-# python3-pionfit holds the Python module alone, depends on the interpreter it was
-# built for and NumPy, and unpacked beside it gives the numbers of the packaged pionfit
-# (pythonmodule.sh).
+# The Debian packages made by cpack in a build folder. pionview holds the programs, the
+# plotting helper, the font, the gzipped manual pages, the copyright file, the
+# changelog (its version the package's, its maintainer the package's), the sample and
+# the published tantalum data; its dependencies were derived from the programs (SDL2,
+# cairo, the C++ runtime); unpacked into a scratch root, its pionfit reports on its
+# sample and published data and plots the sample exactly as the build tree's does on
+# the build's. Where lintian is installed, it finds no error in it. python3-pionfit
+# holds the Python module alone, depends on the interpreter it was built for and NumPy,
+# and unpacked beside it gives the numbers of the packaged pionfit (pythonmodule.sh).
 #
 #   package.sh BUILD     (after cpack -G DEB in BUILD)
 set -eu
@@ -20,7 +21,8 @@ deb=$1
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$dir/files"
 for f in ./usr/bin/pionview ./usr/bin/pionfit ./usr/libexec/pionview/pionfit-plot \
          ./usr/share/pionview/font.dat \
-         ./usr/share/man/man1/pionview.1 ./usr/share/man/man1/pionfit.1 \
+         ./usr/share/man/man1/pionview.1.gz ./usr/share/man/man1/pionfit.1.gz \
+         ./usr/share/doc/pionview/copyright ./usr/share/doc/pionview/changelog.gz \
          ./usr/share/pionview/sample/VeskTaLASdata.csv ./usr/share/pionview/pimuProbMap.dat \
          ./usr/share/pionview/published-ta/VeskTaLASdata.csv ./usr/share/pionview/published-ta/IMPORT.txt; do
   grep -qx "$f" "$dir/files" || fail "$f missing from the package"
@@ -46,6 +48,26 @@ cmp -s "$dir/packaged.svg" "$dir/built.svg" || fail "the packaged plot differs f
 cmp -s "$dir/packaged.txt" "$dir/built.txt" || fail "the packaged report on the published data differs from the build's"
 version=$(dpkg-deb -f "$deb" Version)
 [ "$("$dir/root/usr/bin/pionview" --version)" = "pionview $version" ] || fail "pionview --version"
+doc=$dir/root/usr/share/doc/pionview
+gzip -dc "$doc/changelog.gz" >"$dir/changelog"
+[ "$(dpkg-parsechangelog -l "$dir/changelog" -S Version)" = "$version" ] ||
+  fail "the changelog's last entry is not version $version: add one to doc/changelog.in"
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+[ "$(dpkg-parsechangelog -l "$dir/changelog" -S Maintainer)" = "$maintainer" ] ||
+  fail "the changelog is not signed by the maintainer $maintainer"
+grep -qx "Upstream-Contact: $maintainer" "$doc/copyright" || fail "copyright names another contact"
+for page in pionview pionfit; do
+  gzip -dc "$dir/root/usr/share/man/man1/$page.1.gz" | grep -q "$page $version" ||
+    fail "$page.1.gz without the version"
+done
+if command -v lintian >/dev/null; then
+  # The build's stand-in maintainer (PV_MAINTAINER) has no real mail host; a real
+  # one is checked like everything else.
+  suppress=""
+  case "$maintainer" in *@localhost\>) suppress="bogus-mail-host,bogus-mail-host-in-debian-changelog" ;; esac
+  lintian --fail-on error,warning ${suppress:+--suppress-tags "$suppress"} "$deb" >"$dir/lintian" 2>&1 ||
+    { cat "$dir/lintian" >&2; fail "lintian found errors or warnings"; }
+fi
 echo "package ok: $(basename "$deb") ($depends)"
 
 set -- "$build"/python3-pionfit_*.deb

@@ -47,9 +47,9 @@ TEST_F(PionFit, NewtonReachesTheMinimumOfEverySet) {
     for (const Json& f : j["fits"]) {
         SCOPED_TRACE(f["momentum"].dump() + f["charge"].dump());
         EXPECT_EQ(keys(f), (std::vector<std::string>{
-                               "momentum", "charge", "iterations", "steps", "params", "method",
-                               "converged", "status", "edm", "chisquare", "bins", "ndf", "pvalue",
-                               "errors", "correlation", "yield", "correlated"}));
+                               "momentum", "charge", "iterations", "steps", "params", "names",
+                               "units", "method", "converged", "status", "edm", "chisquare", "bins",
+                               "ndf", "pvalue", "errors", "correlation", "yield", "correlated"}));
         EXPECT_EQ(f["method"], "newton");
         EXPECT_TRUE(f["converged"].get<bool>());
         const double chisquare = f["chisquare"];
@@ -121,9 +121,11 @@ TEST_F(PionFit, NewtonTextShowsEachIteration) {
     double lastchi = 1e300;
     std::istringstream text(r.out);
     for (std::string line; std::getline(text, line);) {
-        int iteration = 0, result = 0;
+        int iteration = 0;
+        char word[16] = "";
         double chi = 0, edm = 0;
-        if (std::sscanf(line.c_str(), "%d %d %lf %lf", &iteration, &result, &chi, &edm) == 4) {
+        if (std::sscanf(line.c_str(), "%d %15s %lf %lf", &iteration, word, &chi, &edm) == 4) {
+            EXPECT_STREQ(word, "moved");
             EXPECT_EQ(iteration, ++lines);
             EXPECT_LT(chi, lastchi);
             lastchi = chi;
@@ -132,6 +134,30 @@ TEST_F(PionFit, NewtonTextShowsEachIteration) {
     EXPECT_GE(lines, 2);
     for (const char* part : {"converged after", "p-value", "correlation:", "fit yield"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
+}
+
+TEST_F(PionFit, EveryDataSetInOneTableWithinAHundredColumns) {
+    const std::vector<std::string> all = {"fit",   "--data",   data.string(),
+                                          "--all", "--method", "newton"};
+    const Outcome table = run(all);
+    ASSERT_EQ(table.status, 0) << table.err;
+    std::vector<std::string> wide = all;
+    wide.push_back("--wide");
+    const Outcome lines = run(wide);
+    ASSERT_EQ(lines.status, 0) << lines.err;
+    const auto split = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    };
+    std::size_t rows = 0;
+    for (const std::string& line : split(table.out)) {
+        EXPECT_LE(line.size(), 100u) << line;
+        if (line.rfind("8 GeV/c pi-", 0) == 0) ++rows;
+    }
+    EXPECT_GE(rows, 2u) << table.out;                     // the set in each block
+    EXPECT_EQ(split(lines.out).size(), 9u) << lines.out;  // a header and a line per set
 }
 
 // Replaces the parameter file of a data set (fine binning) by the given parameters.
@@ -332,6 +358,9 @@ TEST_F(PionFit, FitChoicesThatDoNotGoTogether) {
         {{"fit", "--data", d, "--all", "--iterations", "2", "--correlated"}, "newton"},
         {{"fit", "--data", d, "--all", "--method", "newton", "--write", "x"}, "--write-params"},
         {{"fit", "--data", d, "--all", "--method", "quasi"}, "method"},
+        {{"fit", "--data", d, "--momentum", "3", "--charge", "plus", "--method", "newton",
+          "--wide"},
+         "--wide"},
     };
     for (const auto& c : cases) {
         const Outcome r = run(c.args);

@@ -2,6 +2,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <iterator>
+
 #include "pvversion.h"
 #include "tests/pionfit/pionfitfixture.h"
 
@@ -25,7 +27,10 @@ TEST_F(PionFit, ReportJsonShapeAndValues) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const Json j = Json::parse(r.out);
-    ASSERT_EQ(keys(j), std::vector<std::string>{"datasets"});
+    ASSERT_EQ(keys(j), (std::vector<std::string>{"datasets", "names", "units", "synthetic"}));
+    EXPECT_EQ(j["synthetic"], true);  // the generated sample
+    EXPECT_EQ(j["names"], Json::parse(R"(["c_1","c_2","c_3","c_4","c_6","c_7","c_8"])"));
+    EXPECT_EQ(j["units"][0], "b/(GeV/c sr)");  // c_1 in barn, as "params" hold it
     ASSERT_EQ(j["datasets"].size(), 8u);
 
     const datafiles::BinList bins = loadbins();
@@ -92,6 +97,56 @@ TEST_F(PionFit, ReportTable) {
         EXPECT_NE(r.out.find(label), std::string::npos) << label;
     EXPECT_NE(r.out.find("total chi2"), std::string::npos);
     EXPECT_NE(r.out.find("c_8"), std::string::npos);
+    EXPECT_NE(r.out.find("\nc_1 in b/(GeV/c sr) (the parameter files give it in mb/(GeV/c sr))\n"),
+              std::string::npos);
+
+    // The sample's report ends by saying that the data are synthetic; without the
+    // generator's mark the same numbers come without that line.
+    const std::string note =
+        "\nThese are the synthetic sample data made by the sampledata tool, not a measurement.\n";
+    ASSERT_GT(r.out.size(), note.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - note.size()), note);
+    fs::remove(data / "SYNTHETIC-SAMPLE.txt");
+    const Outcome real = run({"--data", data.string(), "report"});
+    ASSERT_EQ(real.status, 0) << real.err;
+    EXPECT_EQ(real.out, r.out.substr(0, r.out.size() - note.size()));
+    EXPECT_EQ(Json::parse(run({"--data", data.string(), "report", "--json"}).out)["synthetic"],
+              false);
+
+    // Numbers without an error to six significant digits: c_2 = 1.000001 shows as 1.
+    std::ofstream(
+        datafiles::swparpath((data / "FW_TaResults").string(), 8, 0, datafiles::Binning::fine))
+        << "\n\n\n\n2000 1.000001 4 1.3 4 0.06 9.5\n";
+    const Outcome six = run({"--data", data.string(), "report"});
+    ASSERT_EQ(six.status, 0) << six.err;
+    const std::size_t row = six.out.find("\n8 GeV/c pi+", six.out.find("\nparameters"));
+    ASSERT_NE(row, std::string::npos) << six.out;
+    std::istringstream cells(six.out.substr(row + 12, six.out.find('\n', row + 1) - row - 12));
+    std::vector<std::string> shown{std::istream_iterator<std::string>(cells), {}};
+    EXPECT_EQ(shown, (std::vector<std::string>{"2", "1", "4", "1.3", "4", "0.06", "9.5"}))
+        << six.out;
+}
+
+// fit --help ends with the model it fits and a line per parameter: name, unit (none
+// for a pure number) and meaning, in the order of "params", c_1 in barn.
+TEST_F(PionFit, FitHelpShowsTheModelAndEachParameter) {
+    const Outcome r = run({"fit", "--help"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = {
+        "  d2sigma/dp dOmega = c_1 p^c_2 (1 - p/P) exp(E),\n"
+        "  E = -c_3 (p/P)^c_4 - c_6 theta (p - c_7 P exp(c_8 (cos theta - 1)))\n",
+        "\nparameter  unit           meaning\n"
+        "c_1        b/(GeV/c sr)   normalisation\n"
+        "c_2                       power of p\n"
+        "c_3                       weight of the (p/P)^c_4 term of the exponent\n"
+        "c_4                       power of p/P in that term\n"
+        "c_6        1/(GeV/c rad)  angular slope\n"
+        "c_7                       fraction of the beam momentum in the angular term\n"
+        "c_8                       rate of the angular cut-off\n",
+        "c_1 is in barn here; the parameter files give it in mb/(GeV/c sr).\n",
+        "\nEvery command also takes --data DIR and --strict",
+    };
+    for (const std::string& line : lines) EXPECT_NE(r.out.find(line), std::string::npos) << line;
 }
 
 TEST_F(PionFit, FitLowersTheChiSquareAndWritesAParameterFile) {
@@ -100,8 +155,8 @@ TEST_F(PionFit, FitLowersTheChiSquareAndWritesAParameterFile) {
                            "--iterations", "4", "--json", "--write", written.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const Json j = Json::parse(r.out);
-    EXPECT_EQ(keys(j),
-              (std::vector<std::string>{"momentum", "charge", "iterations", "steps", "params"}));
+    EXPECT_EQ(keys(j), (std::vector<std::string>{"momentum", "charge", "iterations", "steps",
+                                                 "params", "names", "units"}));
     EXPECT_EQ(j["momentum"], 8);
     EXPECT_EQ(j["charge"], "minus");
     EXPECT_EQ(j["iterations"], 4);
@@ -158,15 +213,18 @@ TEST_F(PionFit, FitTextShowsEachStep) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("3 GeV/c pi+"), std::string::npos);
     EXPECT_NE(r.out.find("laststep"), std::string::npos);
-    EXPECT_NE(r.out.find("c_8="), std::string::npos);
+    EXPECT_NE(r.out.find("parameters (c_1 [b/(GeV/c sr)]): c_1="), std::string::npos);
+    EXPECT_NE(r.out.find(" c_8="), std::string::npos);
     int steplines = 0;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {
-        int iteration = 0, result = 0;
+        int iteration = 0;
+        char word[16] = "";
         double step = 0, chi = 0;
-        if (std::sscanf(line.c_str(), "%d %d %lf %lf", &iteration, &result, &step, &chi) == 4) {
+        if (std::sscanf(line.c_str(), "%d %15s %lf %lf", &iteration, word, &step, &chi) == 4) {
             ++steplines;
             EXPECT_EQ(iteration, steplines);
+            EXPECT_STREQ(word, "moved");
         }
     }
     EXPECT_EQ(steplines, 2);
@@ -208,7 +266,7 @@ TEST_F(PionFit, ErrorsGoToStandardErrorWithFailureStatus) {
          {"fit", "--data", d, "--momentum", "3", "--charge", "plus", "--iterations", "-1"},
          2,
          "iterations"},
-        {"no command", {"--data", d}, 2, "subcommand"},
+        {"no command", {"--data", d}, 2, "a command is needed: report, fit, plot"},
     };
     for (const Case& c : cases) {
         const Outcome r = run(c.args);

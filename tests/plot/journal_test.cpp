@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +53,18 @@ class Figures : public PlotFiles {
         std::istringstream read(out);
         for (double s; read >> s;) sizes.push_back(s);
         return sizes;
+    }
+    // Top-left corner (points, y downwards) of the first word of a PDF that reads
+    // exactly word, from pdftotext -bbox; {-1, -1} when there is none.
+    std::pair<double, double> wordat(const fs::path& pdf, const std::string& word) {
+        EXPECT_EQ(sh("pdftotext -bbox " + quote(pdf.string()) + " -"), 0) << err;
+        const std::size_t at = out.find(">" + word + "</word>");
+        if (at == std::string::npos) return {-1.0, -1.0};
+        const std::size_t open = out.rfind("<word ", at);
+        const auto attribute = [&](const std::string& name) {
+            return std::stod(out.substr(out.find(name + "=\"", open) + name.size() + 2));
+        };
+        return {attribute("xMin"), attribute("yMin")};
     }
     std::string pdftext(const fs::path& pdf) {
         EXPECT_EQ(sh("pdftotext " + quote(pdf.string()) + " -"), 0) << err;
@@ -136,6 +149,19 @@ TEST_F(Figures, TitleLabelLegendSourceAndFootnote) {
     EXPECT_NE(text.find("preliminary"), std::string::npos) << text;
     EXPECT_EQ(text.find("data (bar: bin width)"), std::string::npos) << text;
 
+    // The legend across the top, above the panels' titles, or inside: in the free
+    // cell right of the three panels, below their titles.
+    for (const char* place : {"top", "inside"}) {
+        run({"--theta", "0.03:0.12", "--legend", place});
+        const auto legend = wordat(pdf, "width)"), title = wordat(pdf, "rad");
+        ASSERT_GE(legend.first, 0.0) << place;
+        ASSERT_GE(title.first, 0.0) << place;
+        EXPECT_EQ(legend.second > title.second, std::string(place) == "inside") << place;
+        if (std::string(place) == "inside") {
+            EXPECT_GT(legend.first, 0.75 * 504.0);
+        }
+    }
+
     // A parameter file named by its full path is shown by its name alone.
     const fs::path own = scratch / "mine" / "start.dat";
     fs::create_directories(own.parent_path());
@@ -197,6 +223,55 @@ TEST_F(Figures, SelectionsThatLeaveNothingOrTooLittle) {
     EXPECT_EQ(err, "");
 }
 
+// The parameter box (nine lines) has room for them on any page that has room: in a
+// free cell after the panels, or in a row under them when the cells are lower than
+// the box; never over a panel, the axis label or the footnote. A page too low for
+// it is said to be cramped (pionfit plot then says to choose fewer panels).
+TEST_F(Figures, ParameterBoxFitsItsCell) {
+    plot::DataSetInput in = input(8, 0);
+    in.params = datafiles::loadswpar(data + "/FW_TaResults", 8, 0);
+    ASSERT_TRUE(in.params);
+    const struct {
+        const char* name;
+        double width, height;  // points; height 0: the panels' choice
+        std::optional<std::pair<double, double>> theta;
+        bool room;  // whether the page has room for the box
+    } cases[] = {
+        {"a column, all 17 panels", plot::columnwidth, 0.0, std::nullopt, true},
+        {"a column, three panels", plot::columnwidth, 0.0, std::pair{0.03, 0.12}, true},
+        {"a page, all 17 panels", plot::pagewidth, 0.0, std::nullopt, true},
+        {"3.4 x 5 in, all 17 panels", plot::columnwidth, 360.0, std::nullopt, true},
+        {"3.4 x 3 in, all 17 panels", plot::columnwidth, 216.0, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        plot::FigureOptions o;
+        o.size = {c.width, c.height};
+        o.theta = c.theta;
+        o.showparams = true;
+        const plot::DataSetPage page = plot::makedatasetpage(in, false, o);
+        const plot::PageLayout l = plot::datasetlayout(in, page, o, false);
+        ASSERT_EQ(l.info.size(), 1u) << c.name;
+        if (!c.room) {
+            EXPECT_TRUE(l.cramped) << c.name;
+            continue;
+        }
+        const plot::Rect& box = l.info[0];
+        EXPECT_GE(box.h, 9 * 1.1 * plot::smallsize(o.fontsize)) << c.name;
+        EXPECT_GE(box.x, 0.0) << c.name;
+        EXPECT_LE(box.x + box.w, l.width) << c.name;
+        EXPECT_GE(box.y, l.grid.y) << c.name;
+        EXPECT_LE(box.y + box.h, l.xlabely - o.fontsize) << c.name;  // above the axis label
+        // Three panels leave a free cell beside the third, high enough for the box.
+        if (c.theta) {
+            EXPECT_LT(box.y, l.panels.back().cell.y + l.panels.back().cell.h) << c.name;
+        }
+        for (const plot::PanelRects& p : l.panels)
+            EXPECT_TRUE(box.x >= p.cell.x + p.cell.w || box.x + box.w <= p.cell.x ||
+                        box.y >= p.cell.y + p.cell.h || box.y + box.h <= p.cell.y)
+                << c.name;
+    }
+}
+
 // WCAG's relative luminance of an sRGB colour with channels 0 to 255.
 double luminance(int r, int g, int b) {
     const auto linear = [](int c) {
@@ -224,12 +299,13 @@ TEST_F(Figures, BandContrastAtAnySize) {
     in.fit = std::make_shared<const numerics::FitResult>(fit);
     const struct {
         const char* name;
-        const char* size;
+        double width;  // points
         double dpi;
-    } cases[] = {{"column, print", "column", 300.0}, {"page, screen", "page", 100.0}};
+    } cases[] = {{"column, print", plot::columnwidth, 300.0},
+                 {"page, screen", plot::pagewidth, 100.0}};
     for (const auto& c : cases) {
         plot::FigureOptions o;
-        ASSERT_FALSE(plot::parsepagesize(c.size, o.size));
+        o.size.width = c.width;
         o.dpi = c.dpi;
         o.theta = std::pair{0.03, 0.06};  // one panel
         const plot::DataSetPage page = plot::makedatasetpage(in, false, o);

@@ -121,9 +121,12 @@ def test_ctrl_c_ends_a_steepest_fit(folder):
 
 def test_controls_not_yet_in_the_library(folder):
     d = folder.dataset(momentum=3, charge="plus")
-    for kwargs in ({"fix": {"c3": 4.0}}, {"limits": "physical"}, {"norm": 0.05},
-                   {"minos": True}):
-        with pytest.raises(NotImplementedError):
-            pionfit.fit(d, **kwargs)
-    with pytest.raises(NotImplementedError):
-        pionfit.fit([d, folder.dataset(momentum=5, charge="plus")])
+    for data, kwargs in ((d, {"fix": {"c3": 4.0}}), (d, {"limits": "physical"}),
+                         (d, {"norm": 0.05}), (d, {"minos": True}),
+                         ([d, folder.dataset(momentum=5, charge="plus")], {})):
+        with pytest.raises(pionfit.NotAvailable) as caught:
+            pionfit.fit(data, **kwargs)
+        # Caught as either: the module's error, and what Python calls a missing feature.
+        assert isinstance(caught.value, pionfit.Error)
+        assert isinstance(caught.value, NotImplementedError)
+        assert "not in this build of pionfit yet" in str(caught.value)

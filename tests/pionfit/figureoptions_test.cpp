@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plot/figure.h"
+#include "pionfit/figureoptions.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ TEST(FigureOptions, PageSizes) {
     };
     for (const Case& c : cases) {
         plot::PageSize size{1.0, 1.0};
-        const std::optional<std::string> error = plot::parsepagesize(c.text, size);
+        const std::optional<std::string> error = pionfit::parsepagesize(c.text, size);
         if (c.width == 0.0) {
             EXPECT_TRUE(error) << c.text;
             EXPECT_EQ(size.width, 1.0) << c.text << ": left as it was";
@@ -52,18 +52,18 @@ TEST(FigureOptions, PageSizes) {
 
 TEST(FigureOptions, AngleRanges) {
     std::pair<double, double> range{-1.0, -1.0};
-    ASSERT_FALSE(plot::parsethetarange("0.03:0.15", range));
+    ASSERT_FALSE(pionfit::parsethetarange("0.03:0.15", range));
     EXPECT_EQ(range, (std::pair{0.03, 0.15}));
-    ASSERT_FALSE(plot::parsethetarange("0:3.2", range));
+    ASSERT_FALSE(pionfit::parsethetarange("0:3.2", range));
     EXPECT_EQ(range, (std::pair{0.0, 3.2}));
     for (const char* bad : {"0.15:0.03", "0.1:0.1", "0.1", "a:b", "0.1:0.2rad", ":0.2", "nan:1"})
-        EXPECT_TRUE(plot::parsethetarange(bad, range)) << bad;
+        EXPECT_TRUE(pionfit::parsethetarange(bad, range)) << bad;
 }
 
 // Parses a plot command line into the options; the CLI11 error text when refused.
 std::optional<std::string> parse(std::vector<std::string> args, plot::FigureOptions& o) {
     CLI::App app;
-    plot::addfigureoptions(app, o);
+    pionfit::addfigureoptions(app, o);
     args.insert(args.begin(), "plot");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());

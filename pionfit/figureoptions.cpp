@@ -1,12 +1,19 @@
-#include "plot/figure.h"
+#include "pionfit/figureoptions.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
-namespace plot {
+#include "foundation/commandline.h"
+
+namespace pionfit {
+
+using plot::LegendPlace;
+using plot::PageSize;
+using plot::PanelOrder;
 
 namespace {
 
@@ -50,7 +57,7 @@ const std::string sizehelp =
 std::optional<std::string> parsepagesize(const std::string& text, PageSize& out) {
     const std::string t = lower(trimmed(text));
     if (t == "column" || t == "page") {
-        out = PageSize{t == "column" ? columnwidth : pagewidth, 0.0};
+        out = PageSize{t == "column" ? plot::columnwidth : plot::pagewidth, 0.0};
         return std::nullopt;
     }
     const std::size_t x = t.find('x');
@@ -63,8 +70,8 @@ std::optional<std::string> parsepagesize(const std::string& text, PageSize& out)
     if (hunit.empty() || unitsize(wunit) == 0.0 || unitsize(hunit) == 0.0)
         return "a page size needs a unit (in, cm, mm or pt): \"" + text + "\"";
     const PageSize size{w * unitsize(wunit), h * unitsize(hunit)};
-    if (size.width < minside || size.width > maxside || size.height < minside ||
-        size.height > maxside)
+    if (size.width < plot::minside || size.width > plot::maxside || size.height < plot::minside ||
+        size.height > plot::maxside)
         return "each side of the page must be 1 in to 40 in: \"" + text + "\"";
     out = size;
     return std::nullopt;
@@ -83,7 +90,7 @@ std::optional<std::string> parsethetarange(const std::string& text,
     return std::nullopt;
 }
 
-void addfigureoptions(CLI::App& cmd, FigureOptions& o) {
+void addfigureoptions(CLI::App& cmd, plot::FigureOptions& o) {
     cmd.add_option_function<std::string>(
            "--size",
            [&o](const std::string& s) {
@@ -92,16 +99,21 @@ void addfigureoptions(CLI::App& cmd, FigureOptions& o) {
            },
            "page size: " + sizehelp + "; default page")
         ->type_name("SIZE");
-    cmd.add_option("--font-size", o.fontsize,
-                   "text size in points at the page's natural size (default 9; tick labels 8/9 "
-                   "of it)")
-        ->check(CLI::Range(4.0, 30.0))
-        ->type_name("PT");
-    cmd.add_option("--dpi", o.dpi, "pixels per inch of a PNG page (default 300)")
-        ->check(CLI::Range(30.0, 1200.0));
-    cmd.add_option("--panels", o.panels, "draw the first N angle bins in the panel order")
-        ->check(CLI::Range(1, 1000))
-        ->type_name("N");
+    foundation::numberin(
+        cmd.add_option("--font-size", o.fontsize,
+                       "text size in points at the page's natural size, 4 to 30 (default 9; "
+                       "tick labels 8/9 of it)")
+            ->type_name("PT"),
+        4.0, 30.0);
+    foundation::numberin(
+        cmd.add_option("--dpi", o.dpi, "pixels per inch of a PNG page, 30 to 1200 (default 300)")
+            ->type_name("N"),
+        30.0, 1200.0);
+    foundation::numberin(
+        cmd.add_option("--panels", o.panels,
+                       "draw the first N angle bins in the panel order (1 to 1000)")
+            ->type_name("N"),
+        1, 1000, true);
     cmd.add_option_function<std::string>(
            "--theta",
            [&o](const std::string& s) {
@@ -112,28 +124,31 @@ void addfigureoptions(CLI::App& cmd, FigureOptions& o) {
            },
            "draw the angle bins whose middle lies from LOW to HIGH rad")
         ->type_name("LOW:HIGH");
-    const std::map<std::string, PanelOrder> orders = {
+    static const std::map<std::string, PanelOrder> orders = {
         {"forward-first", PanelOrder::forwardfirst},
         {"large-angle-first", PanelOrder::largeanglefirst},
         {"angle", PanelOrder::angle}};
-    cmd.add_option("--order", o.order,
-                   "panel order: forward-first (default; forward angle bins, then the "
-                   "large-angle rows, each by angle), large-angle-first, or angle")
-        ->transform(CLI::CheckedTransformer(orders));
+    foundation::oneof(cmd.add_option_function<std::string>(
+                          "--order", [&o](const std::string& s) { o.order = orders.at(s); },
+                          "panel order: forward-first (default; forward angle bins, then the "
+                          "large-angle rows, each by angle), large-angle-first, or angle"),
+                      {"forward-first", "large-angle-first", "angle"});
     cmd.add_option_function<std::string>(
            "--title", [&o](const std::string& s) { o.title = s; },
            "title instead of the data set's (\"\" for none)")
         ->type_name("TEXT");
     cmd.add_option("--label", o.label, "a text beside the title, e.g. preliminary")
         ->type_name("TEXT");
-    const std::map<std::string, LegendPlace> places = {
+    static const std::map<std::string, LegendPlace> places = {
         {"none", LegendPlace::none}, {"top", LegendPlace::top}, {"inside", LegendPlace::inside}};
-    cmd.add_option("--legend", o.legend,
-                   "where the legend goes: top (default), inside (a free panel cell), or none")
-        ->transform(CLI::CheckedTransformer(places));
+    foundation::oneof(
+        cmd.add_option_function<std::string>(
+            "--legend", [&o](const std::string& s) { o.legend = places.at(s); },
+            "where the legend goes: top (default), inside (a free panel cell), or none"),
+        {"top", "inside", "none"});
     cmd.add_flag("--show-params", o.showparams,
                  "a box with the parameters, ± their errors after --fit, each to the precision "
                  "of its error");
 }
 
-}  // namespace plot
+}  // namespace pionfit
