@@ -70,7 +70,8 @@ std::string blocktable(const TextColumn& names, const std::vector<TextColumn>& c
             used += more;
             ++last;
         }
-        out += (first == 0 ? "" : "\n") + block(names, columns, first, last);
+        if (first != 0) out += '\n';
+        out += block(names, columns, first, last);
         if (last == first) break;
         first = last;
     }
