@@ -1,5 +1,6 @@
 #include "analysis/datafolder.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <utility>
@@ -23,6 +24,10 @@ std::string datapath(const std::string& root, const std::string& name) {
 
 [[noreturn]] void fail(const std::string& message) {
     throw DataFolderError(message);
+}
+
+std::string binningword(datafiles::Binning b) {
+    return b == datafiles::Binning::fine ? "fine" : "coarse";
 }
 
 std::size_t indexof(datafiles::DataSetId set) {
@@ -57,7 +62,8 @@ DataFolder::DataFolder(std::string root, Teller tell, FolderReading reading)
     : root_(std::move(root)),
       results_(datapath(root_, datafiles::resultsfolder)),
       tell_(std::move(tell)),
-      strict_(reading.strict) {
+      strict_(reading.strict),
+      binning_(reading.binning) {
     foundation::arrayinit(bins_);
     std::error_code ec;
     if (!std::filesystem::is_directory(root_, ec))
@@ -74,16 +80,18 @@ DataFolder::DataFolder(std::string root, Teller tell, FolderReading reading)
     nlas_ = bins_.count;
     for (std::size_t i = 0; i < datafiles::alldatasets.size(); ++i) {
         const datafiles::DataSetId set = datafiles::alldatasets[i];
-        if (reading.only && set != *reading.only) continue;
+        if (!reading.sets.empty() &&
+            std::find(reading.sets.begin(), reading.sets.end(), set) == reading.sets.end())
+            continue;
         datafiles::Problems problems;
-        const datafiles::ForwardSetRead read =
-            datafiles::loadforwardset(results_, set, bins_, &problems);
+        const datafiles::ForwardSetRead read = datafiles::loadforwardset(
+            results_, set, bins_, &problems, binning_.value_or(datafiles::Binning::fine));
         tellall(problems);
         binnings_[i] = read.binning;
         if (read.skipped > 0)
             misread.push_back(datafiles::forwardpath(results_, set, *read.binning));
         if (read.binning) continue;
-        if (reading.only) fail(noforward(set));
+        if (reading.required) fail(noforward(set));
         tellone(noforward(set) + ": the data set is left out");
     }
     if (strict_ && !misread.empty()) refuse(misread);
@@ -112,9 +120,12 @@ std::string DataFolder::nobins(datafiles::DataSetId set) const {
 }
 
 std::string DataFolder::noforward(datafiles::DataSetId set) const {
+    const datafiles::Binning first = binning_.value_or(datafiles::Binning::fine);
+    const datafiles::Binning second =
+        first == datafiles::Binning::fine ? datafiles::Binning::coarse : datafiles::Binning::fine;
     return "no forward results for " + datafiles::datasetlabel(set) + " (looked for " +
-           datafiles::forwardpath(results_, set, datafiles::Binning::fine) + ", then " +
-           datafiles::forwardpath(results_, set, datafiles::Binning::coarse) + ")";
+           datafiles::forwardpath(results_, set, first) + ", then " +
+           datafiles::forwardpath(results_, set, second) + ")";
 }
 
 datafiles::Binning DataFolder::forwardbinning(datafiles::DataSetId set) const {
@@ -123,39 +134,57 @@ datafiles::Binning DataFolder::forwardbinning(datafiles::DataSetId set) const {
     return *binning;
 }
 
-const numerics::Matrix* DataFolder::probmap() {
-    if (map_.done) return map_.map ? &*map_.map : nullptr;
+std::string DataFolder::probmappath() const {
+    return datapath(root_, datafiles::probmapfile);
+}
+
+void DataFolder::readmap() {
+    if (map_.done) return;
     map_.done = true;
-    const std::string path = datapath(root_, datafiles::probmapfile);
-    // Every way of not reading the map ends in the same words, after the reason of a
-    // refusal, so that a refused map is told as a missing one is, with its reason.
-    const auto none = [&] { tellone("no probability map (looked for " + path + "): no yields"); };
+    const std::string path = probmappath();
     foundation::InputFile f = foundation::openinput(path, datafiles::textfilelimit);
     if (!f.file) {
-        if (!f.absent) tellone(f.problem);
-        none();
-        return nullptr;
+        map_.refusal = f.absent ? "" : f.problem;
+        return;
     }
     datafiles::Problems warnings;
     numerics::Matrix map = datafiles::readprobmap(f.file.get(), path, &warnings);
     datafiles::Problems failed;
     if (!datafiles::readwhole(f.file.get(), path, &failed)) {
-        tellone(failed.front());
-        none();
-        return nullptr;
+        map_.refusal = failed.front();
+        return;
     }
     // The reader's words on values out of range, told once with the map that is used.
     tellall(warnings);
     if (strict_ && !warnings.empty()) refuse({path});
     map_.map = std::move(map);
-    return &*map_.map;
+}
+
+const numerics::Matrix* DataFolder::probmap() {
+    if (!map_.done) {
+        readmap();
+        // Every way of not reading the map ends in the same words, after the reason of
+        // a refusal, so that a refused map is told as a missing one is, with its reason.
+        if (!map_.map) {
+            if (!map_.refusal.empty()) tellone(map_.refusal);
+            tellone("no probability map (looked for " + probmappath() + "): no yields");
+        }
+    }
+    return map_.map ? &*map_.map : nullptr;
+}
+
+const numerics::Matrix& DataFolder::requireprobmap(const std::string& who) {
+    readmap();
+    if (map_.map) return *map_.map;
+    if (!map_.refusal.empty()) fail(who + " needs the probability map: " + map_.refusal);
+    fail(who + " needs the probability map (looked for " + probmappath() + ")");
 }
 
 const std::optional<datafiles::ParamFile>& DataFolder::params(datafiles::DataSetId set) {
     std::optional<std::optional<datafiles::ParamFile>>& slot = params_[indexof(set)];
     if (!slot) {
         datafiles::Problems problems;
-        slot = datafiles::loadswparfile(results_, set, &problems);
+        slot = datafiles::loadswparfile(results_, set, &problems, binning_);
         tellall(problems);
     }
     return *slot;
@@ -164,6 +193,9 @@ const std::optional<datafiles::ParamFile>& DataFolder::params(datafiles::DataSet
 const datafiles::ParamFile& DataFolder::requireparams(datafiles::DataSetId set,
                                                       const std::string& why) {
     const std::optional<datafiles::ParamFile>& file = params(set);
+    if (!file && binning_)
+        fail("--binning " + binningword(*binning_) + ": no readable " +
+             datafiles::swparpath(results_, set, *binning_) + why);
     if (!file)
         fail("no readable parameter file for " + datafiles::datasetlabel(set) + " under " +
              results_ + why);
@@ -204,6 +236,9 @@ std::optional<numerics::Matrix> DataFolder::covariance(datafiles::DataSetId set)
 }
 
 DataSetProblem DataFolder::problem(datafiles::DataSetId set, bool correlated) const {
+    if (binning_ && forwardbinning(set) != *binning_)
+        fail("--binning " + binningword(*binning_) + ": there is no " +
+             datafiles::forwardpath(results_, set, *binning_));
     DataSetProblem problem(bins_, set);
     if (!correlated) return problem;
     const CovRead read = readcovariance(set);

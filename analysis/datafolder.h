@@ -37,6 +37,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "analysis/datasetfit.h"
 #include "datafiles/bin.h"
@@ -63,17 +64,25 @@ using Teller = std::function<void(const std::string& problem)>;
 struct FolderReading {
     // A file read with a warning about its format is a DataFolderError naming it.
     bool strict = false;
-    // The one data set whose forward results are read; every set when none.
-    std::optional<datafiles::DataSetId> only;
+    // The data sets whose forward results are read; every set when empty.
+    std::vector<datafiles::DataSetId> sets;
+    // A set whose forward results cannot be read is a DataFolderError (the sets were
+    // named by the user); otherwise it is told once and left out.
+    bool required = false;
+    // The binning whose forward results files are read first (the other binning's
+    // where a set has none) and whose parameter files alone are read; problem()
+    // refuses a data set whose forward results are of the other binning. None: the
+    // fine files first, either parameter file.
+    std::optional<datafiles::Binning> binning;
 };
 
 class DataFolder {
   public:
-    // Reads the LAS table and the forward results under root (of reading.only, or of
+    // Reads the LAS table and the forward results under root (of reading.sets, or of
     // every set), telling their problems to tell (which the folder keeps for later
     // reads). Throws DataFolderError when root is no folder, the LAS table cannot be
-    // read, the one set's forward results cannot be read, or (strict) a file read does
-    // not match its format.
+    // read, a required set's forward results cannot be read, or (strict) a file read
+    // does not match its format.
     DataFolder(std::string root, Teller tell, FolderReading reading = {});
     DataFolder(const DataFolder&) = delete;
     DataFolder& operator=(const DataFolder&) = delete;
@@ -108,6 +117,12 @@ class DataFolder {
     // once: "no probability map (looked for <path>): no yields", after the reason of a
     // refusal. Strict, a map with probabilities out of range is a DataFolderError.
     const numerics::Matrix* probmap();
+    // The map of a caller that has nothing to show without it: a DataFolderError
+    // "<who> needs the probability map" with the reason of a refusal, or where it was
+    // looked for.
+    const numerics::Matrix& requireprobmap(const std::string& who);
+    // Where the probability map is looked for, "<root>/pimuProbMap.dat".
+    std::string probmappath() const;
 
     // The data set's parameter file, read on first use (the fine file, else the coarse
     // one); none when neither can be read. Each refusal is told once.
@@ -134,7 +149,9 @@ class DataFolder {
     struct MapRead {
         bool done = false;
         std::optional<numerics::Matrix> map;
+        std::string refusal;  // "<path>: <reason>" when refused; empty when absent
     };
+    void readmap();
     void tellone(const std::string& problem) const;
     void tellall(const datafiles::Problems& problems) const;
     // The covariance file's matrix (in barn^2 per (GeV/c sr)^2), or why there is none:
@@ -150,6 +167,7 @@ class DataFolder {
     std::string root_, results_;
     Teller tell_;
     bool strict_ = false;
+    std::optional<datafiles::Binning> binning_;
     datafiles::BinList bins_{};
     std::uint32_t nlas_ = 0;
     datafiles::LasCheck las_;

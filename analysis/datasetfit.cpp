@@ -9,6 +9,19 @@
 
 namespace analysis {
 
+namespace {
+
+// w - a of the correlated bins, in the order of their covariance matrix.
+Eigen::VectorXd differences(const std::vector<double>& w, const std::vector<double>& a,
+                            const std::vector<std::size_t>& positions) {
+    Eigen::VectorXd d(Eigen::Index(positions.size()));
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        d[Eigen::Index(i)] = w[positions[i]] - a[positions[i]];
+    return d;
+}
+
+}  // namespace
+
 struct DataSetProblem::Cholesky {
     Eigen::LLT<Eigen::MatrixXd> llt;
 };
@@ -77,10 +90,17 @@ double DataSetProblem::chisquare(const double* c) {
         const double r = (w_[k] - averages_[k]) / e_[k];
         sum += r * r;
     }
-    Eigen::VectorXd d(Eigen::Index(forward_.size()));
-    for (std::size_t i = 0; i < forward_.size(); ++i)
-        d[Eigen::Index(i)] = w_[forward_[i]] - averages_[forward_[i]];
-    return sum + cholesky_->llt.matrixL().solve(d).squaredNorm();
+    return sum + cholesky_->llt.matrixL().solve(differences(w_, averages_, forward_)).squaredNorm();
+}
+
+void DataSetProblem::residualsat(const double* c, double* rbuffer) {
+    swgridaverages(grid_, c, averages_.data());
+    std::size_t row = 0;
+    for (std::size_t k : diagonal_) rbuffer[row++] = (w_[k] - averages_[k]) / e_[k];
+    if (!correlated_) return;
+    const Eigen::Index nf = Eigen::Index(forward_.size());
+    Eigen::Map<Eigen::VectorXd>(rbuffer + row, nf) =
+        cholesky_->llt.matrixL().solve(differences(w_, averages_, forward_));
 }
 
 void DataSetProblem::jacobian(const double* c, double* rbuffer, double* Jbuffer) {

@@ -48,6 +48,7 @@ class DataSetProblem : public numerics::ResidualProblem {
     int residuals() const override { return int(w_.size()); }
     double chisquare(const double* c) override;
     void jacobian(const double* c, double* r, double* J) override;
+    void residualsat(const double* c, double* r) override;
 
   private:
     datafiles::DataSetId set_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "analysis/model.h"
 #include "analysis/objective.h"
@@ -15,8 +17,34 @@ bool allfinite(const std::vector<double>& values) {
     return std::all_of(values.begin(), values.end(), [](double x) { return std::isfinite(x); });
 }
 
+// The box of a bounded steepest-descent fit, as the minimiser's aux: the limits and
+// the values the fixed parameters keep.
+struct SteepestBox {
+    const std::vector<numerics::ParamLimit>* limits;
+    datafiles::ModelParams fixed;
+};
+
+// Moves x (seven values) into the box.
+void intobox(const SteepestBox& box, double* x) {
+    for (std::size_t i = 0; i < box.limits->size(); ++i) {
+        const numerics::ParamLimit& l = (*box.limits)[i];
+        x[i] = l.fixed ? box.fixed[i] : std::clamp(x[i], l.lower, l.upper);
+    }
+}
+
+// The objective of a bounded steepest-descent fit: the chi-square where x lands in
+// the box, flat beyond a bound and along a fixed parameter.
+double boxedchisquare(const double* x, numerics::Minimiser& m) {
+    const SteepestBox& box = *static_cast<const SteepestBox*>(m.aux);
+    datafiles::ModelParams y;
+    std::copy_n(x, y.size(), y.begin());
+    intobox(box, y.data());
+    return chisquare(y.data(), m);
+}
+
 // The viewer's fit: its objective over every bin of the set, steepest descent.
-void runsteepest(DataSetFit& f, const datafiles::BinList& bins, const FitObserver& observer) {
+void runsteepest(DataSetFit& f, const datafiles::BinList& bins,
+                 const std::vector<numerics::ParamLimit>& limits, const FitObserver& observer) {
     FitContext ctx;
     ctx.bins = &bins;
     ctx.model = swmodel;
@@ -27,6 +55,12 @@ void runsteepest(DataSetFit& f, const datafiles::BinList& bins, const FitObserve
     fitsetup(fit, ctx);
     datafiles::ModelParams params = f.start;
     fit.x = params.data();
+    const SteepestBox box{&limits, f.start};
+    if (!limits.empty()) {
+        fit.objective = boxedchisquare;
+        fit.aux = const_cast<SteepestBox*>(&box);  // read only
+        intobox(box, params.data());
+    }
     f.startchisquare = chisquare(params.data(), fit);
     f.solver.nresiduals = ctx.nbins;
     if (observer.onstart) observer.onstart(f);
@@ -34,6 +68,7 @@ void runsteepest(DataSetFit& f, const datafiles::BinList& bins, const FitObserve
         FitStep s;
         s.iteration = i;
         s.result = numerics::minimiserstep(fit);
+        if (!limits.empty()) intobox(box, params.data());
         s.laststep = fit.laststep;
         s.chisquare = chisquare(params.data(), fit);
         f.steps.push_back(s);
@@ -46,16 +81,21 @@ void runsteepest(DataSetFit& f, const datafiles::BinList& bins, const FitObserve
     f.solver.iterations = int(f.steps.size());
     f.solver.params.assign(params.begin(), params.end());
     f.solver.chisquare = f.steps.empty() ? f.startchisquare : f.steps.back().chisquare;
-    f.solver.ndf = f.solver.nresiduals - datafiles::nmodelparams;
+    int fixed = 0;
+    for (const numerics::ParamLimit& l : limits) fixed += l.fixed || l.lower == l.upper ? 1 : 0;
+    f.solver.ndf = f.solver.nresiduals - (datafiles::nmodelparams - fixed);
 }
 
-void runnewton(DataSetFit& f, DataSetProblem& problem, const FitObserver& observer) {
+void runnewton(DataSetFit& f, DataSetProblem& problem,
+               const std::vector<numerics::ParamLimit>& limits, const FitObserver& observer) {
     f.startchisquare = problem.chisquare(f.start.data());
     f.solver.nresiduals = problem.residuals();
     if (observer.onstart) observer.onstart(f);
     numerics::FitOptions options;
     options.tolerance = f.tolerance;
     options.iterations = f.maxiterations;
+    options.limits = limits;
+    options.acceleration = !limits.empty();
     f.solver = numerics::lmfit(problem, f.start, options, [&](const numerics::FitIteration& it) {
         FitStep s;
         s.iteration = it.iteration;
@@ -86,12 +126,14 @@ bool DataSetFit::finiteparams() const {
 
 bool DataSetFit::failed() const {
     return (method == FitMethod::newton && !solver.converged()) ||
-           !std::isfinite(solver.chisquare) || !finiteparams();
+           solver.status == numerics::FitStatus::badlimits || !std::isfinite(solver.chisquare) ||
+           !finiteparams();
 }
 
 const char* DataSetFit::failure() const {
     if (!failed()) return "";
-    if (method == FitMethod::newton && !solver.converged())
+    if ((method == FitMethod::newton && !solver.converged()) ||
+        solver.status == numerics::FitStatus::badlimits)
         return numerics::fitstatustext(solver.status);
     return "a chi-square or parameter that is not a finite number";
 }
@@ -106,14 +148,24 @@ DataSetFit fitdataset(DataSetProblem& problem, const datafiles::BinList& bins,
     f.tolerance = settings.tolerance;
     f.correlated = problem.correlated();
     f.start = start;
+    f.limited = !settings.limits.empty();
+    if (f.limited)
+        if (std::optional<std::string> why = numerics::checklimits(settings.limits, start)) {
+            f.solver.status = numerics::FitStatus::badlimits;
+            f.solver.warning = *why;
+            f.solver.params.assign(start.begin(), start.end());
+            f.solver.chisquare = std::numeric_limits<double>::quiet_NaN();
+            return f;
+        }
     if (f.method == FitMethod::newton) {
-        runnewton(f, problem, observer);
+        runnewton(f, problem, settings.limits, observer);
     } else {
-        runsteepest(f, bins, observer);
+        runsteepest(f, bins, settings.limits, observer);
         if (!settings.assess) return f;
         // The goodness of fit where the steps ended, as a fit result of its own.
         numerics::FitOptions options;
         options.tolerance = settings.tolerance;
+        options.limits = settings.limits;
         const int iterations = f.solver.iterations;
         f.solver = numerics::assessfit(problem, f.solver.params, options);
         f.solver.iterations = iterations;

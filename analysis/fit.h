@@ -41,6 +41,13 @@ struct FitSettings {
     // steepest: also assess the result (goodness of fit, errors, fit yield); newton
     // always does.
     bool assess = false;
+    // Fixed and bounded parameters: empty, or one entry per model parameter. Newton
+    // honours them as numerics/lmfit.h says (with the geodesic acceleration, which
+    // bounded fits of the model need); steepest descent minimises the chi-square at
+    // the parameters moved into the box, and moves its result there after each step,
+    // so a fixed parameter keeps its starting value and no parameter leaves its
+    // bounds. Without them both methods run exactly as before.
+    std::vector<numerics::ParamLimit> limits;
 };
 
 // One iteration of either method.
@@ -64,6 +71,7 @@ struct DataSetFit {
     datafiles::ModelParams start{};
     double startchisquare = 0.0;  // total chi-square at start
     std::vector<FitStep> steps;
+    bool limited = false;   // fixed or bounded parameters were asked for
     bool stopped = false;   // steepest: ended early because the caller said stop
     bool assessed = false;  // the goodness of fit and errors in solver are filled
     // The result: status, iterations run, parameters, chi-square, bins (nresiduals),

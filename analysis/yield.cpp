@@ -25,10 +25,10 @@ CellCentre cellcentre(int i, int j, double dz, double dt) {
     return {p, std::atan2(pt, pz), 2.0 * std::numbers::pi * pt / (p * p)};
 }
 
-// Turns the integrated cross-section sum into pions per proton and GeV.
-double finishyield(double s, int gevc, double length) {
+// Turns the integrated cross-section sum into pions per proton and GeV, for a beam of
+// momentum beam (GeV/c).
+double finishyield(double s, double beam, double length) {
     s = s * barn;
-    const double beam = double(gevc);
     const double kinetic = std::sqrt(beam * beam + protonmass * protonmass) - protonmass;
     return (tantalumdensity * avogadro / tantalummolarmass * length) * s * interactionlength *
            (1.0 - std::exp(-length / interactionlength)) / length / kinetic;
@@ -96,7 +96,7 @@ DataYields datayields(const datafiles::BinList& bins, int gevc, int sign,
             plain += probmap[i][j] * c.factor * v * dz * dt;
             extended += probmap[i][j] * c.factor * ve * dz * dt;
         }
-    return {finishyield(plain, gevc, length), finishyield(extended, gevc, length)};
+    return {finishyield(plain, double(gevc), length), finishyield(extended, double(gevc), length)};
 }
 
 DataYields datayielderrors(const datafiles::BinList& bins, int gevc, int sign,
@@ -200,9 +200,18 @@ const MapCentres& mapcentres(int rows, int columns, double dz, double dt) {
 
 double fityield(ModelFn model, const double* c, int gevc, const numerics::Matrix& probmap,
                 double dz, double dt, double length) {
+    return fityieldat(model, c, double(gevc), probmap, dz, dt, length);
+}
+
+void fityieldgradient(const double* c, int gevc, const numerics::Matrix& probmap, double dz,
+                      double dt, double length, double* out) {
+    fityieldgradientat(c, double(gevc), probmap, dz, dt, length, out);
+}
+
+double fityieldat(ModelFn model, const double* c, double beam, const numerics::Matrix& probmap,
+                  double dz, double dt, double length) {
     const int rows = probmap.rows(), columns = probmap.columns();
     const MapCentres& m = mapcentres(rows, columns, dz, dt);
-    const double beam = double(gevc);
     thread_local std::vector<double> values;
     values.resize(m.centres.size());
     if (model == swmodel) {
@@ -212,23 +221,22 @@ double fityield(ModelFn model, const double* c, int gevc, const numerics::Matrix
         for (std::size_t k = 0; k < values.size(); ++k)
             values[k] = model(m.centres[k].p, m.centres[k].theta, beam, c);
     } else {
-        return finishyield(0.0, gevc, length);
+        return finishyield(0.0, beam, length);
     }
     double s = 0.0;
     std::size_t k = 0;
     for (int i = rows - 1; i >= 0; --i)
         for (int j = columns - 1; j >= 0; --j, ++k)
             s += probmap[i][j] * m.centres[k].factor * values[k] * dz * dt;
-    return finishyield(s, gevc, length);
+    return finishyield(s, beam, length);
 }
 
 // The yield is linear in the model values, so its gradient is the same sum over the
 // cells with the model's gradient in place of its value.
-void fityieldgradient(const double* c, int gevc, const numerics::Matrix& probmap, double dz,
-                      double dt, double length, double* out) {
+void fityieldgradientat(const double* c, double beam, const numerics::Matrix& probmap, double dz,
+                        double dt, double length, double* out) {
     const int rows = probmap.rows(), columns = probmap.columns();
     const MapCentres& m = mapcentres(rows, columns, dz, dt);
-    const double beam = double(gevc);
     double s[7] = {0, 0, 0, 0, 0, 0, 0}, d[7];
     std::size_t k = 0;
     for (int i = rows - 1; i >= 0; --i)
@@ -237,7 +245,7 @@ void fityieldgradient(const double* c, int gevc, const numerics::Matrix& probmap
             for (int q = 0; q < 7; ++q)
                 s[q] += probmap[i][j] * m.centres[k].factor * d[q] * dz * dt;
         }
-    for (int q = 0; q < 7; ++q) out[q] = finishyield(s[q], gevc, length);
+    for (int q = 0; q < 7; ++q) out[q] = finishyield(s[q], beam, length);
 }
 
 double fityield(ModelFn model, const double* c, int gevc, const numerics::Matrix& probmap,

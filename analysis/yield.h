@@ -96,6 +96,15 @@ double fityield(ModelFn model, const double* c, int gevc, const numerics::Matrix
 void fityieldgradient(const double* c, int gevc, const numerics::Matrix& probmap, double dz,
                       double dt, double length, double* out);
 
+// The fit yield and its gradient for any beam momentum beam (GeV/c), also between the
+// measured ones: the model takes the beam momentum as a variable, and the yield is per
+// GeV of that beam's kinetic energy. fityield and fityieldgradient of an integer
+// momentum are these of double(gevc), bit for bit.
+double fityieldat(ModelFn model, const double* c, double beam, const numerics::Matrix& probmap,
+                  double dz, double dt, double length);
+void fityieldgradientat(const double* c, double beam, const numerics::Matrix& probmap, double dz,
+                        double dt, double length, double* out);
+
 // The fit yield of fitted parameters c with its standard error, propagated through
 // the fit's covariance: the one way every fit gets its yield. The error is absent
 // when the fit has no errors or the propagation gives no finite number.

@@ -56,7 +56,7 @@ int readforward(std::FILE* file, int gevc, int sign, BinList& bins, const std::s
 }
 
 ForwardSetRead loadforwardset(const std::string& folder, DataSetId set, BinList& bins,
-                              Problems* problems) {
+                              Problems* problems, Binning first) {
     ForwardSetRead out;
     // A file that cannot be read to its end counts as one that is not there.
     const auto read = [&](Binning binning) {
@@ -74,14 +74,16 @@ ForwardSetRead loadforwardset(const std::string& folder, DataSetId set, BinList&
         bins.count = before;
         return false;
     };
-    if (!read(Binning::fine)) read(Binning::coarse);
+    if (!read(first)) read(first == Binning::fine ? Binning::coarse : Binning::fine);
     return out;
 }
 
-ForwardStatus loadforward(const std::string& folder, BinList& bins, Problems* problems) {
+ForwardStatus loadforward(const std::string& folder, BinList& bins, Problems* problems,
+                          Binning first) {
+    const Binning second = first == Binning::fine ? Binning::coarse : Binning::fine;
     ForwardStatus status;
     for (DataSetId set : alldatasets) {
-        const ForwardSetRead read = loadforwardset(folder, set, bins, problems);
+        const ForwardSetRead read = loadforwardset(folder, set, bins, problems, first);
         if (read.binning) {
             status.binnings.push_back(*read.binning);
             status.skipped += read.skipped;
@@ -90,7 +92,7 @@ ForwardStatus loadforward(const std::string& folder, BinList& bins, Problems* pr
             status.missing = set;
             status.missingfine = forwardpath(folder, set, Binning::fine);
             status.missingcoarse = forwardpath(folder, set, Binning::coarse);
-            status.message = "Even " + status.missingcoarse + " doesn't exist\n";
+            status.message = "Even " + forwardpath(folder, set, second) + " doesn't exist\n";
             return status;
         }
     }

@@ -77,9 +77,10 @@ struct ForwardSetRead {
 // bins: the fine file, else the coarse one. A file that exists but is refused
 // (unreadable, not a regular file, too large, failing part way) counts as missing,
 // with its reason in problems when given, as do the warnings about the lines of the
-// file read. When neither file is read, no bin of the set is appended.
+// file read. When neither file is read, no bin of the set is appended. With first set
+// to coarse, the coarse file is tried first and the fine one is the fallback.
 ForwardSetRead loadforwardset(const std::string& folder, DataSetId set, BinList& bins,
-                              Problems* problems = nullptr);
+                              Problems* problems = nullptr, Binning first = Binning::fine);
 
 // Reads the eight data sets under the results folder, for 3, 5, 8, 12 GeV/c and
 // within each pi+ then pi-, appending their bins in that order. Stops at the first
@@ -88,7 +89,10 @@ ForwardSetRead loadforwardset(const std::string& folder, DataSetId set, BinList&
 // refused (unreadable, not a regular file, too large) is passed over for the
 // coarse one and a refused coarse file counts as missing; the reason of each
 // refusal goes to problems when given, as do the warnings about the lines of the
-// files read. Writes nothing anywhere.
-ForwardStatus loadforward(const std::string& folder, BinList& bins, Problems* problems = nullptr);
+// files read. Writes nothing anywhere. With first set to coarse, the coarse file of
+// each data set is tried first and the fine one is the fallback (the message then
+// names the fine file).
+ForwardStatus loadforward(const std::string& folder, BinList& bins, Problems* problems = nullptr,
+                          Binning first = Binning::fine);
 
 }  // namespace datafiles

@@ -15,4 +15,9 @@ inline constexpr int paramlabel(int i) {
     return i < 4 ? i + 1 : i + 2;
 }
 
+// The parameter of label number label (c_label), or -1 for 5 and numbers outside 1 ... 8.
+inline constexpr int paramoflabel(int label) {
+    return label >= 1 && label <= 4 ? label - 1 : label >= 6 && label <= 8 ? label - 2 : -1;
+}
+
 }  // namespace datafiles

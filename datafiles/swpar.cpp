@@ -17,9 +17,10 @@ std::optional<ModelParams> readswpar(std::FILE* file) {
     return c;
 }
 
-std::optional<ParamFile> loadswparfile(const std::string& folder, DataSetId set,
-                                       Problems* problems) {
+std::optional<ParamFile> loadswparfile(const std::string& folder, DataSetId set, Problems* problems,
+                                       std::optional<Binning> only) {
     for (Binning binning : {Binning::fine, Binning::coarse}) {
+        if (only && binning != *only) continue;
         const std::string path = swparpath(folder, set, binning);
         FilePtr file = openread(path, problems);
         if (!file) continue;

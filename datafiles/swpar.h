@@ -47,7 +47,8 @@ struct ParamFile {
     ModelParams params{};
     Binning binning = Binning::fine;
 };
-std::optional<ParamFile> loadswparfile(const std::string& folder, DataSetId set,
-                                       Problems* problems);
+// With only set, the file of that binning alone.
+std::optional<ParamFile> loadswparfile(const std::string& folder, DataSetId set, Problems* problems,
+                                       std::optional<Binning> only = std::nullopt);
 
 }  // namespace datafiles

@@ -36,6 +36,11 @@ std::uint32_t awaitchange(const std::atomic<std::uint32_t>& a, std::uint32_t old
     }
 }
 
+// True on a thread while it runs ranges of a shared job (the helper thread always): a
+// workshare call made from inside such a range runs alone, since the helper is taken
+// and the caller already holds the lock that guards it.
+thread_local bool injob = false;
+
 // The job word: a job number times 4 plus its phase. The caller posts a job; the
 // helper may enter it (and then must leave it) only while it is posted; a caller that
 // finishes every range before the helper entered closes the job itself, so the helper
@@ -81,7 +86,9 @@ class Helper {
         job_ += 1;
         state_.store(word(job_, posted), std::memory_order_release);
         state_.notify_one();
+        injob = true;
         work();
+        injob = false;
         std::uint32_t expected = word(job_, posted);
         if (state_.compare_exchange_strong(expected, word(job_, closed), std::memory_order_acq_rel))
             return true;
@@ -103,6 +110,7 @@ class Helper {
     }
 
     void loop() {
+        injob = true;
         std::uint32_t seen = state_.load(std::memory_order_acquire);
         for (;;) {
             if (phaseof(seen) == quitting) return;
@@ -218,7 +226,7 @@ void ShareChoice::record(bool shared, double nsperitem) {
 void workshare(RangeFn fn, const void* arg, std::size_t n, std::size_t chunk) {
     if (chunk == 0) chunk = 1;
     const ShareMode m = mode.load(std::memory_order_relaxed);
-    if (n <= chunk || m == ShareMode::never) return runalone(fn, arg, n, chunk);
+    if (n <= chunk || m == ShareMode::never || injob) return runalone(fn, arg, n, chunk);
     if (m == ShareMode::always) {
         if (!helper().run(fn, arg, n, chunk)) runalone(fn, arg, n, chunk);
         return;

@@ -21,6 +21,10 @@
 // that a helper that other programs keep from its processor does not slow the caller
 // down. Now and then the other way is timed again, to follow a changing machine, the
 // less often the longer the choice holds.
+//
+// A call made from inside a range of a shared call runs all its ranges itself: the
+// helper is busy with the outer call then. A call inside a range of a call that ran
+// alone may share as any other.
 #pragma once
 
 #include <cstddef>

@@ -15,11 +15,37 @@
 // formed by central differences of the analytic gradient, symmetrised: the covariance
 // is twice its inverse (the convention where chi2 rises by 1 at one standard error).
 //
+// Fixed and bounded parameters. A parameter may be held at its starting value, or
+// kept in an interval with either side open. Bounds are honoured exactly by an
+// active-set step, not by a change of variables: at each point, a parameter that is
+// fixed, or sits on a bound with the gradient pushing it outward, is held; the damped
+// step is solved for the other (free) parameters only, and a trial point is projected
+// back into the box. The edm and the convergence test are those of the free
+// parameters. This way a parameter can end exactly on its bound and be reported
+// there, the chi-square is the problem's own everywhere (a transformation such as
+// x = l + (u - l)(sin t + 1)/2 flattens the chi-square near a bound, so its minimum
+// on the bound is never reached and its error there is meaningless), and the errors
+// of the others come from the chi-square with the bound parameters held, which is
+// what they are at such a minimum. In a box, a parameter on its bound may take all
+// effect from another (c_3 = 0 leaves c_4 nothing to do): a parameter whose column of
+// the Jacobian is 0 is held too while that lasts, and a curvature that is singular in
+// the free parameters does not end the fit, whose damped steps are still defined; it
+// ends when the edm, which needs a regular curvature, is small, or at the iteration
+// limit. A fit without fixed parameters and bounds runs the very same operations as
+// one that knows nothing of them.
+//
+// Re-minimising with one parameter moved and fixed (a profile of the chi-square) is
+// cheap: the problem keeps whatever it prepared, the fit starts from the previous
+// result with limits[k].fixed set, and options.lambda may take the damping the last
+// fit ended with (FitResult::lambda), so a nearby start needs a step or two.
+//
 // Nothing here prints; a fit returns one FitResult. The solver is generic: it knows
 // nothing of the problem but its residuals, so any least-squares fit can use it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,23 +67,64 @@ class ResidualProblem {
     // Writes r (m values) and J (m x n values, column-major: J[i + j m] = dr_i / dx_j)
     // at x. Both buffers belong to the caller and are exactly that large.
     virtual void jacobian(const double* x, double* r, double* J) = 0;
+    // Writes r alone (m values, the caller's buffer) at x; by default through jacobian,
+    // a problem that can do it for less overrides it.
+    virtual void residualsat(const double* x, double* r);
 };
 
 enum class FitStatus {
-    converged,       // edm below the tolerance
-    iterationlimit,  // the iterations ran out first
-    singular,        // the curvature matrix is singular or not positive
-    nonfinite,       // the chi-square or its derivatives are not finite numbers
-    stalled,         // no step lowers the chi-square, yet edm is above the tolerance
+    converged,         // edm below the tolerance
+    convergedatlimit,  // edm below the tolerance with a parameter held by its bound
+    iterationlimit,    // the iterations ran out first
+    singular,          // the curvature matrix is singular or not positive (no limits)
+    nonfinite,         // the chi-square or its derivatives are not finite numbers
+    stalled,           // no step lowers the chi-square, yet edm is above the tolerance
+    badlimits,         // the limits do not fit the parameters (FitResult::warning says how)
 };
 
 // "converged", "iteration limit reached", ... for messages and JSON.
 const char* fitstatustext(FitStatus status);
 
+// How a fit may move one parameter, in the parameter's own units. Either bound may be
+// infinite (open); lower == upper holds the parameter like fixed.
+struct ParamLimit {
+    bool fixed = false;  // held at its starting value; lower and upper are not used
+    double lower = -std::numeric_limits<double>::infinity();
+    double upper = std::numeric_limits<double>::infinity();
+};
+
 struct FitOptions {
     double tolerance = 1e-7;  // edm below tolerance x max(chi2, 1)
     int iterations = 100;     // at most this many accepted steps
+    // Empty: every parameter free and unbounded. Otherwise one entry per parameter; a
+    // start outside its bounds is refused (status badlimits), so the caller decides
+    // and says what happens to it (see intolimits).
+    std::vector<ParamLimit> limits;
+    double lambda = 1e-3;  // damping of the first trial step
+    // Correct each step by its geodesic acceleration (one more evaluation of the
+    // residuals per trial step; the plain step where the correction is large): fewer
+    // steps along a curved valley, as bounded and global fits of the model meet.
+    bool acceleration = false;
 };
+
+// What a parameter is at the end of a fit.
+enum class ParamState : std::uint8_t {
+    free,     // moved by the fit, inside its bounds or on one with the gradient inward
+    fixed,    // held at its starting value
+    atlower,  // held on its lower bound: the chi-square falls outward
+    atupper,  // held on its upper bound
+};
+
+// Why the limits cannot be used with the n starting values: their number, a bound
+// that is not a number, lower above upper, a start that is not finite or lies
+// outside its bounds ("parameter 3 starts at 120, above its upper bound 100", the
+// parameters counted from 1). None when they can.
+std::optional<std::string> checklimits(std::span<const ParamLimit> limits,
+                                       std::span<const double> start);
+
+// Moves each free parameter of x that lies outside its bounds onto the nearer one;
+// returns the indices (from 0) of those moved. limits is empty or of x's size.
+std::vector<int> intolimits(std::span<const ParamLimit> limits, std::span<double> x);
 
 // What a fit reports after each accepted step.
 struct FitIteration {
@@ -70,37 +137,47 @@ struct FitIteration {
 
 struct FitResult {
     FitStatus status = FitStatus::iterationlimit;
-    bool converged() const { return status == FitStatus::converged; }
-    int iterations = 0;            // accepted steps
-    double chisquare = 0.0;        // at params
-    double edm = 0.0;              // at params; not a number when it cannot be formed
-    int nresiduals = 0;            // m
-    int ndf = 0;                   // m - n
-    std::optional<double> pvalue;  // P(chi-square of ndf degrees >= chisquare); none if ndf < 1
-    std::vector<double> params;    // the result, or the last finite parameters of a failure
+    bool converged() const {
+        return status == FitStatus::converged || status == FitStatus::convergedatlimit;
+    }
+    int iterations = 0;              // accepted steps
+    double chisquare = 0.0;          // at params
+    double edm = 0.0;                // at params, of the free parameters; not a number when
+                                     // it cannot be formed
+    int nresiduals = 0;              // m
+    int ndf = 0;                     // m - (n - fixed parameters); bound ones count as fitted
+    std::optional<double> pvalue;    // P(chi-square of ndf degrees >= chisquare); none if ndf < 1
+    std::vector<double> params;      // the result, or the last finite parameters of a failure
+    std::vector<ParamState> states;  // per parameter at params (all free without limits)
+    double lambda = 0.0;             // damping of the last accepted step, for a warm restart
 
     // Filled by fiterrors; empty with haserrors false when the second-derivative matrix
-    // is not positive definite (warning says why).
+    // is not positive definite (warning says why). The free parameters' errors are
+    // those with every held parameter (fixed or on a bound) held; a held parameter has
+    // error 0 and a row and column of zeros in both matrices.
     bool haserrors = false;
     std::vector<double> errors;  // one standard error per parameter, units of params
     Matrix covariance;           // n x n, [row][column]
-    Matrix correlation;          // n x n, 1 on the diagonal
+    Matrix correlation;          // n x n, 1 on the diagonal of the free parameters
     std::string warning;
 };
 
 using FitObserver = std::function<void(const FitIteration&)>;
 
-// Fits from start (n values). onstep (may be empty) sees each accepted step. Never
-// throws; a failure keeps the last parameters with a finite chi-square.
+// Fits from start (n values; a fixed parameter stays at its value there bit for bit).
+// onstep (may be empty) sees each accepted step. Never throws; a failure keeps the
+// last parameters with a finite chi-square.
 FitResult lmfit(ResidualProblem& problem, std::span<const double> start, const FitOptions& options,
                 const FitObserver& onstep);
 
-// A result record for the given parameters without fitting: chi-square, edm, ndf and
-// p-value (status converged when edm is below the tolerance, else iterationlimit).
+// A result record for the given parameters without fitting: chi-square, edm, ndf,
+// p-value and parameter states under options.limits (status converged or
+// convergedatlimit when edm is below the tolerance, else iterationlimit).
 FitResult assessfit(ResidualProblem& problem, std::span<const double> params,
                     const FitOptions& options);
 
-// Fills the uncertainty fields of result at result.params.
+// Fills the uncertainty fields of result at result.params, holding the parameters
+// that result.states (empty: none) says are held.
 void fiterrors(ResidualProblem& problem, FitResult& result);
 
 // sqrt(gradient^T covariance gradient): the standard error of a function of the

@@ -61,10 +61,12 @@ using CommandAdder = Command (*)(CLI::App& app, const Common& common);
 // The commands, each defined in the file of its name. pionfit runs report and fit
 // itself and hands the drawing commands to pionfit-plot (handover.cpp), which runs
 // them with the same command line (plotmain.cpp).
-Command addreport(CLI::App& app, const Common& common);  // report.cpp
-Command addfit(CLI::App& app, const Common& common);     // fit.cpp
-Command addplot(CLI::App& app, const Common& common);    // plot.cpp, in pionfit-plot
-Command handplot(CLI::App& app, const Common& common);   // handover.cpp, in pionfit
-Command addimport(CLI::App& app, const Common& common);  // import.cpp
+Command addreport(CLI::App& app, const Common& common);     // report.cpp
+Command addfit(CLI::App& app, const Common& common);        // fit.cpp
+Command addplot(CLI::App& app, const Common& common);       // plot.cpp, in pionfit-plot
+Command handplot(CLI::App& app, const Common& common);      // handover.cpp, in pionfit
+Command addyield(CLI::App& app, const Common& common);      // yield.cpp, in pionfit
+Command addyieldplot(CLI::App& app, const Common& common);  // yieldplot.cpp, in pionfit-plot
+Command addimport(CLI::App& app, const Common& common);     // import.cpp
 
 }  // namespace pionfit

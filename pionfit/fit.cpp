@@ -5,7 +5,12 @@
 //   pionfit [--data DIR] fit (--momentum P --charge plus|minus | --all)
 //           [--method steepest|newton] [--iterations N] [--tolerance T] [--errors]
 //           [--correlated] [--force] [--json] [--wide] [--write FILE] [--write-params DIR]
-//           [--quiet]
+//           [--quiet] [--fix cN=V]... [--limit cN=LOW:HIGH]... [--limits physical]
+//           [--params FILE] [--binning fine|coarse]
+//   pionfit [--data DIR] fit --global --charge plus|minus [--momenta 3,5,8,12]
+//           [--norm SIGMA | --norm-file FILE] [--correlated] [--scale-errors]
+//           [--write-params DIR] [--hepdata DIR] [--json] [fit control options]
+//           (fitglobal.cpp)
 //
 // While a single steepest-descent fit runs, a terminal on standard error shows its
 // progress; Ctrl+C ends it after the current iteration with the results so far
@@ -26,7 +31,10 @@
 #include "pionfit/console.h"
 #include "pionfit/datadir.h"
 #include "pionfit/failure.h"
+#include "pionfit/fitcontrol.h"
 #include "pionfit/fitformat.h"
+#include "pionfit/fitglobal.h"
+#include "pionfit/globalrun.h"
 #include "pionfit/paramfile.h"
 #include "pionfit/progress.h"
 
@@ -50,10 +58,15 @@ struct FitRequest {
     bool correlated = false;        // forward errors from the covariance file (newton)
     bool force = false;             // write the parameters of a fit that did not converge
     bool json = false;
-    bool wide = false;        // --all: one line per set as each fit ends
-    std::string write;        // one data set: parameter file to write
-    std::string writeparams;  // a folder to write the parameter files into, data layout
-    bool quiet = false;       // no progress line
+    bool wide = false;         // --all: one line per set as each fit ends
+    std::string write;         // one data set: parameter file to write
+    std::string writeparams;   // a folder to write the parameter files into, data layout
+    bool quiet = false;        // no progress line
+    std::string binning;       // "fine" or "coarse": only the files of that binning
+    bool global = false;       // one parameter set for every beam momentum of the charge
+    std::string hepdata;       // --global: a folder for the HEPData submission
+    GlobalOptions globalopts;  // --global: the sets, normalisation, fit control
+    bool methodgiven = false;  // --method was given
 
     DataSetId set() const { return {momentum, charge == "plus" ? 0 : 1}; }
     bool newton() const { return method == "newton"; }
@@ -68,31 +81,22 @@ analysis::FitSettings settingsof(const FitRequest& q) {
     // A steepest fit is assessed when errors are asked for, and in the outputs that
     // show the results of several fits side by side.
     s.assess = q.newton() || q.errors || q.all || !q.writeparams.empty();
+    s.limits = paramcontrol(q.globalopts.control).limits;
     return s;
 }
 
-std::string startsource(const DataDir& d) {
+std::string startsource(const FitRequest& q, const DataDir& d) {
+    if (!q.globalopts.control.params.empty()) return q.globalopts.control.params;
     return "the parameter file under " + d.resultsfolder();
 }
 
-// Opens the file of the data set under --write-params, in the binning of the
-// parameter file the fit starts from; refuses to replace the data directory's own.
-std::unique_ptr<ParamFileWriter> layoutwriter(const FitRequest& q, const DataDir& d, DataSetId set,
-                                              datafiles::Binning binning) {
-    const std::string results = (fs::path(q.writeparams) / datafiles::resultsfolder).string();
-    const std::string target = datafiles::swparpath(results, set, binning);
-    std::error_code ec;
-    if (fs::equivalent(target, datafiles::swparpath(d.resultsfolder(), set, binning), ec)) {
-        if (!fs::equivalent(q.writeparams, d.root(), ec))
-            fail(target + " is an input file of the data directory " + d.root());
-        if (!q.force)
-            fail(target +
-                 " is an input file; add --force to replace the data directory's parameter files");
-    }
-    const std::string folder = datafiles::datasetfolder(results, set, binning);
-    fs::create_directories(folder, ec);
-    if (ec) fail("cannot create " + folder + ": " + ec.message());
-    return std::make_unique<ParamFileWriter>(target);
+// Where a data set's fit starts: --params or the set's own file, with the fixed values
+// written in and the others moved into their bounds (each move told).
+datafiles::ModelParams startof(const FitRequest& q, const datafiles::ModelParams& own,
+                               DataSetId set) {
+    const FitControlOptions& c = q.globalopts.control;
+    return controlledstart(paramcontrol(c), c.params.empty() ? own : readparamfile(c.params),
+                           datafiles::datasetlabel(set));
 }
 
 // The parameters of a finished fit into the writer, unless the fit failed: then only
@@ -100,7 +104,7 @@ std::unique_ptr<ParamFileWriter> layoutwriter(const FitRequest& q, const DataDir
 void writeparams(const FitRequest& q, const DataDir& d, const DataSetFit& f,
                  ParamFileWriter& writer) {
     if (f.failed() && !(q.force && f.method == FitMethod::newton && f.finiteparams())) return;
-    writer.commit(paramfileheader(f, d.root(), startsource(d)), f.params());
+    writer.commit(paramfileheader(f, d.root(), startsource(q, d)), f.params());
 }
 
 // Why a fit that failed cannot be taken.
@@ -118,11 +122,16 @@ int fitone(const FitRequest& q, DataDir& d) {
     if (!d.hasbins(set)) fail(d.nobins(set));
     const analysis::FitSettings settings = settingsof(q);
     const numerics::Matrix* map = settings.assess ? d.probmap() : nullptr;
-    const datafiles::ParamFile& start = d.requireparams(set);
+    const datafiles::ParamFile& start =
+        q.globalopts.control.params.empty()
+            ? d.requireparams(set)
+            : datafiles::ParamFile{readparamfile(q.globalopts.control.params),
+                                   d.forwardbinning(set)};
     // Learn that the outputs cannot be written before fitting, not after.
     std::unique_ptr<ParamFileWriter> file, layout;
     if (!q.write.empty()) file = std::make_unique<ParamFileWriter>(q.write);
-    if (!q.writeparams.empty()) layout = layoutwriter(q, d, set, start.binning);
+    if (!q.writeparams.empty())
+        layout = layoutwriter(q.writeparams, q.force, d, set, start.binning);
     analysis::DataSetProblem problem = d.problem(set, q.correlated);
 
     Output out;
@@ -130,7 +139,9 @@ int fitone(const FitRequest& q, DataDir& d) {
     FitProgress progress(settings.iterations, steepest && !q.quiet && stderristerminal());
     analysis::FitObserver observer;
     if (!q.json)
-        observer.onstart = [&](const DataSetFit& f) { out.put(fitheadertext(f, startsource(d))); };
+        observer.onstart = [&](const DataSetFit& f) {
+            out.put(fitheadertext(f, startsource(q, d)));
+        };
     observer.onstep = [&](const analysis::FitStep& s) {
         if (steepest) progress.update(s.iteration, s.chisquare);
         if (!q.json) out.put(fitsteptext(settings.method, s));
@@ -139,8 +150,8 @@ int fitone(const FitRequest& q, DataDir& d) {
         catchinterrupt();
         observer.stop = interrupted;
     }
-    const DataSetFit f =
-        analysis::fitdataset(problem, d.bins(), start.params, settings, map, observer);
+    const DataSetFit f = analysis::fitdataset(problem, d.bins(), startof(q, start.params, set),
+                                              settings, map, observer);
     out.put(q.json ? fitjson(f).dump() + "\n" : fitresulttext(f));
     if (f.stopped) {
         std::fprintf(stderr, "pionfit: interrupted after %d of %d iterations%s\n",
@@ -175,7 +186,8 @@ int fitall(const FitRequest& q, DataDir& d) {
         const std::optional<datafiles::ParamFile>& start = d.params(set);
         if (!start) continue;
         Pending p{set, start->params, nullptr};
-        if (!q.writeparams.empty()) p.writer = layoutwriter(q, d, set, start->binning);
+        if (!q.writeparams.empty())
+            p.writer = layoutwriter(q.writeparams, q.force, d, set, start->binning);
         sets.push_back(std::move(p));
     }
     if (sets.empty()) fail("no readable parameter file under " + d.resultsfolder());
@@ -186,7 +198,8 @@ int fitall(const FitRequest& q, DataDir& d) {
     std::string failures;
     for (Pending& p : sets) {
         analysis::DataSetProblem problem = d.problem(p.set, q.correlated);
-        DataSetFit f = analysis::fitdataset(problem, d.bins(), p.start, settings, map);
+        DataSetFit f =
+            analysis::fitdataset(problem, d.bins(), startof(q, p.start, p.set), settings, map);
         if (wide) out.put(fitwideline(f));
         if (!f.solver.warning.empty())
             warn(datafiles::datasetlabel(f.set) + ": no errors: " + f.solver.warning);
@@ -207,15 +220,42 @@ int fitall(const FitRequest& q, DataDir& d) {
     return 0;
 }
 
+std::optional<datafiles::Binning> binningof(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    return text == "fine" ? datafiles::Binning::fine : datafiles::Binning::coarse;
+}
+
 int runfit(const Common& common, const FitRequest& q) {
     // Command lines that cannot be understood end with status 2, as the parser's do.
+    if (q.global) {
+        if (q.charge.empty()) usage("fit --global needs --charge");
+        if (q.momentum != 0 || q.all)
+            usage("fit --global takes --momenta, not --momentum or --all");
+        if (q.method != "newton" && q.methodgiven)
+            usage("fit --global fits by least squares (--method newton)");
+        if (!q.write.empty()) usage("--write names one file; with --global use --write-params");
+        if (q.errors) usage("fit --global always gives its errors");
+        GlobalOptions o = q.globalopts;
+        o.correlated = q.correlated;
+        o.iterations = q.iterations.value_or(100);
+        o.tolerance = q.tolerance;
+        paramcontrol(o.control);
+        const int sign = q.charge == "plus" ? 0 : 1;
+        DataDir d = globaldatadir(common.data, common.strict, o, sign, binningof(q.binning));
+        return fitglobal(o, sign, d, {q.json, q.writeparams, q.hepdata, q.force});
+    }
+    if (!q.globalopts.momenta.empty() || q.globalopts.norm || !q.globalopts.normfile.empty() ||
+        q.globalopts.scaleerrors || !q.hepdata.empty())
+        usage("--momenta, --norm, --norm-file, --scale-errors and --hepdata need --global");
     if (!q.all && (q.momentum == 0 || q.charge.empty()))
         usage("fit needs --momentum and --charge, or --all");
     if (!q.newton() && !q.iterations) usage("--iterations is required with --method steepest");
     if (q.correlated && !q.newton()) usage("--correlated needs --method newton");
     if (q.all && !q.write.empty()) usage("--write names one file; with --all use --write-params");
     if (q.wide && !q.all) usage("--wide is the layout of the --all table");
-    DataDir d(common.data, common.strict, q.all ? std::nullopt : std::optional(q.set()));
+    paramcontrol(q.globalopts.control);  // a control option that cannot be read ends here
+    DataDir d(common.data, common.strict, q.all ? std::nullopt : std::optional(q.set()),
+              binningof(q.binning));
     return q.all ? fitall(q, d) : fitone(q, d);
 }
 
@@ -246,7 +286,7 @@ Command addfit(CLI::App& app, const Common& common) {
     addmomentum(fit, q->momentum);
     addcharge(fit, q->charge);
     fit->add_flag("--all", q->all, "fit every data set that has a parameter file");
-    foundation::oneof(
+    CLI::Option* method = foundation::oneof(
         fit->add_option(
             "--method", q->method,
             "steepest: the viewer's fit (default); newton: damped Gauss-Newton to the minimum"),
@@ -276,8 +316,26 @@ Command addfit(CLI::App& app, const Common& common) {
     fit->add_option("--write-params", q->writeparams,
                     "save each fitted parameter file under this folder, in the data layout")
         ->type_name("DIR");
+    addfitcontroloptions(*fit, q->globalopts.control);
+    foundation::oneof(fit->add_option("--binning", q->binning,
+                                      "read only the forward, parameter and covariance files of "
+                                      "this binning"),
+                      {"fine", "coarse"});
+    fit->add_flag("--global", q->global,
+                  "one parameter set for every beam momentum of --charge (least squares)");
+    fit->add_option("--momenta", q->globalopts.momenta,
+                    "--global: the beam momenta of the data sets, e.g. 3,5,8,12 (default all)")
+        ->delimiter(',')
+        ->check(CLI::IsMember({3, 5, 8, 12}));
+    addglobaloptions(*fit, q->globalopts);
+    fit->add_option("--hepdata", q->hepdata,
+                    "--global: write the results as a HEPData submission into this folder")
+        ->type_name("DIR");
     fit->footer(modelhelp() + "\n\n" + commonoptionsnote);
-    return {fit, [&common, q] { return runfit(common, *q); }};
+    return {fit, [&common, q, method] {
+                q->methodgiven = method->count() > 0;
+                return runfit(common, *q);
+            }};
 }
 
 }  // namespace pionfit

@@ -7,6 +7,8 @@
 #include "datafiles/modelparams.h"
 #include "foundation/roundtoerror.h"
 #include "pionfit/console.h"
+#include "pionfit/fitcontrol.h"
+#include "pionfit/globalformat.h"
 #include "pionfit/texttable.h"
 
 namespace pionfit {
@@ -24,14 +26,6 @@ std::string paramname(int i) {
 std::string namewithunit(int i) {
     const analysis::ParamInfo& p = analysis::paraminfo[std::size_t(i)];
     return *p.unit ? std::string(p.name) + " [" + p.unit + "]" : p.name;
-}
-
-// A value as people read it: to the precision of its error (foundation/roundtoerror.h)
-// when it has one, else to six significant digits with an empty error.
-foundation::RoundedValue shown(double value, std::optional<double> error) {
-    if (error && *error > 0.0 && std::isfinite(*error))
-        return foundation::roundtoerror(value, *error);
-    return {format("%.6g", value), ""};
 }
 
 std::optional<double> errorof(const numerics::FitResult& r, int i) {
@@ -96,14 +90,20 @@ std::string assessmenttext(const analysis::DataSetFit& f) {
     out += format("ndf %d, chi-square/ndf %s, p-value %s\n", r.ndf,
                   orminus(r.ndf > 0 ? r.chisquare / r.ndf : NAN, "%.5g").c_str(),
                   orminus(r.pvalue, "%.4g").c_str());
+    std::vector<std::string> labels;
+    for (int i = 0; i < n; ++i) labels.push_back(paramname(i));
+    for (const std::string& note : limitnotes(r, labels)) out += note + "\n";
     TextColumn names{"parameter", {}, false}, values{"value", {}, true}, errors{"error", {}, true},
         units{"unit", {}, false};
     for (int i = 0; i < n; ++i) {
-        const foundation::RoundedValue v = shown(r.params[std::size_t(i)], errorof(r, i));
+        const std::size_t k = std::size_t(i);
+        const bool held = k < r.states.size() && r.states[k] != numerics::ParamState::free;
+        const foundation::RoundedValue v =
+            shownvalue(r.params[k], held ? std::nullopt : errorof(r, i));
         names.cells.push_back(paramname(i));
         values.cells.push_back(v.value);
-        errors.cells.push_back(v.error.empty() ? "-" : v.error);
-        units.cells.push_back(analysis::paraminfo[std::size_t(i)].unit);
+        errors.cells.push_back(held ? "held" : v.error.empty() ? "-" : v.error);
+        units.cells.push_back(analysis::paraminfo[k].unit);
     }
     out += blocktable(names, {values, errors, units});
     if (r.haserrors) {
@@ -119,7 +119,7 @@ std::string assessmenttext(const analysis::DataSetFit& f) {
         out += "no errors: " + r.warning + "\n";
     }
     if (f.yield) {
-        const foundation::RoundedValue y = shown(f.yield->value, f.yield->error);
+        const foundation::RoundedValue y = shownvalue(f.yield->value, f.yield->error);
         out += "fit yield " + y.value + " +- " + (y.error.empty() ? "-" : y.error) + "\n";
     }
     return out;
@@ -166,7 +166,7 @@ std::string fitresulttext(const analysis::DataSetFit& f) {
         const datafiles::ModelParams c = f.params();
         for (int i = 0; i < n; ++i)
             out += format(" %s=%s", paramname(i).c_str(),
-                          shown(c[std::size_t(i)], std::nullopt).value.c_str());
+                          shownvalue(c[std::size_t(i)], std::nullopt).value.c_str());
         out += "\n";
     }
     if (f.assessed) out += assessmenttext(f);
@@ -213,6 +213,18 @@ Json fitjson(const analysis::DataSetFit& f) {
     o["yield"] = Json{{"fit", f.yield ? number(f.yield->value) : Json(nullptr)},
                       {"error", f.yield ? number(f.yield->error) : Json(nullptr)}};
     o["correlated"] = f.correlated;
+    if (f.limited) {
+        // Which parameters the fit held: on a bound, or fixed.
+        Json atlimit = Json::array(), fixed = Json::array();
+        for (std::size_t i = 0; i < r.states.size(); ++i) {
+            if (r.states[i] == numerics::ParamState::atlower ||
+                r.states[i] == numerics::ParamState::atupper)
+                atlimit.push_back(paramkey(int(i)));
+            if (r.states[i] == numerics::ParamState::fixed) fixed.push_back(paramkey(int(i)));
+        }
+        o["atlimit"] = std::move(atlimit);
+        o["fixed"] = std::move(fixed);
+    }
     return o;
 }
 
@@ -230,12 +242,12 @@ std::string fitwideline(const analysis::DataSetFit& f) {
     const numerics::FitResult& r = f.solver;
     std::string out = format("%-13s", datafiles::datasetlabel(f.set).c_str());
     for (int i = 0; i < n; ++i) {
-        const foundation::RoundedValue v = shown(r.params[std::size_t(i)], errorof(r, i));
+        const foundation::RoundedValue v = shownvalue(r.params[std::size_t(i)], errorof(r, i));
         out += format(" %*s %-9s", i == 0 ? 18 : 12, v.value.c_str(),
                       v.error.empty() ? "-" : v.error.c_str());
     }
     const std::optional<foundation::RoundedValue> y =
-        f.yield ? std::optional(shown(f.yield->value, f.yield->error)) : std::nullopt;
+        f.yield ? std::optional(shownvalue(f.yield->value, f.yield->error)) : std::nullopt;
     out += format(" %17s %10s %12s %-9s %s\n", format("%.2f/%d", r.chisquare, r.ndf).c_str(),
                   orminus(r.pvalue, "%.4g").c_str(), y ? y->value.c_str() : "-",
                   y && !y->error.empty() ? y->error.c_str() : "-", fitstatus(f));
@@ -251,14 +263,14 @@ std::string fittable(const std::vector<analysis::DataSetFit>& fits) {
         const numerics::FitResult& r = f.solver;
         sets.cells.push_back(datafiles::datasetlabel(f.set));
         for (int i = 0; i < n; ++i) {
-            const foundation::RoundedValue v = shown(r.params[std::size_t(i)], errorof(r, i));
+            const foundation::RoundedValue v = shownvalue(r.params[std::size_t(i)], errorof(r, i));
             values[std::size_t(i)].push_back(v.value);
             errors[std::size_t(i)].push_back(v.error);
         }
         quality.cells.push_back(format("%.2f/%d", r.chisquare, r.ndf));
         pvalue.cells.push_back(orminus(r.pvalue, "%.4g"));
-        const foundation::RoundedValue y =
-            f.yield ? shown(f.yield->value, f.yield->error) : foundation::RoundedValue{"-", ""};
+        const foundation::RoundedValue y = f.yield ? shownvalue(f.yield->value, f.yield->error)
+                                                   : foundation::RoundedValue{"-", ""};
         yields.push_back(y.value);
         yielderrors.push_back(y.error);
         status.cells.push_back(fitstatus(f));
@@ -280,6 +292,12 @@ Json fitsjson(const std::vector<analysis::DataSetFit>& fits) {
     Json root;
     root["fits"] = std::move(list);
     return root;
+}
+
+foundation::RoundedValue shownvalue(double value, std::optional<double> error) {
+    if (error && *error > 0.0 && std::isfinite(*error))
+        return foundation::roundtoerror(value, *error);
+    return {format("%.6g", value), ""};
 }
 
 }  // namespace pionfit

@@ -3,10 +3,12 @@
 // are serialised once by the caller.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/fit.h"
+#include "foundation/roundtoerror.h"
 #include "pionfit/jsonnumbers.h"
 
 namespace pionfit {
@@ -38,5 +40,10 @@ std::string fittable(const std::vector<analysis::DataSetFit>& fits);
 std::string fitwideheader();
 std::string fitwideline(const analysis::DataSetFit& fit);
 Json fitsjson(const std::vector<analysis::DataSetFit>& fits);
+
+// A value as people read it: to the precision of its error (foundation/roundtoerror.h)
+// when the error is a positive finite number, else to six significant digits with an
+// empty error.
+foundation::RoundedValue shownvalue(double value, std::optional<double> error);
 
 }  // namespace pionfit

@@ -5,6 +5,7 @@
 //   pionfit [--data DIR] report ...    report.cpp
 //   pionfit [--data DIR] fit ...       fit.cpp
 //   pionfit [--data DIR] plot ...      plotoptions.h; drawn by pionfit-plot (plotmain.cpp)
+//   pionfit [--data DIR] yield ...     yield.cpp; drawn by pionfit-plot with --output
 //   pionfit import --out DIR FILE...   import.cpp
 //   pionfit --help | --version
 //
@@ -16,5 +17,5 @@
 
 int main(int argc, char** argv) {
     using namespace pionfit;
-    return runprogram(argc, argv, {addreport, addfit, handplot, addimport});
+    return runprogram(argc, argv, {addreport, addfit, handplot, addyield, addimport});
 }

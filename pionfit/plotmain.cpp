@@ -3,9 +3,10 @@
 // runs it with its own command line (handover.h); run by hand it takes the same one:
 //
 //   pionfit-plot [--data DIR] plot ...   plot.cpp, plotoptions.h
+//   pionfit-plot [--data DIR] yield ...  yieldplot.cpp, yieldrequest.h
 #include "pionfit/program.h"
 
 int main(int argc, char** argv) {
     using namespace pionfit;
-    return runprogram(argc, argv, {addplot});
+    return runprogram(argc, argv, {addplot, addyieldplot});
 }

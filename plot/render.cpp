@@ -11,10 +11,11 @@
 #include "foundation/roundtoerror.h"
 #include "numerics/lmfit.h"
 #include "plot/canvas.h"
+#include "plot/pagekit.h"
 
 namespace plot {
 
-namespace {
+namespace kit {
 
 std::string fixed(double v, int places) {
     char text[64];
@@ -40,52 +41,14 @@ const char* pionmarkup(int sign) {
     return sign == 0 ? "π<sup>+</sup>" : "π<sup>−</sup>";
 }
 
-// Text and line sizes of a page, from the figure's font size: lines are designed for
-// 9 pt text and scale with it.
-struct Style {
-    explicit Style(double fontsize)
-        : font(fontsize), small(smallsize(fontsize)), k(fontsize / 9.0) {}
-    double font, small, k;
-    double frame() const { return 0.5 * k; }
-    double grid() const { return 0.35 * k; }
-    double data() const { return 0.7 * k; }
-    double model() const { return 1.0 * k; }
-    double marker() const { return 1.3 * k; }
-    double tick() const { return 2.5 * k; }
-};
-
-// The model band's fill: light enough to show the curve, dark enough to see at
-// any size (its contrast with the page is pinned by a test).
-constexpr double bandalpha = 0.35;
-
 void whitepage(cairo_t* cr) {
     cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
     cairo_paint(cr);
 }
 
-// A context on a one-pixel surface, for measuring text before a page exists. Text
-// metrics are unhinted, so they are the same on every surface.
-class Scratch {
-  public:
-    Scratch()
-        : surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1)),
-          cr_(cairo_create(surface_)) {}
-    ~Scratch() {
-        cairo_destroy(cr_);
-        cairo_surface_destroy(surface_);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    cairo_t* cr() const { return cr_; }
-
-  private:
-    cairo_surface_t* surface_;
-    cairo_t* cr_;
-};
-
 // Frame and ticks of a data area; labels on the left always, below when asked.
 void drawframe(Canvas& c, const Style& st, const Rect& r, const Axis& x, const Axis& y,
-               bool xlabels, const std::vector<double>& yticks, bool ylabels = true) {
+               bool xlabels, const std::vector<double>& yticks, bool ylabels) {
     cairo_t* cr = c.cr();
     const double tick = st.tick();
     cairo_set_line_width(cr, st.frame());
@@ -317,14 +280,6 @@ void drawpanel(Canvas& c, const Style& st, const PanelRects& rects, const Panel&
     drawpulls(c, st, rects.pulls, p, model);
 }
 
-// What a legend entry shows beside its text.
-enum class Sample { data, steps, curve, band, pulls, charge0, charge1, circle, square, triangle };
-
-struct LegendItem {
-    Sample sample;
-    std::string label;
-};
-
 // Marker shapes of the yields page: they tell the estimates apart, colours the charges.
 void marker(Canvas& c, const Style& st, double x, double y, Sample shape, Colour col) {
     cairo_t* cr = c.cr();
@@ -398,15 +353,6 @@ void drawsample(Canvas& c, const Style& st, const Rect& b, Sample sample) {
 
 // Legend entries placed left to right in rows no wider than width: each entry's
 // top-left corner, and the height they take.
-// Where each legend entry goes: its top-left corner, and the width its text is wrapped
-// to (0: one line).
-struct LegendSpot {
-    double x = 0.0, y = 0.0, wrap = 0.0;
-};
-struct LegendFlow {
-    std::vector<LegendSpot> at;
-    double height = 0.0;
-};
 
 double samplewidth(const Style& st) {
     return 2.2 * st.small;
@@ -690,7 +636,9 @@ void drawdatasetpage(cairo_t* cr, const DataSetInput& in, const DataSetPage& pag
            colours::black);
 }
 
-}  // namespace
+}  // namespace kit
+
+using namespace kit;
 
 std::string datasettitle(int gevc, int sign) {
     return std::string(pionmarkup(sign)) + " from " + std::to_string(gevc) +

@@ -131,7 +131,7 @@ std::shared_ptr<Source> Source::open(const std::string& path, bool strict) {
         try {
             s->folder_ = std::make_unique<analysis::DataFolder>(
                 path, [raw](const std::string& line) { raw->pending_.push_back(line); },
-                analysis::FolderReading{strict, std::nullopt});
+                analysis::FolderReading{strict, {}, false, std::nullopt});
             // A set with its forward results read but without a bin is left out too,
             // and said once, as a set without forward results was.
             for (datafiles::DataSetId set : datafiles::alldatasets)

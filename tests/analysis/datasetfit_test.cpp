@@ -56,6 +56,9 @@ TEST(DataSetFit, ChiSquareIsTheViewersTotal) {
         MatrixXd J;
         jacobianat(p, c.data(), r, J);
         EXPECT_NEAR(r.squaredNorm(), analysis::chisquare(c.data(), m), 1e-12 * r.squaredNorm());
+        VectorXd alone(r.size());
+        p.residualsat(c.data(), alone.data());
+        EXPECT_LT((alone - r).norm(), 1e-12 * r.norm());
     }
 }
 
@@ -186,6 +189,9 @@ TEST(DataSetFit, CorrelatedForwardErrors) {
     MatrixXd J;
     jacobianat(correlated, c.data(), r, J);
     EXPECT_NEAR(r.squaredNorm(), expected, 1e-10 * expected);
+    VectorXd alone(r.size());
+    correlated.residualsat(c.data(), alone.data());
+    EXPECT_LT((alone - r).norm(), 1e-12 * r.norm());
     const VectorXd g = 2.0 * J.transpose() * r;
     for (int i = 0; i < 7; ++i) {
         auto up = c, down = c;

@@ -56,6 +56,31 @@ TEST(WorkShare, ConcurrentCallers) {
     other.join();
 }
 
+// A call inside a range of a shared call covers its items like any other, on either
+// thread, whatever the mode.
+struct Nest {
+    std::vector<Marks> inner;
+};
+void nested(const void* arg, std::size_t begin, std::size_t end) {
+    auto& nest = *static_cast<Nest*>(const_cast<void*>(arg));
+    for (std::size_t k = begin; k < end; ++k) foundation::workshare(mark, &nest.inner[k], 100, 3);
+}
+TEST(WorkShare, NestedCallsRunAlone) {
+    using foundation::ShareMode;
+    for (ShareMode mode : {ShareMode::always, ShareMode::measured}) {
+        foundation::worksharemode(mode);
+        for (int round = 0; round < 200; ++round) {
+            Nest nest;
+            nest.inner = std::vector<Marks>(6);
+            for (Marks& m : nest.inner) m.hits.assign(100, 0);
+            foundation::workshare(nested, &nest, nest.inner.size(), 1);
+            for (const Marks& m : nest.inner)
+                for (int h : m.hits) ASSERT_EQ(h, 1);
+        }
+    }
+    foundation::workshareenable(true);
+}
+
 // Measures each way first, then takes the faster, timing the other one call in
 // ShareChoice::retry, and follows a change of the timings.
 TEST(WorkShare, ChoiceFollowsTheMeasuredTimes) {

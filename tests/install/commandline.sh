@@ -67,7 +67,11 @@ while IFS='|' read -r line says; do
 done <<'EOF_CASES'
 pionfit fit --dat x|pionfit: unknown option --dat; did you mean --data?
 pionfit --dat x report|pionfit: unknown option --dat; did you mean --data?
-pionfit fit --mom 3|pionfit: unknown option --mom; did you mean --momentum?
+pionfit fit --bin fine|pionfit: unknown option --bin; did you mean --binning?
+pionfit fit --mom 3|pionfit: unknown option --mom
+pionfit yield --mom 3|pionfit: unknown option --mom; did you mean --momenta?
+pionfit fit --limits phys|pionfit: --limits: expected one of physical, not "phys"; did you mean physical?
+pionfit fit --norm 0|pionfit: --norm: expected a number above 0, not "0"
 pionfit fit --momentum 8GeV|pionfit: --momentum: expected one of 3, 5, 8, 12, not "8GeV"
 pionfit fit --charge plu|pionfit: --charge: expected one of plus, minus, not "plu"; did you mean plus?
 pionfit fit --method newtn|pionfit: --method: expected one of steepest, newton, not "newtn"; did you mean newton?
@@ -87,7 +91,7 @@ pionfit import --out x --region LAS t.dat|pionfit: --region: expected one of las
 pionfit import --out x --unit mb/deg t.dat|pionfit: --unit: not a unit: give b, mb, ub or nb, optionally /rad or /sr
 pionfit import t.dat|pionfit: --out is required
 pionfit reprot|pionfit: unknown command reprot; did you mean report?
-pionfit|pionfit: a command is needed: report, fit, plot, import
+pionfit|pionfit: a command is needed: report, fit, plot, yield, import
 pionfit report stray|pionfit: unexpected argument stray
 pionview --dat x|pionview: unknown option --dat; did you mean --data?
 pionview --windw 3x3|pionview: unknown option --windw; did you mean --window?

@@ -10,53 +10,23 @@
 #include <limits>
 #include <vector>
 
+#include "tests/numerics/testproblem.h"
+
 namespace {
 
 using Eigen::MatrixXd;
 using Eigen::VectorXd;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-// Residuals and Jacobian given as functions of x.
-class Problem : public numerics::ResidualProblem {
-  public:
-    using Fn = std::function<void(const VectorXd& x, VectorXd& r, MatrixXd& J)>;
-    Problem(int n, int m, Fn fn) : n_(n), m_(m), fn_(std::move(fn)) {}
-    int parameters() const override { return n_; }
-    int residuals() const override { return m_; }
-    double chisquare(const double* x) override {
-        VectorXd r;
-        MatrixXd J;
-        fn_(Eigen::Map<const VectorXd>(x, n_), r, J);
-        return r.squaredNorm();
-    }
-    void jacobian(const double* x, double* r, double* J) override {
-        VectorXd rv;
-        MatrixXd Jm;
-        fn_(Eigen::Map<const VectorXd>(x, n_), rv, Jm);
-        Eigen::Map<VectorXd>(r, m_) = rv;
-        Eigen::Map<MatrixXd>(J, m_, n_) = Jm;
-    }
-
-  private:
-    int n_, m_;
-    Fn fn_;
-};
+using testproblem::Problem;
 
 // chi2 = (x - a)^T C^-1 (x - a) + 5 over five residuals: the minimum is a with chi2 5,
 // the covariance C, and ndf 2, whose upper tail at 5 is exp(-5/2).
 TEST(LmFit, QuadraticWithKnownCovariance) {
-    MatrixXd C(3, 3);
-    C << 4.0, 1.2, -0.3, 1.2, 1.0, 0.1, -0.3, 0.1, 0.25;
-    const VectorXd a = (VectorXd(3) << 3.0, -1.0, 1e-3).finished();
-    const MatrixXd L = Eigen::LLT<MatrixXd>(C.inverse()).matrixU();  // L^T L = C^-1
-    Problem p(3, 5, [&](const VectorXd& x, VectorXd& r, MatrixXd& J) {
-        r.resize(5);
-        J = MatrixXd::Zero(5, 3);
-        r.head(3) = L * (x - a);
-        r[3] = 1.0;
-        r[4] = 2.0;
-        J.topRows(3) = L;
-    });
+    testproblem::Quadratic q;
+    const MatrixXd& C = q.C;
+    const VectorXd& a = q.a;
+    numerics::ResidualProblem& p = q.problem;
     std::vector<numerics::FitIteration> seen;
     numerics::FitResult f =
         numerics::lmfit(p, std::vector<double>{10.0, 10.0, 10.0}, {},

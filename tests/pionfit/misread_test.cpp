@@ -96,6 +96,7 @@ TEST_F(PionFit, EveryCommandNamesTheLinesOfAMisreadFile) {
     };
     const std::string svg = (scratch / "page.svg").string(), pdf = (scratch / "all.pdf").string();
     const std::string params = (scratch / "fitted.dat").string();
+    const std::string yieldsvg = (scratch / "yield.svg").string();
     const struct {
         std::vector<std::string> args;
         bool readsmap;
@@ -110,6 +111,10 @@ TEST_F(PionFit, EveryCommandNamesTheLinesOfAMisreadFile) {
         {{"fit", "--all", "--iterations", "1"}, true, ""},
         {{"plot", "--momentum", "3", "--charge", "plus", "--output", svg}, false, svg},
         {{"plot", "--all", "--output", pdf}, true, pdf},
+        {{"fit", "--global", "--charge", "plus"}, false, ""},
+        {{"yield", "--global", "--charge", "plus", "--momenta", "3,8", "--output", yieldsvg},
+         true,
+         yieldsvg},
     };
     // The same command with --strict, and what it wrote.
     const auto strict = [&](const std::vector<std::string>& args, const std::string& output) {

@@ -1,8 +1,9 @@
 // Missing data, command by command: a command reads only the data sets it works on;
 // reading every set, it leaves out a set whose forward results are missing with one
 // warning naming both files looked for; a set without bins is shown as without data
-// and neither fitted nor drawn; a missing probability map leaves only the yields
-// empty, with one warning from each command that needs it.
+// and neither fitted nor drawn (nor put in a global fit); a missing probability map
+// leaves only the yields empty, with one warning from each command that needs it, and
+// ends the yield command, which has nothing else to show.
 #include <functional>
 #include <regex>
 
@@ -154,6 +155,41 @@ std::vector<Case> cases() {
          0,
          {"FORWARD"},
          nullptr},
+        {"fit --global of the other charge",
+         forward,
+         {"fit", "--global", "--charge", "plus", "--json"},
+         0,
+         {},
+         sameout},
+        {"fit --global",
+         forward,
+         {"fit", "--global", "--charge", "minus", "--json"},
+         0,
+         {"FORWARD"},
+         [](const Outcome& r, const Outcome&) {
+             const Json fit = Json::parse(r.out);
+             std::vector<int> momenta;
+             for (const Json& s : fit["sets"]) momenta.push_back(s["momentum"]);
+             EXPECT_EQ(momenta, (std::vector<int>{3, 5, 12}));
+         }},
+        {"fit --global naming the set",
+         forward,
+         {"fit", "--global", "--charge", "minus", "--momenta", "3,8"},
+         1,
+         {"pionfit: no forward results for 8 GeV/c pi- (looked for {fine}, then {coarse})"},
+         [](const Outcome& r, const Outcome&) { EXPECT_EQ(r.out, ""); }},
+        {"yield",
+         forward,
+         {"yield", "--global", "--charge", "minus", "--momenta", "3:12:3", "--json"},
+         0,
+         {"FORWARD"},
+         [](const Outcome& r, const Outcome&) {
+             const Json y = Json::parse(r.out)["yields"][0];
+             EXPECT_EQ(y["yields"].size(), 4u);
+             std::vector<int> momenta;
+             for (const Json& p : y["datayields"]) momenta.push_back(p["momentum"]);
+             EXPECT_EQ(momenta, (std::vector<int>{3, 5, 12}));
+         }},
         // The probability map missing.
         {"report --json without the map", probmap, {"report", "--json"}, 0, {"MAP"}, noyields},
         {"fit without yields",
@@ -197,6 +233,18 @@ std::vector<Case> cases() {
          0,
          {"MAP"},
          nullptr},
+        {"fit --global without the map",
+         probmap,
+         {"fit", "--global", "--charge", "plus", "--json"},
+         0,
+         {},
+         sameout},
+        {"yield without the map",
+         probmap,
+         {"yield", "--global", "--charge", "plus"},
+         1,
+         {"pionfit: yield needs the probability map (looked for {folder}/pimuProbMap.dat)"},
+         [](const Outcome& r, const Outcome&) { EXPECT_EQ(r.out, ""); }},
         // Sets without a bin.
         {"report --json with empty sets",
          empty,
@@ -231,6 +279,15 @@ std::vector<Case> cases() {
           "pionfit: warning: 12 GeV/c pi+ has no bins under {folder}: not fitted",
           "pionfit: warning: 12 GeV/c pi- has no bins under {folder}: not fitted"},
          [](const Outcome& r, const Outcome&) { EXPECT_EQ(Json::parse(r.out)["fits"].size(), 2u); },
+         true},
+        {"fit --global with empty sets",
+         empty,
+         {"fit", "--global", "--charge", "plus", "--limits", "physical", "--json"},
+         0,
+         {"pionfit: warning: 5 GeV/c pi+ has no bins under {folder}: left out of the global fit",
+          "pionfit: warning: 8 GeV/c pi+ has no bins under {folder}: left out of the global fit",
+          "pionfit: warning: 12 GeV/c pi+ has no bins under {folder}: left out of the global fit"},
+         [](const Outcome& r, const Outcome&) { EXPECT_EQ(Json::parse(r.out)["sets"].size(), 1u); },
          true},
         {"plot --all with empty sets",
          empty,

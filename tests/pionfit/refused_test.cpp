@@ -62,6 +62,11 @@ std::vector<CommandCase> commands() {
     steepest[probmap] = notread;  // without --errors it shows no yield
     correlated[covariance] = failure;
     plot[probmap] = notread;
+    // The global fit reads every parameter file of the charge for its start, and no map;
+    // the yields need the map.
+    std::map<Input, Outcome> global = fit, globalcorrelated = correlated, yield = fit;
+    global[probmap] = globalcorrelated[probmap] = notread;
+    yield[probmap] = failure;
     const std::map<Input, Outcome> import = {{las, notread},        {fineforward, notread},
                                              {fineparams, notread}, {probmap, failure},
                                              {covariance, notread}, {table, failure}};
@@ -91,6 +96,16 @@ std::vector<CommandCase> commands() {
         {"plot --fit", with(with({"plot", "--fit", "--output", "OUT"}, small), one), "plot.svg", "",
          plot},
         {"plot --all", with({"plot", "--all", "--output", "OUT"}, small), "plot.pdf", "", fit},
+        {"fit --global", {"fit", "--global", "--charge", "plus", "--json"}, "", "bins", global},
+        {"fit --global --correlated",
+         {"fit", "--global", "--charge", "plus", "--correlated", "--json"},
+         "",
+         "bins",
+         globalcorrelated},
+        {"yield", {"yield", "--global", "--charge", "plus", "--json"}, "", "bins", yield},
+        {"yield --output",
+         with(with({"yield", "--output", "OUT"}, small), {"--global", "--charge", "plus,minus"}),
+         "yield.svg", "", yield},
         // The summary line still says what was read when the map is refused.
         {"import",
          {"import", "--out", "OUT", "--probmap", "DATA/pimuProbMap.dat", "SCRATCH/" + tablename},

@@ -119,14 +119,12 @@ def test_ctrl_c_ends_a_steepest_fit(folder):
         timer.cancel()
 
 
-def test_controls_not_yet_in_the_library(folder):
+def test_minos_is_not_available_yet(folder):
     d = folder.dataset(momentum=3, charge="plus")
-    for data, kwargs in ((d, {"fix": {"c3": 4.0}}), (d, {"limits": "physical"}),
-                         (d, {"norm": 0.05}), (d, {"minos": True}),
-                         ([d, folder.dataset(momentum=5, charge="plus")], {})):
+    for data in (d, [d, folder.dataset(momentum=5, charge="plus")]):
         with pytest.raises(pionfit.NotAvailable) as caught:
-            pionfit.fit(data, **kwargs)
+            pionfit.fit(data, minos=True)
         # Caught as either: the module's error, and what Python calls a missing feature.
         assert isinstance(caught.value, pionfit.Error)
         assert isinstance(caught.value, NotImplementedError)
-        assert "not in this build of pionfit yet" in str(caught.value)
+        assert "not in this build" in str(caught.value)

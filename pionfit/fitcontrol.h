@@ -1,0 +1,58 @@
+// The options that say what a fit moves, within which bounds and from where, for every
+// method and every fit mode:
+//
+//   --fix cN=VALUE        hold parameter c_N at VALUE (repeatable; c_1 in barn/(GeV/c sr))
+//   --limit cN=LOW:HIGH   keep c_N within [LOW, HIGH]; either side may be left empty for
+//                         an open side (repeatable)
+//   --limits physical     the physical ranges of every parameter (analysis/paramlimits.h);
+//                         a --limit or --fix of a parameter replaces its range
+//   --params FILE         start from this parameter file instead of the data set's
+//
+// A start outside its bounds is moved onto the nearer bound, and each move is said.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "analysis/fitcontrol.h"
+#include "datafiles/modelparams.h"
+#include "numerics/lmfit.h"
+
+namespace pionfit {
+
+struct FitControlOptions {
+    std::vector<std::string> fix;    // "cN=VALUE"
+    std::vector<std::string> limit;  // "cN=LOW:HIGH"
+    std::string limits;              // "" or "physical"
+    std::string params;              // a parameter file to start from; "" for the data set's
+
+    bool any() const { return !fix.empty() || !limit.empty() || !limits.empty(); }
+};
+
+// Adds the options above to cmd, storing into o (which must outlive cmd).
+void addfitcontroloptions(CLI::App& cmd, FitControlOptions& o);
+
+// What the options ask of the seven model parameters.
+using analysis::ParamControl;
+
+// Reads the options; a text that is no parameter, no number or no range, a lower
+// bound above the upper one, or a parameter named twice ends the command with status 2
+// (usage) naming the option.
+ParamControl paramcontrol(const FitControlOptions& o);
+
+// The start of a fit under the control (analysis::controlledstart), each move told on
+// standard error ("c_7 of <what> starts at 1.2, outside its limits 0:1; the fit starts
+// from 1").
+datafiles::ModelParams controlledstart(const ParamControl& c, datafiles::ModelParams start,
+                                       const std::string& what);
+
+// The whole text as a finite decimal number, or none: the numbers of the options.
+std::optional<double> optionnumber(const std::string& text);
+
+using analysis::paramkey;
+using analysis::rangetext;
+
+}  // namespace pionfit

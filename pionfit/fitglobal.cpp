@@ -1,0 +1,92 @@
+#include "pionfit/fitglobal.h"
+
+#include <memory>
+#include <vector>
+
+#include "analysis/globalhepdata.h"
+#include "datafiles/hepdatawriter.h"
+#include "pionfit/console.h"
+#include "pionfit/failure.h"
+#include "pionfit/globalformat.h"
+#include "pionfit/paramfile.h"
+
+namespace pionfit {
+
+namespace {
+
+constexpr int n = datafiles::nmodelparams;
+
+// The file unit of parameter i: c_1 is written in mb, a thousand times the bins' unit.
+double fileunit(int i) {
+    return i == 0 ? 1000.0 : 1.0;
+}
+
+}  // namespace
+
+std::vector<std::string> globalparamcomments(const analysis::GlobalFit& fit,
+                                             datafiles::DataSetId set) {
+    const numerics::FitResult& r = fit.solver;
+    std::vector<std::string> lines;
+    if (!r.haserrors) {
+        lines.push_back("no errors: " + r.warning);
+    } else {
+        std::string errors = "errors of c_1 [mb/(GeV/c sr)] c_2 c_3 c_4 c_6 c_7 c_8:";
+        for (int i = 0; i < n; ++i)
+            errors += format(" %.10g", r.errors[std::size_t(i)] * fileunit(i));
+        if (fit.errorscale != 1.0) errors += format(" (scaled by %.5g)", fit.errorscale);
+        lines.push_back(errors);
+        lines.push_back("covariance of the same seven, row by row:");
+        for (int i = 0; i < n; ++i) {
+            std::string row;
+            for (int j = 0; j < n; ++j)
+                row +=
+                    format("%s%.10g", j ? " " : "", r.covariance[i][j] * fileunit(i) * fileunit(j));
+            lines.push_back(row);
+        }
+    }
+    for (const analysis::GlobalSetResult& s : fit.sets)
+        if (s.set == set && s.factorindex >= 0)
+            lines.push_back(format("normalisation factor of this data set %.10g", s.factor) +
+                            (s.factorerror ? format(" +- %.3g", *s.factorerror) : "") +
+                            ": its data are this factor times the model");
+    return lines;
+}
+
+int fitglobal(const GlobalOptions& o, int sign, DataDir& d, const GlobalOutputs& out) {
+    GlobalRun run = runglobal(o, d, sign);
+    const analysis::GlobalFit& f = run.fit;
+    // Learn that the parameter files cannot be written before anything is written.
+    std::vector<std::pair<datafiles::DataSetId, std::unique_ptr<ParamFileWriter>>> writers;
+    if (!out.writeparams.empty())
+        for (const analysis::GlobalSetResult& s : f.sets) {
+            const std::optional<datafiles::ParamFile>& own = d.params(s.set);
+            writers.emplace_back(s.set, layoutwriter(out.writeparams, out.force, d, s.set,
+                                                     own ? own->binning : d.forwardbinning(s.set)));
+        }
+    Output text;
+    text.put(out.json ? globalfitjson(run).dump() + "\n" : globalfittext(run));
+    text.check();
+    if (!f.solver.haserrors) warn("no errors: " + f.solver.warning);
+    const bool take = f.solver.converged() || out.force;
+    if (take) {
+        for (auto& [set, writer] : writers)
+            writer->commit(globalparamfileheader(f, set, d.root(), run.source), f.params(),
+                           globalparamcomments(f, set));
+        if (!out.hepdata.empty()) {
+            if (!f.solver.haserrors)
+                fail("no HEPData submission without errors: " + f.solver.warning);
+            if (auto why = datafiles::writehepdata(
+                    out.hepdata, analysis::globalhepdata({{&f, {}}}, hepdatacomment(d.root()))))
+                fail("cannot write the HEPData submission: " + *why);
+        }
+    }
+    if (!f.solver.converged())
+        fail("the global fit of " + std::string(sign == 0 ? "pi+" : "pi-") + " did not converge (" +
+             numerics::fitstatustext(f.solver.status) + ")" +
+             (take || (writers.empty() && out.hepdata.empty())
+                  ? ""
+                  : "; nothing written (--force writes it)"));
+    return 0;
+}
+
+}  // namespace pionfit

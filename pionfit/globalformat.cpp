@@ -1,0 +1,238 @@
+#include "pionfit/globalformat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "analysis/globalhepdata.h"
+#include "analysis/paraminfo.h"
+#include "datafiles/bin.h"
+#include "pionfit/console.h"
+#include "pionfit/fitformat.h"
+#include "pionfit/texttable.h"
+#include "pvversion.h"
+
+namespace pionfit {
+
+namespace {
+
+using numerics::ParamState;
+
+Json matrixjson(const numerics::Matrix& m) {
+    if (m.empty()) return nullptr;
+    Json rows = Json::array();
+    for (int i = 0; i < m.rows(); ++i) {
+        Json row = Json::array();
+        for (int j = 0; j < m.columns(); ++j) row.push_back(number(m[i][j]));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string chargelabel(int sign) {
+    return sign == 0 ? "pi+" : "pi-";
+}
+
+std::string momenta(const analysis::GlobalFit& fit) {
+    std::string s;
+    for (const analysis::GlobalSetResult& r : fit.sets)
+        s += (s.empty() ? "" : ", ") + std::to_string(r.set.gevc);
+    return s + " GeV/c";
+}
+
+std::string shortest(double x) {
+    return format("%.10g", x);
+}
+
+// A parameter's name short enough for a column of the correlation table: a
+// factor's "s(12 GeV/c)" becomes "s12".
+std::string columnlabel(std::string name) {
+    if (const std::size_t unit = name.find(" GeV/c"); unit != std::string::npos)
+        name.erase(unit, 6);
+    std::erase(name, '(');
+    std::erase(name, ')');
+    return name;
+}
+
+}  // namespace
+
+std::vector<std::string> limitnotes(const numerics::FitResult& r,
+                                    const std::vector<std::string>& names) {
+    std::vector<std::string> notes;
+    for (std::size_t i = 0; i < r.states.size() && i < names.size(); ++i) {
+        const std::string value = shortest(r.params[i]);
+        if (r.states[i] == ParamState::atlower)
+            notes.push_back(names[i] + " at its lower limit " + value);
+        else if (r.states[i] == ParamState::atupper)
+            notes.push_back(names[i] + " at its upper limit " + value);
+        else if (r.states[i] == ParamState::fixed)
+            notes.push_back(names[i] + " fixed at " + value);
+    }
+    return notes;
+}
+
+std::string globalfittext(const GlobalRun& run) {
+    const analysis::GlobalFit& f = run.fit;
+    const numerics::FitResult& r = f.solver;
+    const std::vector<std::string> names = analysis::globalparamnames(f);
+    int bins = 0;
+    for (const analysis::GlobalSetResult& s : f.sets) bins += s.bins;
+    std::string out = format("global fit of %s at %s (%d bins)", chargelabel(run.sign).c_str(),
+                             momenta(f).c_str(), bins);
+    if (run.norm) out += format(", normalisation error %.4g per set", *run.norm);
+    if (!run.normfile.empty()) out += ", normalisation errors from " + run.normfile;
+    if (run.correlated) out += ", correlated forward errors";
+    if (!run.controltext.empty()) out += ", " + run.controltext;
+    out += "\nstart: " + run.source + format(", chi-square %.10g\n", f.startchisquare);
+    out += format(
+        "%s after %d iteration%s: chi-square %.10g, edm %.3g\n",
+        r.converged()
+            ? numerics::fitstatustext(r.status)
+            : ("NOT CONVERGED (" + std::string(numerics::fitstatustext(r.status)) + ")").c_str(),
+        r.iterations, r.iterations == 1 ? "" : "s", r.chisquare, r.edm);
+    out += format("ndf %d, chi-square/ndf %.5g, p-value %s\n", r.ndf,
+                  r.ndf > 0 ? r.chisquare / r.ndf : NAN,
+                  r.pvalue ? format("%.4g", *r.pvalue).c_str() : "-");
+    for (const std::string& note : limitnotes(r, names)) out += note + "\n";
+    if (f.errorscale != 1.0)
+        out += format("errors multiplied by sqrt(chi2/ndf) = %.5g\n", f.errorscale);
+    TextColumn pnames{"parameter", {}, false}, values{"value", {}, true}, errors{"error", {}, true},
+        units{"unit", {}, false};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const bool held = i < r.states.size() && r.states[i] != ParamState::free;
+        const foundation::RoundedValue v = shownvalue(
+            r.params[i], !held && r.haserrors ? std::optional(r.errors[i]) : std::nullopt);
+        pnames.cells.push_back(names[i]);
+        values.cells.push_back(v.value);
+        errors.cells.push_back(held ? "held" : v.error.empty() ? "-" : v.error);
+        // The shared parameters come first, in the model's order; the factors have no unit.
+        units.cells.push_back(i < analysis::paraminfo.size() ? analysis::paraminfo[i].unit : "");
+    }
+    out += blocktable(pnames, {values, errors, units}) + "\n";
+    out += format("%-14s %6s %14s %10s %10s %10s %8s\n", "data set", "bins", "chi-square",
+                  "chi2/bins", "factor", "error", "pull");
+    for (const analysis::GlobalSetResult& s : f.sets) {
+        const foundation::RoundedValue factor =
+            shownvalue(s.factor, s.factorerror ? std::optional(*s.factorerror) : std::nullopt);
+        out += format("%-14s %6d %14.6f %10.4f %10s %10s %8s\n",
+                      datafiles::datasetlabel(s.set).c_str(), s.bins, s.chisquare,
+                      s.chisquare / s.bins, s.factorindex >= 0 ? factor.value.c_str() : "-",
+                      s.factorindex >= 0 && !factor.error.empty() ? factor.error.c_str() : "-",
+                      s.pull ? format("%.2f", *s.pull).c_str() : "-");
+    }
+    if (r.haserrors) {
+        out += "correlation:\n" + format("%-12s", "");
+        for (const std::string& n : names) out += format(" %7s", columnlabel(n).c_str());
+        out += "\n";
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            out += format("%-12s", names[i].c_str());
+            for (std::size_t j = 0; j < names.size(); ++j)
+                out += format(" %7.3f", r.correlation[int(i)][int(j)]);
+            out += "\n";
+        }
+    } else {
+        out += "no errors: " + r.warning + "\n";
+    }
+    return out;
+}
+
+Json globalfitjson(const GlobalRun& run) {
+    const analysis::GlobalFit& f = run.fit;
+    const numerics::FitResult& r = f.solver;
+    const std::vector<std::string> keys = globalkeys(f);
+    Json o;
+    o["global"] = true;
+    o["charge"] = datafiles::chargeword(run.sign);
+    Json sets = Json::array(), norms = Json::array();
+    for (const analysis::GlobalSetResult& s : f.sets) {
+        sets.push_back(Json{{"momentum", s.set.gevc},
+                            {"bins", s.bins},
+                            {"chisquare", number(s.chisquare)},
+                            {"ndf", s.bins}});
+        if (s.factorindex >= 0)
+            norms.push_back(
+                Json{{"momentum", s.set.gevc},
+                     {"sigma", s.normsigma && std::isfinite(*s.normsigma) ? Json(*s.normsigma)
+                                                                          : Json("free")},
+                     {"factor", number(s.factor)},
+                     {"error", number(s.factorerror)},
+                     {"pull", number(s.pull)}});
+    }
+    o["sets"] = std::move(sets);
+    o["names"] = keys;
+    Json params = Json::array(), errors = Json::array();
+    for (std::size_t i = 0; i < r.params.size(); ++i) {
+        params.push_back(number(r.params[i]));
+        errors.push_back(r.haserrors ? number(r.errors[i]) : Json(nullptr));
+    }
+    o["params"] = std::move(params);
+    o["errors"] = r.haserrors ? std::move(errors) : Json(nullptr);
+    o["norms"] = std::move(norms);
+    o["covariance"] = matrixjson(r.covariance);
+    o["correlation"] = matrixjson(r.correlation);
+    o["chisquare"] = number(r.chisquare);
+    o["ndf"] = r.ndf;
+    o["pvalue"] = number(r.pvalue);
+    o["status"] = numerics::fitstatustext(r.status);
+    o["converged"] = r.converged();
+    Json atlimit = Json::array(), fixed = Json::array();
+    for (std::size_t i = 0; i < r.states.size(); ++i) {
+        if (r.states[i] == ParamState::atlower || r.states[i] == ParamState::atupper)
+            atlimit.push_back(keys[i]);
+        if (r.states[i] == ParamState::fixed) fixed.push_back(keys[i]);
+    }
+    o["atlimit"] = std::move(atlimit);
+    o["fixed"] = std::move(fixed);
+    o["iterations"] = r.iterations;
+    o["edm"] = number(r.edm);
+    o["start"] = Json{{"source", run.source},
+                      {"params", paramsjson(f.start)},
+                      {"chisquare", number(f.startchisquare)}};
+    o["errorscale"] = number(f.errorscale);
+    o["correlated"] = run.correlated;
+    if (!r.haserrors) o["warning"] = r.warning;
+    return o;
+}
+
+std::string yieldtext(int sign, const std::vector<analysis::BeamYield>& yields,
+                      const std::vector<DataYield>& data) {
+    std::string out = format("useful %s per proton and GeV of beam kinetic energy, global model\n",
+                             chargelabel(sign).c_str());
+    out += format("%14s %14s %12s\n", "momentum GeV/c", "yield", "error");
+    for (const analysis::BeamYield& y : yields) {
+        const foundation::RoundedValue v = shownvalue(y.value, y.error);
+        out += format("%14.6g %14s %12s\n", y.beam, v.value.c_str(),
+                      v.error.empty() ? "-" : v.error.c_str());
+    }
+    out += "from the data of each set:\n";
+    for (const DataYield& y : data) {
+        const foundation::RoundedValue v = shownvalue(y.value, y.error);
+        out += format("%14d %14s %12s\n", y.gevc, v.value.c_str(),
+                      v.error.empty() ? "-" : v.error.c_str());
+    }
+    return out;
+}
+
+Json yieldjson(int sign, const std::vector<analysis::BeamYield>& yields,
+               const std::vector<DataYield>& data) {
+    Json list = Json::array(), points = Json::array();
+    for (const analysis::BeamYield& y : yields)
+        list.push_back(Json{
+            {"momentum", number(y.beam)}, {"yield", number(y.value)}, {"error", number(y.error)}});
+    for (const DataYield& y : data)
+        points.push_back(
+            Json{{"momentum", y.gevc}, {"yield", number(y.value)}, {"error", number(y.error)}});
+    return Json{{"charge", datafiles::chargeword(sign)},
+                {"yields", std::move(list)},
+                {"datayields", std::move(points)}};
+}
+
+std::string hepdatacomment(const std::string& datadir) {
+    return "Global fits of the Sanford-Wang form of the double-differential cross-section of "
+           "pion production, p + Ta --> pi X, one parameter set for every beam momentum of a "
+           "charge, made by pionfit " +
+           std::string(pv::version) + " from the data directory " + datadir + ".";
+}
+
+}  // namespace pionfit

@@ -1,0 +1,154 @@
+#include "pionfit/globalrun.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "datafiles/normfile.h"
+#include "foundation/commandline.h"
+#include "pionfit/console.h"
+#include "pionfit/failure.h"
+
+namespace pionfit {
+
+namespace {
+
+using datafiles::DataSetId;
+
+}  // namespace
+
+std::vector<DataSetId> globalsets(const GlobalOptions& o, int sign) {
+    std::vector<int> momenta = o.momenta;
+    if (momenta.empty()) momenta.assign(datafiles::momenta.begin(), datafiles::momenta.end());
+    std::vector<DataSetId> sets;
+    for (int gevc : momenta) {
+        const DataSetId set{gevc, sign};
+        if (std::find(sets.begin(), sets.end(), set) != sets.end())
+            usage("the beam momentum " + std::to_string(gevc) + " is given twice");
+        sets.push_back(set);
+    }
+    return sets;
+}
+
+namespace {
+
+// The normalisation error of each set: --norm for all, or the file's entry.
+std::vector<std::optional<double>> normsigmas(const GlobalOptions& o,
+                                              const std::vector<DataSetId>& sets) {
+    std::vector<std::optional<double>> out(sets.size());
+    if (o.norm) {
+        std::fill(out.begin(), out.end(), o.norm);
+        return out;
+    }
+    if (o.normfile.empty()) return out;
+    const datafiles::NormFile f = datafiles::loadnormfile(o.normfile);
+    if (!f.error.empty()) fail(f.error);
+    for (std::size_t k = 0; k < sets.size(); ++k) {
+        const std::optional<datafiles::NormEntry> e =
+            datafiles::normentry(f, sets[k].gevc, sets[k].sign);
+        if (!e)
+            fail(o.normfile + " gives no normalisation error for " +
+                 datafiles::datasetlabel(sets[k]));
+        out[k] = e->sigma;
+    }
+    return out;
+}
+
+}  // namespace
+
+void addglobaloptions(CLI::App& cmd, GlobalOptions& o) {
+    CLI::Option* norm =
+        cmd.add_option("--norm", o.norm,
+                       "a normalisation factor per data set with this relative error (0.05: 5 %)")
+            ->type_name("SIGMA");
+    foundation::numberin(norm, 0.0, HUGE_VAL, false, true);
+    cmd.add_option("--norm-file", o.normfile,
+                   "the normalisation error of each data set from a file: lines "
+                   "'<momentum> <plus|minus> <error|free>'")
+        ->type_name("FILE")
+        ->excludes(norm);
+    cmd.add_flag("--scale-errors", o.scaleerrors,
+                 "multiply the errors by sqrt(chi2/ndf) when that exceeds 1");
+}
+
+DataDir globaldatadir(const std::string& root, bool strict, const GlobalOptions& o,
+                      std::optional<int> sign, std::optional<datafiles::Binning> binning) {
+    std::vector<DataSetId> sets;
+    for (int s = 0; s < 2; ++s)
+        if (!sign || *sign == s)
+            for (DataSetId set : globalsets(o, s)) sets.push_back(set);
+    return DataDir(root, strict, sets, !o.momenta.empty(), binning);
+}
+
+GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
+    // The sets read: one left out when read (no forward results) or without bins is
+    // told, and the fit goes on with the others.
+    std::vector<DataSetId> ids;
+    for (DataSetId set : globalsets(o, sign)) {
+        if (!d.hasforward(set)) continue;
+        if (!d.hasbins(set)) {
+            warn(d.nobins(set) + ": left out of the global fit");
+            continue;
+        }
+        ids.push_back(set);
+    }
+    if (ids.empty())
+        fail("no data set of " + std::string(sign == 0 ? "pi+" : "pi-") + " to fit under " +
+             d.root());
+    const std::vector<std::optional<double>> sigmas = normsigmas(o, ids);
+    const ParamControl control = paramcontrol(o.control);
+    GlobalRun run;
+    run.sign = sign;
+    run.limited = !control.limits.empty();
+    run.limits = control.limits;
+    if (o.control.limits == "physical") run.controltext = "physical limits";
+    for (const auto& [option, texts] :
+         {std::pair{"--fix ", &o.control.fix}, std::pair{"--limit ", &o.control.limit}})
+        for (const std::string& t : *texts)
+            run.controltext += (run.controltext.empty() ? "" : ", ") + std::string(option) + t;
+    run.correlated = o.correlated;
+    run.norm = o.norm;
+    run.normfile = o.normfile;
+
+    std::vector<analysis::GlobalSet> sets;
+    for (std::size_t k = 0; k < ids.size(); ++k)
+        sets.push_back({d.problem(ids[k], o.correlated), sigmas[k]});
+    if (std::optional<std::string> why = analysis::globalproblemcheck(sets)) fail(*why);
+    analysis::GlobalProblem problem(std::move(sets));
+
+    // The start: the file named, or the chosen sets' parameter file (in the limits) whose
+    // global chi-square is lowest.
+    datafiles::ModelParams start{};
+    if (!o.control.params.empty()) {
+        start = controlledstart(control, readparamfile(o.control.params), o.control.params);
+        run.source = o.control.params;
+    } else {
+        std::vector<datafiles::ModelParams> starts;
+        std::vector<DataSetId> from;
+        for (DataSetId set : ids)
+            if (const std::optional<datafiles::ParamFile>& f = d.params(set)) {
+                starts.push_back(f->params);
+                from.push_back(set);
+            }
+        if (starts.empty())
+            fail("no readable parameter file of the chosen data sets to start from");
+        const std::optional<std::size_t> best =
+            analysis::bestcontrolledstart(problem, control, starts);
+        if (!best)
+            fail(
+                "the model is not a finite number at the parameters of any chosen data set's "
+                "parameter file");
+        const std::string label = datafiles::datasetlabel(from[*best]);
+        start = controlledstart(control, d.params(from[*best])->params, label);
+        run.source = "the parameter file of " + label;
+    }
+
+    analysis::GlobalSettings settings;
+    settings.iterations = o.iterations;
+    settings.tolerance = o.tolerance;
+    settings.limits = control.limits;
+    settings.scaleerrors = o.scaleerrors;
+    run.fit = analysis::fitglobal(problem, start, settings);
+    return run;
+}
+
+}  // namespace pionfit
