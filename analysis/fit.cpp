@@ -7,6 +7,7 @@
 
 #include "analysis/model.h"
 #include "analysis/objective.h"
+#include "analysis/profilefit.h"
 #include "numerics/minimiser.h"
 
 namespace analysis {
@@ -86,16 +87,11 @@ void runsteepest(DataSetFit& f, const datafiles::BinList& bins,
     f.solver.ndf = f.solver.nresiduals - (datafiles::nmodelparams - fixed);
 }
 
-void runnewton(DataSetFit& f, DataSetProblem& problem,
-               const std::vector<numerics::ParamLimit>& limits, const FitObserver& observer) {
+void runnewton(DataSetFit& f, DataSetProblem& problem, const numerics::FitOptions& options,
+               const FitObserver& observer) {
     f.startchisquare = problem.chisquare(f.start.data());
     f.solver.nresiduals = problem.residuals();
     if (observer.onstart) observer.onstart(f);
-    numerics::FitOptions options;
-    options.tolerance = f.tolerance;
-    options.iterations = f.maxiterations;
-    options.limits = limits;
-    options.acceleration = !limits.empty();
     f.solver = numerics::lmfit(problem, f.start, options, [&](const numerics::FitIteration& it) {
         FitStep s;
         s.iteration = it.iteration;
@@ -158,7 +154,7 @@ DataSetFit fitdataset(DataSetProblem& problem, const datafiles::BinList& bins,
             return f;
         }
     if (f.method == FitMethod::newton) {
-        runnewton(f, problem, settings.limits, observer);
+        runnewton(f, problem, newtonoptions(settings), observer);
     } else {
         runsteepest(f, bins, settings.limits, observer);
         if (!settings.assess) return f;

@@ -25,6 +25,7 @@
 #include "datafiles/datasetid.h"
 #include "datafiles/modelparams.h"
 #include "numerics/lmfit.h"
+#include "numerics/profile.h"
 #include "numerics/vecmat.h"
 
 namespace analysis {
@@ -79,6 +80,8 @@ struct DataSetFit {
     // warning that says why there are no errors.
     numerics::FitResult solver;
     std::optional<FitYield> yield;  // when assessed and the probability map was given
+    // The profile intervals, when asked for (profilefit.h).
+    std::optional<numerics::ProfileErrors> minos;
 
     // The parameters reached.
     datafiles::ModelParams params() const;

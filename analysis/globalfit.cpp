@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/model.h"
+#include "analysis/profilefit.h"
 #include "analysis/yield.h"
 #include "foundation/workshare.h"
 
@@ -199,18 +200,15 @@ std::optional<std::size_t> beststart(GlobalProblem& problem,
 
 GlobalFit fitglobal(GlobalProblem& problem, const datafiles::ModelParams& start,
                     const GlobalSettings& settings, const numerics::FitObserver& onstep) {
+    return fitglobal(problem, problem.startvector(start), settings, onstep);
+}
+
+GlobalFit fitglobal(GlobalProblem& problem, std::span<const double> x0,
+                    const GlobalSettings& settings, const numerics::FitObserver& onstep) {
     GlobalFit fit;
-    fit.start = start;
-    const std::vector<double> x0 = problem.startvector(start);
+    std::copy_n(x0.begin(), fit.start.size(), fit.start.begin());
     fit.startchisquare = problem.chisquare(x0.data());
-    numerics::FitOptions options;
-    options.iterations = settings.iterations;
-    options.tolerance = settings.tolerance;
-    options.acceleration = true;
-    if (!settings.limits.empty()) {
-        options.limits = settings.limits;
-        options.limits.resize(std::size_t(problem.parameters()));  // the factors: free
-    }
+    const numerics::FitOptions options = globaloptions(problem, settings);
     fit.solver = numerics::lmfit(problem, x0, options, onstep);
     if (fit.solver.converged()) numerics::fiterrors(problem, fit.solver);
     numerics::FitResult& s = fit.solver;

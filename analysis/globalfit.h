@@ -31,6 +31,7 @@
 #include "datafiles/datasetid.h"
 #include "datafiles/modelparams.h"
 #include "numerics/lmfit.h"
+#include "numerics/profile.h"
 #include "numerics/vecmat.h"
 
 namespace analysis {
@@ -126,6 +127,8 @@ struct GlobalFit {
     std::vector<GlobalSetResult> sets;
     // The factor the errors and covariance were multiplied by (1 when not scaled).
     double errorscale = 1.0;
+    // The profile intervals, when asked for (profilefit.h).
+    std::optional<numerics::ProfileErrors> minos;
 
     datafiles::ModelParams params() const;  // the shared parameters reached
 };
@@ -140,6 +143,9 @@ std::optional<std::size_t> beststart(GlobalProblem& problem,
 // outside settings.limits the solver refuses it (status badlimits), so the caller
 // moves it in first and says so (numerics::intolimits). onstep may be empty.
 GlobalFit fitglobal(GlobalProblem& problem, const datafiles::ModelParams& start,
+                    const GlobalSettings& settings, const numerics::FitObserver& onstep = {});
+// The same from every parameter of the problem (the factors too), x0 in the box.
+GlobalFit fitglobal(GlobalProblem& problem, std::span<const double> x0,
                     const GlobalSettings& settings, const numerics::FitObserver& onstep = {});
 
 // The fit yield of the global model at beam momentum beam (GeV/c), also between the

@@ -107,6 +107,7 @@ class Table {
     }
 
     std::vector<ImportSet> read(const YAML::Node& root, TableRead& out);
+    PlainTable plain(const YAML::Node& root) const;
 
   private:
     struct Variables {
@@ -378,6 +379,64 @@ std::vector<ImportSet> Table::read(const YAML::Node& document, TableRead& out) {
     return sets;
 }
 
+PlainTable Table::plain(const YAML::Node& document) const {
+    const At root{document, ""};
+    PlainTable out;
+    std::optional<std::size_t> rows;  // the first variable's count
+    const auto header = [&](const At& variable, PlainVariable& v) {
+        const At h = need(variable, "header");
+        v.name = optionaltext(h, "name").value_or("");
+        v.units = optionaltext(h, "units").value_or("");
+    };
+    const auto count = [&](const At& at, std::size_t n) {
+        if (!rows) rows = n;
+        if (n != *rows)
+            fail(at, std::to_string(n) + " values where the first variable has " +
+                         std::to_string(*rows));
+    };
+    for (const At& variable : items(need(root, "independent_variables"))) {
+        PlainVariable& v = out.independent.emplace_back();
+        header(variable, v);
+        const At values = need(variable, "values");
+        for (const At& value : items(values)) {
+            if (child(value, "low") || child(value, "high")) {
+                const auto [low, high] = bin(value, 1.0);
+                v.low.push_back(low);
+                v.high.push_back(high);
+                v.values.push_back(NAN);
+            } else {
+                v.low.push_back(NAN);
+                v.high.push_back(NAN);
+                v.values.push_back(number(need(value, "value")));
+            }
+        }
+        count(values, v.values.size());
+    }
+    if (out.independent.empty()) fail(root, "no independent variable");
+    for (const At& variable : items(need(root, "dependent_variables"))) {
+        PlainVariable& v = out.dependent.emplace_back();
+        header(variable, v);
+        if (std::optional<At> qualifiers = child(variable, "qualifiers"))
+            for (const At& q : items(*qualifiers))
+                v.qualifiers.push_back(
+                    {optionaltext(q, "name").value_or(""), optionaltext(q, "value").value_or("")});
+        const At values = need(variable, "values");
+        for (const At& value : items(values)) {
+            const double x = number(need(value, "value"));
+            double sum = 0.0;
+            if (std::optional<At> errors = child(value, "errors"))
+                for (const At& e : items(*errors)) {
+                    const double size = errorsize(e, x, v.asymmetric);
+                    sum += size * size;
+                }
+            v.values.push_back(x);
+            v.errors.push_back(std::sqrt(sum));
+        }
+        count(values, v.values.size());
+    }
+    return out;
+}
+
 // yaml-cpp 0.7's LoadAll never ends on some broken streams (a lone "," at the top
 // level): its parser begins each next document where the last one began, and the
 // list of documents grows until memory runs out. A first pass over the parser's
@@ -456,6 +515,23 @@ YamlRead parseyaml(std::string_view text, const std::string& file, const ImportO
         out.table.error = where + ": not readable as YAML: " + e.msg;
     }
     return out;
+}
+
+PlainTable parseplaintable(std::string_view text, const std::string& file) {
+    try {
+        const std::vector<YAML::Node> docs = documents(std::string(text));
+        if (docs.size() != 1) throw Failure{{file, 0, 0, {}}, "expected one YAML document"};
+        const ImportOverrides none;
+        return Table(file, none, false).plain(docs[0]);
+    } catch (const Failure& failure) {
+        PlainTable out;
+        out.error = placetext(failure.place) + ": " + failure.what;
+        return out;
+    } catch (const YAML::Exception& e) {
+        PlainTable out;
+        out.error = file + ": not readable as YAML: " + e.msg;
+        return out;
+    }
 }
 
 }  // namespace datafiles

@@ -63,8 +63,10 @@
 // regular file of at most 64 MiB (textfilelimit).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "datafiles/importset.h"
@@ -83,5 +85,32 @@ struct YamlRead {
 // a warning rather than refused).
 YamlRead parseyaml(std::string_view text, const std::string& file, const ImportOverrides& overrides,
                    bool listed = false);
+
+// PLAIN TABLES
+//
+// Any other HEPData table, whatever its variables measure (the yields against beam
+// momentum that pionfit yield writes, for example), read as numbers:
+//   independent_variables   each {header: {name, units}, values}; a value is a bin
+//                           {low, high} or a point {value}
+//   dependent_variables     each {header: {name, units}, qualifiers, values}; a
+//                           value is {value, errors} as above, its error sources
+//                           added in quadrature, an asymmetric one as the mean of
+//                           its sides (asymmetric says that one was)
+// Every variable has as many values as the first independent one.
+struct PlainVariable {
+    std::string name, units;
+    std::vector<std::pair<std::string, std::string>> qualifiers;  // name, value
+    std::vector<double> low, high;                                // bins; NaN for a point
+    std::vector<double> values;  // points and dependent values; NaN for a bin
+    std::vector<double> errors;  // dependent variables: 0 without an errors list
+    bool asymmetric = false;
+};
+struct PlainTable {
+    std::vector<PlainVariable> independent, dependent;
+    std::optional<std::string> error;  // "file:line: YAML path: what" on bad input
+};
+
+// Reads one table from the text of a YAML file; file names it in messages.
+PlainTable parseplaintable(std::string_view text, const std::string& file);
 
 }  // namespace datafiles

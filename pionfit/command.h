@@ -68,5 +68,13 @@ Command handplot(CLI::App& app, const Common& common);      // handover.cpp, in 
 Command addyield(CLI::App& app, const Common& common);      // yield.cpp, in pionfit
 Command addyieldplot(CLI::App& app, const Common& common);  // yieldplot.cpp, in pionfit-plot
 Command addimport(CLI::App& app, const Common& common);     // import.cpp
+// Profiles, contours and toys; with --output pionfit hands them to pionfit-plot, whose
+// versions (scanplots.cpp) draw.
+Command addprofile(CLI::App& app, const Common& common);   // profile.cpp
+Command plotprofile(CLI::App& app, const Common& common);  // scanplots.cpp, in pionfit-plot
+Command addcontour(CLI::App& app, const Common& common);   // contour.cpp
+Command plotcontour(CLI::App& app, const Common& common);  // scanplots.cpp, in pionfit-plot
+Command addtoys(CLI::App& app, const Common& common);      // toys.cpp
+Command plottoys(CLI::App& app, const Common& common);     // scanplots.cpp, in pionfit-plot
 
 }  // namespace pionfit

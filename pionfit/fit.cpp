@@ -6,7 +6,7 @@
 //           [--method steepest|newton] [--iterations N] [--tolerance T] [--errors]
 //           [--correlated] [--force] [--json] [--wide] [--write FILE] [--write-params DIR]
 //           [--quiet] [--fix cN=V]... [--limit cN=LOW:HIGH]... [--limits physical]
-//           [--params FILE] [--binning fine|coarse]
+//           [--params FILE] [--binning fine|coarse] [--minos [--delta D | --cl LEVEL]]
 //   pionfit [--data DIR] fit --global --charge plus|minus [--momenta 3,5,8,12]
 //           [--norm SIGMA | --norm-file FILE] [--correlated] [--scale-errors]
 //           [--write-params DIR] [--hepdata DIR] [--json] [fit control options]
@@ -25,6 +25,7 @@
 
 #include "analysis/fit.h"
 #include "analysis/paraminfo.h"
+#include "analysis/profilefit.h"
 #include "datafiles/foldernames.h"
 #include "datafiles/paths.h"
 #include "pionfit/command.h"
@@ -36,6 +37,7 @@
 #include "pionfit/fitglobal.h"
 #include "pionfit/globalrun.h"
 #include "pionfit/paramfile.h"
+#include "pionfit/profileoptions.h"
 #include "pionfit/progress.h"
 
 namespace pionfit {
@@ -58,15 +60,16 @@ struct FitRequest {
     bool correlated = false;        // forward errors from the covariance file (newton)
     bool force = false;             // write the parameters of a fit that did not converge
     bool json = false;
-    bool wide = false;         // --all: one line per set as each fit ends
-    std::string write;         // one data set: parameter file to write
-    std::string writeparams;   // a folder to write the parameter files into, data layout
-    bool quiet = false;        // no progress line
-    std::string binning;       // "fine" or "coarse": only the files of that binning
-    bool global = false;       // one parameter set for every beam momentum of the charge
-    std::string hepdata;       // --global: a folder for the HEPData submission
-    GlobalOptions globalopts;  // --global: the sets, normalisation, fit control
-    bool methodgiven = false;  // --method was given
+    bool wide = false;          // --all: one line per set as each fit ends
+    std::string write;          // one data set: parameter file to write
+    std::string writeparams;    // a folder to write the parameter files into, data layout
+    bool quiet = false;         // no progress line
+    std::string binning;        // "fine" or "coarse": only the files of that binning
+    bool global = false;        // one parameter set for every beam momentum of the charge
+    std::string hepdata;        // --global: a folder for the HEPData submission
+    GlobalOptions globalopts;   // --global: the sets, normalisation, fit control
+    IntervalOptions intervals;  // --minos, --delta, --cl
+    bool methodgiven = false;   // --method was given
 
     DataSetId set() const { return {momentum, charge == "plus" ? 0 : 1}; }
     bool newton() const { return method == "newton"; }
@@ -150,8 +153,16 @@ int fitone(const FitRequest& q, DataDir& d) {
         catchinterrupt();
         observer.stop = interrupted;
     }
-    const DataSetFit f = analysis::fitdataset(problem, d.bins(), startof(q, start.params, set),
-                                              settings, map, observer);
+    DataSetFit f = analysis::fitdataset(problem, d.bins(), startof(q, start.params, set), settings,
+                                        map, observer);
+    if (q.intervals.minos && !f.failed()) {
+        analysis::addminos(f, problem, d.bins(), settings, q.intervals.rise(), map);
+        for (double before : f.minos->restartchisquares)
+            warn(
+                format("profiling found a chi-square below the fit's %.10g: the fit was "
+                       "restarted from there",
+                       before));
+    }
     out.put(q.json ? fitjson(f).dump() + "\n" : fitresulttext(f));
     if (f.stopped) {
         std::fprintf(stderr, "pionfit: interrupted after %d of %d iterations%s\n",
@@ -227,6 +238,7 @@ std::optional<datafiles::Binning> binningof(const std::string& text) {
 
 int runfit(const Common& common, const FitRequest& q) {
     // Command lines that cannot be understood end with status 2, as the parser's do.
+    if (q.intervals.given() && !q.intervals.minos) usage("--delta and --cl need --minos");
     if (q.global) {
         if (q.charge.empty()) usage("fit --global needs --charge");
         if (q.momentum != 0 || q.all)
@@ -239,6 +251,7 @@ int runfit(const Common& common, const FitRequest& q) {
         o.correlated = q.correlated;
         o.iterations = q.iterations.value_or(100);
         o.tolerance = q.tolerance;
+        if (q.intervals.minos) o.minos = q.intervals.rise();
         paramcontrol(o.control);
         const int sign = q.charge == "plus" ? 0 : 1;
         DataDir d = globaldatadir(common.data, common.strict, o, sign, binningof(q.binning));
@@ -251,6 +264,8 @@ int runfit(const Common& common, const FitRequest& q) {
         usage("fit needs --momentum and --charge, or --all");
     if (!q.newton() && !q.iterations) usage("--iterations is required with --method steepest");
     if (q.correlated && !q.newton()) usage("--correlated needs --method newton");
+    if (q.intervals.minos && (!q.newton() || q.all))
+        usage("--minos needs one least-squares fit (--method newton, or --global)");
     if (q.all && !q.write.empty()) usage("--write names one file; with --all use --write-params");
     if (q.wide && !q.all) usage("--wide is the layout of the --all table");
     paramcontrol(q.globalopts.control);  // a control option that cannot be read ends here
@@ -317,6 +332,7 @@ Command addfit(CLI::App& app, const Common& common) {
                     "save each fitted parameter file under this folder, in the data layout")
         ->type_name("DIR");
     addfitcontroloptions(*fit, q->globalopts.control);
+    addintervaloptions(*fit, q->intervals, true);
     foundation::oneof(fit->add_option("--binning", q->binning,
                                       "read only the forward, parameter and covariance files of "
                                       "this binning"),

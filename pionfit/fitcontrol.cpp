@@ -38,7 +38,7 @@ std::optional<double> optionnumber(const std::string& text) {
     return x;
 }
 
-void addfitcontroloptions(CLI::App& cmd, FitControlOptions& o) {
+void addfitcontroloptions(CLI::App& cmd, FitControlOptions& o, const std::string& paramsoption) {
     cmd.add_option("--fix", o.fix, "hold a parameter at a value: cN=VALUE (repeatable)")
         ->type_name("cN=VALUE")
         ->expected(1)
@@ -51,7 +51,7 @@ void addfitcontroloptions(CLI::App& cmd, FitControlOptions& o) {
     foundation::oneof(
         cmd.add_option("--limits", o.limits, "physical: every parameter in its physical range"),
         {"physical"});
-    cmd.add_option("--params", o.params, "start from this parameter file")->type_name("FILE");
+    cmd.add_option(paramsoption, o.params, "start from this parameter file")->type_name("FILE");
 }
 
 ParamControl paramcontrol(const FitControlOptions& o) {

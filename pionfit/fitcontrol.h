@@ -32,8 +32,11 @@ struct FitControlOptions {
     bool any() const { return !fix.empty() || !limit.empty() || !limits.empty(); }
 };
 
-// Adds the options above to cmd, storing into o (which must outlive cmd).
-void addfitcontroloptions(CLI::App& cmd, FitControlOptions& o);
+// Adds the options above to cmd, storing into o (which must outlive cmd); the start
+// file's option under another name where the command's own --params names something
+// else.
+void addfitcontroloptions(CLI::App& cmd, FitControlOptions& o,
+                          const std::string& paramsoption = "--params");
 
 // What the options ask of the seven model parameters.
 using analysis::ParamControl;

@@ -9,6 +9,7 @@
 #include "pionfit/console.h"
 #include "pionfit/fitcontrol.h"
 #include "pionfit/globalformat.h"
+#include "pionfit/minosformat.h"
 #include "pionfit/texttable.h"
 
 namespace pionfit {
@@ -94,7 +95,7 @@ std::string assessmenttext(const analysis::DataSetFit& f) {
     for (int i = 0; i < n; ++i) labels.push_back(paramname(i));
     for (const std::string& note : limitnotes(r, labels)) out += note + "\n";
     TextColumn names{"parameter", {}, false}, values{"value", {}, true}, errors{"error", {}, true},
-        units{"unit", {}, false};
+        units{"unit", {}, false}, profile{minosheading, {}, false};
     for (int i = 0; i < n; ++i) {
         const std::size_t k = std::size_t(i);
         const bool held = k < r.states.size() && r.states[k] != numerics::ParamState::free;
@@ -104,8 +105,14 @@ std::string assessmenttext(const analysis::DataSetFit& f) {
         values.cells.push_back(v.value);
         errors.cells.push_back(held ? "held" : v.error.empty() ? "-" : v.error);
         units.cells.push_back(analysis::paraminfo[k].unit);
+        if (f.minos) profile.cells.push_back(minoscolumn(*f.minos, k));
     }
-    out += blocktable(names, {values, errors, units});
+    std::vector<TextColumn> columns{values, errors};
+    if (f.minos) columns.push_back(profile);
+    columns.push_back(units);
+    out += blocktable(names, columns);
+    if (f.minos)
+        for (const std::string& note : minosnotes(*f.minos, labels)) out += note + "\n";
     if (r.haserrors) {
         out += "correlation:\n" + format("%-5s", "");
         for (int j = 0; j < n; ++j) out += format(" %7s", paramname(j).c_str());
@@ -213,6 +220,7 @@ Json fitjson(const analysis::DataSetFit& f) {
     o["yield"] = Json{{"fit", f.yield ? number(f.yield->value) : Json(nullptr)},
                       {"error", f.yield ? number(f.yield->error) : Json(nullptr)}};
     o["correlated"] = f.correlated;
+    if (f.minos) addminosjson(o, *f.minos);
     if (f.limited) {
         // Which parameters the fit held: on a bound, or fixed.
         Json atlimit = Json::array(), fixed = Json::array();

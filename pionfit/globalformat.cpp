@@ -10,6 +10,7 @@
 #include "datafiles/bin.h"
 #include "pionfit/console.h"
 #include "pionfit/fitformat.h"
+#include "pionfit/minosformat.h"
 #include "pionfit/texttable.h"
 #include "pvversion.h"
 
@@ -98,7 +99,7 @@ std::string globalfittext(const GlobalRun& run) {
     if (f.errorscale != 1.0)
         out += format("errors multiplied by sqrt(chi2/ndf) = %.5g\n", f.errorscale);
     TextColumn pnames{"parameter", {}, false}, values{"value", {}, true}, errors{"error", {}, true},
-        units{"unit", {}, false};
+        units{"unit", {}, false}, profile{minosheading, {}, false};
     for (std::size_t i = 0; i < names.size(); ++i) {
         const bool held = i < r.states.size() && r.states[i] != ParamState::free;
         const foundation::RoundedValue v = shownvalue(
@@ -108,8 +109,14 @@ std::string globalfittext(const GlobalRun& run) {
         errors.cells.push_back(held ? "held" : v.error.empty() ? "-" : v.error);
         // The shared parameters come first, in the model's order; the factors have no unit.
         units.cells.push_back(i < analysis::paraminfo.size() ? analysis::paraminfo[i].unit : "");
+        if (f.minos) profile.cells.push_back(minoscolumn(*f.minos, i));
     }
-    out += blocktable(pnames, {values, errors, units}) + "\n";
+    std::vector<TextColumn> columns{values, errors};
+    if (f.minos) columns.push_back(profile);
+    columns.push_back(units);
+    out += blocktable(pnames, columns) + "\n";
+    if (f.minos)
+        for (const std::string& note : minosnotes(*f.minos, names)) out += note + "\n";
     out += format("%-14s %6s %14s %10s %10s %10s %8s\n", "data set", "bins", "chi-square",
                   "chi2/bins", "factor", "error", "pull");
     for (const analysis::GlobalSetResult& s : f.sets) {
@@ -192,6 +199,7 @@ Json globalfitjson(const GlobalRun& run) {
     o["errorscale"] = number(f.errorscale);
     o["correlated"] = run.correlated;
     if (!r.haserrors) o["warning"] = r.warning;
+    if (f.minos) addminosjson(o, *f.minos);
     return o;
 }
 

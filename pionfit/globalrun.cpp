@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/profilefit.h"
 #include "datafiles/normfile.h"
 #include "foundation/commandline.h"
 #include "pionfit/console.h"
@@ -79,14 +80,14 @@ DataDir globaldatadir(const std::string& root, bool strict, const GlobalOptions&
     return DataDir(root, strict, sets, !o.momenta.empty(), binning);
 }
 
-GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
-    // The sets read: one left out when read (no forward results) or without bins is
-    // told, and the fit goes on with the others.
+// The sets a global fit uses: one left out when read (no forward results) or without
+// bins is told (when tell is set), and the fit goes on with the others.
+std::vector<DataSetId> fitsets(const GlobalOptions& o, DataDir& d, int sign, bool tell) {
     std::vector<DataSetId> ids;
     for (DataSetId set : globalsets(o, sign)) {
         if (!d.hasforward(set)) continue;
         if (!d.hasbins(set)) {
-            warn(d.nobins(set) + ": left out of the global fit");
+            if (tell) warn(d.nobins(set) + ": left out of the global fit");
             continue;
         }
         ids.push_back(set);
@@ -94,7 +95,21 @@ GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
     if (ids.empty())
         fail("no data set of " + std::string(sign == 0 ? "pi+" : "pi-") + " to fit under " +
              d.root());
+    return ids;
+}
+
+analysis::GlobalProblem globalproblem(const GlobalOptions& o, DataDir& d, int sign, bool tell) {
+    const std::vector<DataSetId> ids = fitsets(o, d, sign, tell);
     const std::vector<std::optional<double>> sigmas = normsigmas(o, ids);
+    std::vector<analysis::GlobalSet> sets;
+    for (std::size_t k = 0; k < ids.size(); ++k)
+        sets.push_back({d.problem(ids[k], o.correlated), sigmas[k]});
+    if (std::optional<std::string> why = analysis::globalproblemcheck(sets)) fail(*why);
+    return analysis::GlobalProblem(std::move(sets));
+}
+
+GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
+    const std::vector<DataSetId> ids = fitsets(o, d, sign, false);
     const ParamControl control = paramcontrol(o.control);
     GlobalRun run;
     run.sign = sign;
@@ -109,11 +124,8 @@ GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
     run.norm = o.norm;
     run.normfile = o.normfile;
 
-    std::vector<analysis::GlobalSet> sets;
-    for (std::size_t k = 0; k < ids.size(); ++k)
-        sets.push_back({d.problem(ids[k], o.correlated), sigmas[k]});
-    if (std::optional<std::string> why = analysis::globalproblemcheck(sets)) fail(*why);
-    analysis::GlobalProblem problem(std::move(sets));
+    run.problem = std::make_shared<analysis::GlobalProblem>(globalproblem(o, d, sign, true));
+    analysis::GlobalProblem& problem = *run.problem;
 
     // The start: the file named, or the chosen sets' parameter file (in the limits) whose
     // global chi-square is lowest.
@@ -148,6 +160,14 @@ GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
     settings.limits = control.limits;
     settings.scaleerrors = o.scaleerrors;
     run.fit = analysis::fitglobal(problem, start, settings);
+    if (o.minos && run.fit.solver.converged()) {
+        analysis::addminos(run.fit, problem, settings, *o.minos);
+        for (double before : run.fit.minos->restartchisquares)
+            warn(
+                format("profiling found a chi-square below the fit's %.10g: the fit was "
+                       "restarted from there",
+                       before));
+    }
     return run;
 }
 

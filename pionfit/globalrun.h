@@ -14,6 +14,7 @@
 // chi-square is lowest (each moved into the limits first), which the output names.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ struct GlobalOptions {
     int iterations = 100;
     double tolerance = 1e-7;
     FitControlOptions control;
+    std::optional<double> minos;  // profile intervals at this rise of the chi-square
 };
 
 // Adds --norm, --norm-file, --scale-errors to cmd (the momenta, --correlated,
@@ -60,10 +62,18 @@ struct GlobalRun {
     bool limited = false;
     std::string controltext;  // "physical limits, --fix c3=5", for the output
     bool correlated = false;
-    std::optional<double> norm;                // --norm, for the output
-    std::string normfile;                      // --norm-file, for the output
-    std::vector<numerics::ParamLimit> limits;  // of the seven shared parameters, or empty
+    std::optional<double> norm;                        // --norm, for the output
+    std::string normfile;                              // --norm-file, for the output
+    std::vector<numerics::ParamLimit> limits;          // of the seven shared parameters, or empty
+    std::shared_ptr<analysis::GlobalProblem> problem;  // what was fitted
 };
+
+// The problem of the chosen sets of charge sign, with their normalisation errors; a
+// normalisation file without a set, or sets that cannot make a problem, end the
+// command (status 1). A set that was read but holds no bin is left out, and said on
+// standard error when tell is set (once per command: a second problem of the same
+// sets, for another thread, stays quiet).
+analysis::GlobalProblem globalproblem(const GlobalOptions& o, DataDir& d, int sign, bool tell);
 
 // Runs the global fit of charge sign (0 pi+, 1 pi-) on the data directory. Options
 // that do not go together end with status 2; data that cannot make the problem

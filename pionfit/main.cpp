@@ -17,5 +17,7 @@
 
 int main(int argc, char** argv) {
     using namespace pionfit;
-    return runprogram(argc, argv, {addreport, addfit, handplot, addyield, addimport});
+    return runprogram(
+        argc, argv,
+        {addreport, addfit, handplot, addyield, addprofile, addcontour, addtoys, addimport});
 }

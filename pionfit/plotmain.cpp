@@ -8,5 +8,5 @@
 
 int main(int argc, char** argv) {
     using namespace pionfit;
-    return runprogram(argc, argv, {addplot, addyieldplot});
+    return runprogram(argc, argv, {addplot, addyieldplot, plotprofile, plotcontour, plottoys});
 }

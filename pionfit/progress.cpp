@@ -1,7 +1,9 @@
 #include "pionfit/progress.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -33,20 +35,25 @@ std::string duration(double seconds) {
 
 }  // namespace
 
-std::string progresstext(int done, int total, double chisquare, double rate) {
+std::string progresstext(int done, int total, double chisquare, double rate, const char* unit) {
     char text[160];
-    std::snprintf(text, sizeof text, "iteration %d/%d  chi-square %.6g", done, total, chisquare);
+    std::snprintf(text, sizeof text, "%s %d/%d", unit, done, total);
     std::string out = text;
+    if (!std::isnan(chisquare)) {
+        std::snprintf(text, sizeof text, "  chi-square %.6g", chisquare);
+        out += text;
+    }
     if (rate > 0) {
-        std::snprintf(text, sizeof text, "  %.1f it/s  %s left", rate,
+        std::snprintf(text, sizeof text, "  %.1f %s/s  %s left", rate,
+                      std::strcmp(unit, "iteration") == 0 ? "it" : unit,
                       duration(double(total - done) / rate).c_str());
         out += text;
     }
     return out;
 }
 
-FitProgress::FitProgress(int total, bool enabled)
-    : total_(total), enabled_(enabled), start_(Clock::now()), lastdraw_(start_) {}
+FitProgress::FitProgress(int total, bool enabled, const char* unit)
+    : total_(total), unit_(unit), enabled_(enabled), start_(Clock::now()), lastdraw_(start_) {}
 
 FitProgress::~FitProgress() {
     if (shown_) std::fputs("\r\033[K", stderr);
@@ -60,7 +67,7 @@ void FitProgress::update(int done, double chisquare) {
     const double seconds = std::chrono::duration<double>(now - start_).count();
     const double rate = seconds > 0 ? done / seconds : 0.0;
     // Back to the line's start, the new text, then clear what a longer old text left.
-    std::fprintf(stderr, "\r%s\033[K", progresstext(done, total_, chisquare, rate).c_str());
+    std::fprintf(stderr, "\r%s\033[K", progresstext(done, total_, chisquare, rate, unit_).c_str());
     std::fflush(stderr);
     shown_ = true;
 }

@@ -11,13 +11,15 @@
 namespace pionfit {
 
 // The text of the line after `done` of `total` iterations, at `rate` iterations per
-// second (0 while unknown) with the chi-square reached.
-std::string progresstext(int done, int total, double chisquare, double rate);
+// second (0 while unknown) with the chi-square reached (left out when not a number);
+// unit names what is counted ("iteration", "toy").
+std::string progresstext(int done, int total, double chisquare, double rate,
+                         const char* unit = "iteration");
 
 // Shows the progress line while a fit runs. Does nothing at all unless enabled.
 class FitProgress {
   public:
-    explicit FitProgress(int total, bool enabled);
+    explicit FitProgress(int total, bool enabled, const char* unit = "iteration");
     ~FitProgress();  // clears the line
     FitProgress(const FitProgress&) = delete;
     FitProgress& operator=(const FitProgress&) = delete;
@@ -28,6 +30,7 @@ class FitProgress {
   private:
     using Clock = std::chrono::steady_clock;
     int total_;
+    const char* unit_;
     bool enabled_, shown_ = false;
     Clock::time_point start_, lastdraw_;
 };

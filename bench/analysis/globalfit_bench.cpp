@@ -3,7 +3,8 @@
 // (or, in a build without the sample generator, on the synthetic bin list), starting
 // from the 12 GeV/c parameter file. The chi-square and the Jacobian are timed with
 // the sets on the calling thread alone (argument 0) and shared with the helper thread
-// (argument 1), the choice the fit makes by measurement; the fit as the fit makes it.
+// (argument 1), the choice the fit makes by measurement; the fit as the fit makes it;
+// one point of a profile and one toy experiment of the fitted minimum.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,7 +13,10 @@
 
 #include "analysis/globalfit.h"
 #include "analysis/paramlimits.h"
+#include "analysis/profilefit.h"
 #include "foundation/workshare.h"
+#include "numerics/profile.h"
+#include "numerics/toys.h"
 #include "tests/analysis/synthetic.h"
 #ifdef PV_SAMPLE_DIR
 #include "datafiles/forward.h"
@@ -105,5 +109,57 @@ void BM_globalfit(benchmark::State& state) {
     state.counters["iterations"] = iterations;
 }
 BENCHMARK(BM_globalfit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The fitted minimum the profile and the toys start from, and the options it ran with.
+struct Minimum {
+    analysis::GlobalProblem problem = ::problem();
+    analysis::GlobalSettings settings;
+    analysis::GlobalFit fit;
+    Minimum() {
+        settings.limits = analysis::physicallimits();
+        fit = analysis::fitglobal(problem, data().start, settings);
+    }
+};
+
+// One point of a profile: c_2 held one error above its value, every other parameter
+// re-minimised from the warm start a profile gives it (the regression line).
+void BM_profilepoint(benchmark::State& state) {
+    Minimum m;
+    const numerics::FitOptions options = analysis::globaloptions(m.problem, m.settings);
+    numerics::Profiler profiler(m.problem, options, m.fit.solver);
+    std::vector<double> d(m.fit.solver.params.size(), 0.0);
+    d[1] = 1.0;
+    const int held[] = {1};
+    const std::vector<double> w = profiler.slope(held, d);
+    const double step = m.fit.solver.errors[1];
+    std::vector<double> warm = m.fit.solver.params;
+    for (std::size_t i = 0; i < warm.size(); ++i) warm[i] += step * w[i];
+    const double value[] = {warm[1]};
+    int iterations = 0;
+    for (auto _ : state) {
+        const numerics::ProfilePoint p = profiler.at(held, value, warm, m.fit.solver.lambda);
+        iterations = p.iterations;
+        benchmark::DoNotOptimize(p.chisquare);
+    }
+    state.counters["iterations"] = iterations;
+}
+BENCHMARK(BM_profilepoint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One toy experiment: pseudo-data of the fitted model, refitted from the truth with
+// its errors (toys 0, 1, 2, ... in turn).
+void BM_toy(benchmark::State& state) {
+    Minimum m;
+    const numerics::FitOptions options = analysis::globaloptions(m.problem, m.settings);
+    std::vector<double> rtruth(std::size_t(m.problem.residuals()));
+    m.problem.residualsat(m.fit.solver.params.data(), rtruth.data());
+    std::uint64_t toy = 0;
+    for (auto _ : state) {
+        numerics::ShiftedProblem shifted(m.problem, numerics::toyoffsets(rtruth, 1, toy++));
+        numerics::FitResult f = numerics::lmfit(shifted, m.fit.solver.params, options, {});
+        numerics::fiterrors(shifted, f);
+        benchmark::DoNotOptimize(f.errors.data());
+    }
+}
+BENCHMARK(BM_toy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

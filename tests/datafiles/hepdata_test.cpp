@@ -288,3 +288,66 @@ TEST(HepData, BadInputNamesFileLineAndPath) {
         EXPECT_TRUE(r.sets.empty());
     }
 }
+
+namespace {
+
+// A table that is no cross-section (yields against beam momentum) read as numbers:
+// points and bins, error sources in quadrature, a percentage, an asymmetric error.
+TEST(HepDataPlain, AnyTableAsNumbers) {
+    const PlainTable t = parseplaintable(
+        "independent_variables:\n"
+        "- header: {name: PLAB, units: GEV/C}\n"
+        "  values: [{value: 3}, {low: 4.5, high: 5.5}]\n"
+        "dependent_variables:\n"
+        "- header: {name: YIELD, units: GEV**-1}\n"
+        "  qualifiers: [{name: RE, value: P TA --> PI+ X}]\n"
+        "  values:\n"
+        "  - {value: 0.02, errors: [{symerror: 0.003}, "
+        "{symerror: 20%}]}\n"
+        "  - {value: 0.01, errors: [{asymerror: {plus: 0.002, "
+        "minus: -0.001}}]}\n",
+        "y.yaml");
+    ASSERT_FALSE(t.error) << *t.error;
+    ASSERT_EQ(t.independent.size(), 1u);
+    ASSERT_EQ(t.dependent.size(), 1u);
+    const PlainVariable &p = t.independent[0], &y = t.dependent[0];
+    EXPECT_EQ(p.name, "PLAB");
+    EXPECT_EQ(p.units, "GEV/C");
+    EXPECT_EQ(p.values[0], 3.0);
+    EXPECT_TRUE(std::isnan(p.low[0]));
+    EXPECT_TRUE(std::isnan(p.values[1]));
+    EXPECT_EQ(p.low[1], 4.5);
+    EXPECT_EQ(p.high[1], 5.5);
+    EXPECT_EQ(y.units, "GEV**-1");
+    ASSERT_EQ(y.qualifiers.size(), 1u);
+    EXPECT_EQ(y.qualifiers[0].second, "P TA --> PI+ X");
+    EXPECT_EQ(y.values, (std::vector<double>{0.02, 0.01}));
+    EXPECT_DOUBLE_EQ(y.errors[0], 0.005);  // 0.003 and 0.004 in quadrature
+    EXPECT_DOUBLE_EQ(y.errors[1], 0.0015);
+    EXPECT_TRUE(y.asymmetric);
+}
+
+TEST(HepDataPlain, BadTablesAreNamed) {
+    const struct {
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"independent_variables:\n- header: {name: X}\n  values: [{value: 1}, {value: 2}]\n"
+         "dependent_variables:\n- header: {name: Y}\n  values: [{value: 1}]\n",
+         "t.yaml:6: dependent_variables[0].values: 1 values where the first variable has 2"},
+        {"independent_variables: []\ndependent_variables: []\n",
+         "t.yaml:1: no independent variable"},
+        {"independent_variables:\n- header: {name: X}\n  values: [{value: x}]\n"
+         "dependent_variables: []\n",
+         "t.yaml:3: independent_variables[0].values[0].value: expected a number"},
+        {"a: [\n", "t.yaml: not readable as YAML"},
+        {"--- {a: 1}\n--- {b: 2}\n", "t.yaml: expected one YAML document"},
+    };
+    for (const auto& c : cases) {
+        const PlainTable t = parseplaintable(c.text, "t.yaml");
+        ASSERT_TRUE(t.error) << c.text;
+        EXPECT_EQ(t.error->rfind(c.says, 0), 0u) << *t.error;
+    }
+}
+
+}  // namespace

@@ -91,7 +91,7 @@ pionfit import --out x --region LAS t.dat|pionfit: --region: expected one of las
 pionfit import --out x --unit mb/deg t.dat|pionfit: --unit: not a unit: give b, mb, ub or nb, optionally /rad or /sr
 pionfit import t.dat|pionfit: --out is required
 pionfit reprot|pionfit: unknown command reprot; did you mean report?
-pionfit|pionfit: a command is needed: report, fit, plot, yield, import
+pionfit|pionfit: a command is needed: report, fit, plot, yield, profile, contour, toys, import
 pionfit report stray|pionfit: unexpected argument stray
 pionview --dat x|pionview: unknown option --dat; did you mean --data?
 pionview --windw 3x3|pionview: unknown option --windw; did you mean --window?

@@ -4,7 +4,7 @@
 # speed, and standard output is exactly what it is without a terminal; --quiet and
 # a standard error that is not a terminal show nothing. SIGINT ends a long fit
 # after the current iteration: status 130, the steps done and the parameters
-# reached on standard output, and no --write file.
+# reached on standard output, and no --write file. The same for pionfit toys.
 set -eu
 pionfit=$1
 sample=$2
@@ -52,4 +52,28 @@ steps=$(grep -c '^ *[0-9]' "$dir/stopped.txt" || true)
 tail -n 1 "$dir/stopped.txt" | grep -q '^parameters (c_1 \[b/(GeV/c sr)\]): c_1=' ||
   fail "no parameters after the stop"
 [ -z "$(ls "$dir" | grep fitted)" ] || fail "a parameter file was written for an unfinished fit"
-echo "progress and interrupt ok ($done iterations before Ctrl+C)"
+
+# pionfit toys: the progress line counts toys; Ctrl+C ends the run after the toys under
+# way, with the statistics of the toys done (their number said twice, the same).
+toys="$pionfit toys --data $sample --momentum 3 --charge plus --threads 2"
+script -qec "$toys --n 20 >$dir/toys.txt" "$dir/toysscript.txt" </dev/null >/dev/null ||
+  fail "toys on a terminal failed"
+grep -q "toy 20/20  [0-9.]* toy/s" "$dir/toysscript.txt" || fail "no progress line of the toys"
+$toys --n 1000000 --json >"$dir/toysstopped.txt" 2>"$dir/toysstoppederr.txt" &
+pid=$!
+sleep 1
+kill -INT "$pid"
+tries=0
+while kill -0 "$pid" 2>/dev/null && [ "$(ps -o stat= -p "$pid" | cut -c1)" != Z ]; do
+  tries=$((tries + 1)); [ "$tries" -le 100 ] || fail "SIGINT did not end the toys within 10 s"
+  sleep 0.1
+done
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 130 ] || fail "toys: status $status after SIGINT, not 130"
+toysdone=$(sed -n 's/^pionfit: interrupted after \([0-9]*\) of 1000000 toys$/\1/p' "$dir/toysstoppederr.txt")
+[ -n "$toysdone" ] || fail "no message naming the toys done"
+grep -q "\"done\":$toysdone," "$dir/toysstopped.txt" || fail "the JSON does not hold the $toysdone toys done"
+
+echo "progress and interrupt ok ($done iterations, $toysdone toys before Ctrl+C)"

@@ -43,6 +43,8 @@ struct CommandCase {
     std::map<Input, Outcome> inputs;
     // What standard output may begin with after a failure; "" when it stays empty.
     const char* failedout = "";
+    // What changes from run to run in the output (a time), removed before comparing.
+    const char* varies = "";
 };
 
 // A published table, named as import takes its beam momentum, charge and region.
@@ -59,6 +61,9 @@ std::vector<CommandCase> commands() {
                                           {probmap, fallback},
                                           {covariance, notread}};
     std::map<Input, Outcome> steepest = fit, correlated = fit, report = fit, plot = fit;
+    // The profile commands fit by least squares and need no probability map.
+    std::map<Input, Outcome> scan = fit;
+    scan[probmap] = notread;
     steepest[probmap] = notread;  // without --errors it shows no yield
     correlated[covariance] = failure;
     plot[probmap] = notread;
@@ -113,6 +118,18 @@ std::vector<CommandCase> commands() {
          "",
          import,
          "nothing written: "},
+        {"profile", with({"profile", "--param", "c2", "--points", "3", "--json"}, one), "", "",
+         scan},
+        {"profile --output",
+         with({"profile", "--param", "c2", "--points", "3", "--output", "OUT"}, one), "profile.svg",
+         "", scan},
+        {"contour", with({"contour", "--params", "c2,c3", "--levels", "1", "--json"}, one), "", "",
+         scan},
+        {"toys", with({"toys", "--n", "3", "--threads", "2", "--json"}, one), "", "", scan, "",
+         "\"seconds\":[-+.0-9e]+"},
+        {"contour --output",
+         with({"contour", "--params", "c2,c3", "--levels", "1", "--output", "OUT"}, one),
+         "contour.svg", "", scan},
     };
 }
 
@@ -182,6 +199,7 @@ class Refused : public PionFit, public ::testing::WithParamInterface<CommandCase
                 args.push_back(a);
         }
         pionfittest::Outcome r = run(args);
+        if (*c.varies) r.out = std::regex_replace(r.out, std::regex(c.varies), "");
         written = !*c.output || !fs::exists(out) ? ""
                   : fs::is_directory(out)        ? "folder: " + slurp(out / "IMPORT.txt")
                                                  : picture(out);

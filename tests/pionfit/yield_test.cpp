@@ -60,6 +60,19 @@ TEST_F(PionFit, YieldsAtAnyBeamMomentum) {
                   j[1]["yields"][k]["error"].get<double>());
     }
     EXPECT_TRUE(fs::exists(hepdata / "yields-piminus.yaml"));
+    // And the importer's HEPData reader takes it back as numbers.
+    const datafiles::PlainTable back =
+        datafiles::parseplaintable(slurp(hepdata / "yields-piplus.yaml"), "yields-piplus.yaml");
+    ASSERT_FALSE(back.error) << *back.error;
+    ASSERT_EQ(back.independent.size(), 1u);
+    ASSERT_EQ(back.dependent.size(), 1u);
+    EXPECT_EQ(back.independent[0].units, "GEV/C");
+    ASSERT_EQ(back.dependent[0].values.size(), 7u);
+    for (std::size_t k = 0; k < 7; ++k) {
+        EXPECT_EQ(back.independent[0].values[k], j[1]["yields"][k]["momentum"].get<double>());
+        EXPECT_EQ(back.dependent[0].values[k], j[1]["yields"][k]["yield"].get<double>());
+        EXPECT_EQ(back.dependent[0].errors[k], j[1]["yields"][k]["error"].get<double>());
+    }
     // The importer's reader takes the submission and finds every table it lists.
     const datafiles::YamlRead sub =
         datafiles::parseyaml(slurp(hepdata / "submission.yaml"), "submission.yaml", {});

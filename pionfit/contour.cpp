@@ -1,0 +1,158 @@
+// pionfit contour (contourrun.h).
+#include <cmath>
+#include <memory>
+
+#include "pionfit/console.h"
+#include "pionfit/contourrun.h"
+#include "pionfit/failure.h"
+#include "pionfit/handover.h"
+
+namespace pionfit {
+
+namespace {
+
+constexpr int ellipsepoints = 96;
+
+bool oncurve(const numerics::ContourPoint& p) {
+    return p.crossing.status == numerics::SideStatus::found ||
+           p.crossing.status == numerics::SideStatus::atlimit;
+}
+
+}  // namespace
+
+double contourdelta(double level) {
+    return numerics::deltaforlevel(std::erf(level / std::sqrt(2.0)), 2);
+}
+
+std::vector<std::pair<double, double>> contourcurve(const numerics::Contour& c) {
+    std::vector<std::pair<double, double>> out;
+    for (const numerics::ContourPoint& p : c.points)
+        if (oncurve(p)) out.emplace_back(p.x, p.y);
+    return out;
+}
+
+ContourRun runcontour(const ContourRequest& q, DataDir& d) {
+    if (q.params.size() != 2) usage("--params: name two parameters, e.g. c2,c3");
+    if (q.levels.empty()) usage("--levels: give at least one level");
+    for (double level : q.levels)
+        if (!(level > 0.0 && level <= 5.0))
+            usage(format("--levels: %g is not a level between 0 and 5 standard errors", level));
+    ContourRun r;
+    r.fit = selectfit(q.fit, d);
+    r.a = parameterindex(r.fit, q.params[0], "--params");
+    r.b = parameterindex(r.fit, q.params[1], "--params");
+    if (r.a == r.b) usage("--params: name two different parameters");
+    for (int k : {r.a, r.b})
+        if (!(r.fit.fit.errors[std::size_t(k)] > 0.0))
+            usage("--params: " + r.fit.keys[std::size_t(k)] +
+                  " is fixed or on its limit in this fit, so it has no contour");
+    r.levels = q.levels;
+    std::vector<double> deltas;
+    for (double level : q.levels) deltas.push_back(contourdelta(level));
+    r.contours = numerics::profilecontours(*r.fit.problem, r.fit.options, r.fit.fit, r.a, r.b,
+                                           deltas, r.fit.refit);
+    for (double before : r.contours.restartchisquares)
+        warn(
+            format("a ray found a chi-square below the fit's %.10g: the fit was restarted from "
+                   "there",
+                   before));
+    r.fit.fit = r.contours.minimum;
+    if (!r.fit.fit.converged())
+        fail("the fit restarted from a lower minimum did not converge (" +
+             std::string(numerics::fitstatustext(r.fit.fit.status)) + ")");
+    return r;
+}
+
+std::string contourtext(const ContourRun& r) {
+    const numerics::FitResult& f = r.fit.fit;
+    const std::string &na = r.fit.names[std::size_t(r.a)], &nb = r.fit.names[std::size_t(r.b)];
+    std::string out = format(
+        "contours of %s and %s in %s: minimum chi-square %.10g at %.10g, %.10g, "
+        "errors %.6g, %.6g, correlation %.4f\n",
+        na.c_str(), nb.c_str(), r.fit.what.c_str(), f.chisquare, f.params[std::size_t(r.a)],
+        f.params[std::size_t(r.b)], f.errors[std::size_t(r.a)], f.errors[std::size_t(r.b)],
+        f.correlation[r.a][r.b]);
+    for (std::size_t l = 0; l < r.contours.contours.size(); ++l) {
+        const numerics::Contour& c = r.contours.contours[l];
+        const std::size_t on = contourcurve(c).size();
+        out += format(
+            "level %g (rise %.4g): %zu points on the contour, %zu rays without one, %d "
+            "re-minimisations\n",
+            r.levels[l], c.delta, on, c.points.size() - on, c.fits);
+        out += format("%10s %24s %24s  %s\n", "angle", na.c_str(), nb.c_str(), "status");
+        for (const numerics::ContourPoint& p : c.points)
+            out += format("%10.6f %24.12g %24.12g  %s\n", p.angle, p.x, p.y,
+                          numerics::sidestatustext(p.crossing.status));
+    }
+    return out;
+}
+
+Json contourjson(const ContourRun& r) {
+    const numerics::FitResult& f = r.fit.fit;
+    const std::size_t a = std::size_t(r.a), b = std::size_t(r.b);
+    Json contours = Json::array();
+    for (std::size_t l = 0; l < r.contours.contours.size(); ++l) {
+        const numerics::Contour& c = r.contours.contours[l];
+        Json points = Json::array(), status = Json::array(), missing = Json::array(),
+             ellipse = Json::array();
+        for (const numerics::ContourPoint& p : c.points) {
+            if (oncurve(p)) {
+                points.push_back(Json::array({number(p.x), number(p.y)}));
+                status.push_back(numerics::sidestatustext(p.crossing.status));
+            } else {
+                missing.push_back(Json{{"angle", number(p.angle)},
+                                       {"status", numerics::sidestatustext(p.crossing.status)}});
+            }
+        }
+        for (const auto& [x, y] : numerics::hessianellipse(f, r.a, r.b, c.delta, ellipsepoints))
+            ellipse.push_back(Json::array({number(x), number(y)}));
+        contours.push_back(Json{{"level", r.levels[l]},
+                                {"delta", number(c.delta)},
+                                {"points", std::move(points)},
+                                {"status", std::move(status)},
+                                {"missing", std::move(missing)},
+                                {"ellipse", std::move(ellipse)}});
+    }
+    Json o;
+    o["fit"] = r.fit.what;
+    o["params"] = Json::array({r.fit.keys[a], r.fit.keys[b]});
+    o["values"] = Json::array({number(f.params[a]), number(f.params[b])});
+    o["errors"] = Json::array({number(f.errors[a]), number(f.errors[b])});
+    o["correlation"] = number(f.correlation[r.a][r.b]);
+    o["chisquare"] = number(f.chisquare);
+    o["restarts"] = r.contours.restarts;
+    o["contours"] = std::move(contours);
+    return o;
+}
+
+Command contourcommand(CLI::App& app, const Common& common, ContourDrawer draw) {
+    auto q = std::make_shared<ContourRequest>();
+    CLI::App* cmd = addsubcommand(app, "contour",
+                                  "the contours of two parameters of a fit (others re-minimised)");
+    cmd->add_option("--params", q->params, "the two parameters, e.g. c2,c3")
+        ->delimiter(',')
+        ->required();
+    cmd->add_option("--levels", q->levels,
+                    "the contours, in standard errors of one parameter (default 1,2)")
+        ->delimiter(',');
+    cmd->add_flag("--json", q->json, "print JSON");
+    cmd->add_option("--output", q->output, "draw the contours as .png, .svg or .pdf")
+        ->type_name("FILE");
+    addfitselection(*cmd, q->fit, "--start");
+    return {cmd, [&common, q, draw]() -> int {
+                if (!q->output.empty() && !draw) handover("contour", "pionfit-plot", common.argv);
+                DataDir d = selecteddatadir(common.data, common.strict, q->fit);
+                const ContourRun r = runcontour(*q, d);
+                Output out;
+                out.put(q->json ? contourjson(r).dump() + "\n" : contourtext(r));
+                if (!q->output.empty()) draw(r, q->output);
+                out.check();
+                return 0;
+            }};
+}
+
+Command addcontour(CLI::App& app, const Common& common) {
+    return contourcommand(app, common, nullptr);
+}
+
+}  // namespace pionfit

@@ -1,0 +1,81 @@
+#include "pionfit/minosformat.h"
+
+#include "pionfit/console.h"
+
+namespace pionfit {
+
+namespace {
+
+using numerics::SideStatus;
+
+std::string sidetext(const numerics::Crossing& side, char sign) {
+    if (side.status == SideStatus::found) return format("%c%.4g", sign, std::fabs(side.t));
+    return format("%c[%s]", sign, numerics::sidestatustext(side.status));
+}
+
+// Why a side has no value, as a note.
+std::string sidenote(const numerics::Crossing& side, const std::string& name, const char* which,
+                     double delta) {
+    switch (side.status) {
+        case SideStatus::atlimit:
+            return format("%s %s: the profile reaches its limit before rising by %g", name.c_str(),
+                          which, delta);
+        case SideStatus::norise:
+            return format("%s %s: the profile never rises by %g (searched to %.4g from the value)",
+                          name.c_str(), which, delta, side.t);
+        case SideStatus::newminimum:
+            return format("%s %s: a lower chi-square %.10g was found, and the restarts ran out",
+                          name.c_str(), which, side.chisquare);
+        case SideStatus::failed:
+            return format("%s %s: a re-minimisation did not converge at %.4g from the value",
+                          name.c_str(), which, side.t);
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
+std::optional<double> sideoffset(const numerics::Crossing& side) {
+    if (side.status != SideStatus::found) return std::nullopt;
+    return side.t;
+}
+
+std::string minoscolumn(const numerics::ProfileErrors& e, std::size_t i) {
+    if (i >= e.intervals.size()) return "";
+    const numerics::ProfileInterval& iv = e.intervals[i];
+    if (iv.upper.status == SideStatus::held) return "held";
+    return sidetext(iv.upper, '+') + " " + sidetext(iv.lower, '-');
+}
+
+std::vector<std::string> minosnotes(const numerics::ProfileErrors& e,
+                                    const std::vector<std::string>& names) {
+    std::vector<std::string> notes;
+    for (std::size_t r = 0; r < e.restartchisquares.size(); ++r)
+        notes.push_back(format(
+            "profiling found a chi-square below the fit's %.10g: the fit was restarted from there",
+            e.restartchisquares[r]));
+    for (const numerics::ProfileInterval& iv : e.intervals) {
+        const std::size_t k = std::size_t(iv.parameter);
+        const std::string name = k < names.size() ? names[k] : std::to_string(k + 1);
+        for (auto [side, which] : {std::pair{&iv.upper, "upper side"}, {&iv.lower, "lower side"}})
+            if (const std::string n = sidenote(*side, name, which, e.delta); !n.empty())
+                notes.push_back(n);
+    }
+    return notes;
+}
+
+void addminosjson(Json& o, const numerics::ProfileErrors& e) {
+    Json minos = Json::array(), status = Json::array();
+    for (const numerics::ProfileInterval& iv : e.intervals) {
+        minos.push_back(Json::array({number(sideoffset(iv.lower)), number(sideoffset(iv.upper))}));
+        status.push_back(Json::array({numerics::sidestatustext(iv.lower.status),
+                                      numerics::sidestatustext(iv.upper.status)}));
+    }
+    o["delta"] = e.delta;
+    o["minos"] = std::move(minos);
+    o["minosstatus"] = std::move(status);
+    o["minosrestarts"] = e.restarts;
+}
+
+}  // namespace pionfit

@@ -1,0 +1,33 @@
+// Text and JSON of the profile intervals a fit reports beside its parabolic errors
+// (numerics::ProfileErrors), for every kind of fit.
+//
+// Text: a column "+a -b" per parameter (the upper offset first), a side that was not
+// found shown by what ended it ("+[at limit]"), then one note per such side and per
+// restart from a new minimum. JSON: "delta", "minos": [[lower, upper], ...] the offsets
+// from the fitted value (null for a side not found), "minosstatus": [[lower, upper],
+// ...] in the words of numerics::sidestatustext, and "minosrestarts".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "numerics/profile.h"
+#include "pionfit/jsonnumbers.h"
+
+namespace pionfit {
+
+// The column of parameter i ("" without intervals); heading its title.
+std::string minoscolumn(const numerics::ProfileErrors& e, std::size_t i);
+inline constexpr const char* minosheading = "profile (+up -down)";
+
+// The notes under the table: sides not found, named by parameter, and restarts.
+std::vector<std::string> minosnotes(const numerics::ProfileErrors& e,
+                                    const std::vector<std::string>& names);
+
+// Adds the JSON fields above to o.
+void addminosjson(Json& o, const numerics::ProfileErrors& e);
+
+// The offset of a side, or none when not found.
+std::optional<double> sideoffset(const numerics::Crossing& side);
+
+}  // namespace pionfit

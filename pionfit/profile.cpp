@@ -1,0 +1,163 @@
+// pionfit profile (profilerun.h).
+#include <charconv>
+#include <cmath>
+#include <memory>
+
+#include "pionfit/console.h"
+#include "pionfit/failure.h"
+#include "pionfit/handover.h"
+#include "pionfit/minosformat.h"
+#include "pionfit/profilerun.h"
+
+namespace pionfit {
+
+namespace {
+
+// "LOW:HIGH" as two finite numbers with LOW below HIGH, or usage().
+std::pair<double, double> readrange(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    double lo = 0.0, hi = 0.0;
+    const auto read = [](const std::string& t, double& x) {
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), x);
+        return !t.empty() && ec == std::errc() && end == t.data() + t.size() && std::isfinite(x);
+    };
+    if (colon == std::string::npos || !read(text.substr(0, colon), lo) ||
+        !read(text.substr(colon + 1), hi) || !(lo < hi))
+        usage("--range " + text + ": expected LOW:HIGH, two numbers with LOW below HIGH");
+    return {lo, hi};
+}
+
+}  // namespace
+
+ProfileRun runprofile(const ProfileRequest& q, DataDir& d) {
+    if (q.points < 2) usage("--points: at least 2");
+    if (q.range.empty() && q.param.empty()) usage("profile needs --param");
+    std::optional<std::pair<double, double>> range;
+    if (!q.range.empty()) range = readrange(q.range);
+    ProfileRun r;
+    r.delta = q.intervals.rise();
+    r.fit = selectfit(q.fit, d);
+    r.k = parameterindex(r.fit, q.param, "--param");
+    const std::size_t k = std::size_t(r.k);
+    const numerics::FitResult& f = r.fit.fit;
+    const std::string& name = r.fit.names[k];
+    if (!f.states.empty() && f.states[k] == numerics::ParamState::fixed)
+        usage("--param " + q.param + ": the parameter is fixed in this fit");
+    if (!range) {
+        if (!(r.error() > 0.0))
+            usage("--param " + q.param + " sits on its limit in this fit: give --range");
+        range = {r.value() - 3.0 * r.error(), r.value() + 3.0 * r.error()};
+    }
+    // Cut to the parameter's limits, saying so.
+    if (!r.fit.options.limits.empty()) {
+        const numerics::ParamLimit& l = r.fit.options.limits[k];
+        const auto cut = range;
+        range->first = std::max(range->first, l.lower);
+        range->second = std::min(range->second, l.upper);
+        if (range != cut)
+            r.notes.push_back(format("the range of %s is cut to its limits: %.6g to %.6g",
+                                     name.c_str(), range->first, range->second));
+        if (!(range->first < range->second))
+            usage("--range: nothing of it lies within the limits of " + name);
+    }
+    for (int i = 0; i < q.points; ++i)
+        r.values.push_back(range->first + (range->second - range->first) * i / (q.points - 1));
+    numerics::Profiler profiler(*r.fit.problem, r.fit.options, f);
+    r.points = numerics::profilescan(profiler, r.k, r.values);
+    r.interval = numerics::profileinterval(profiler, r.k, r.delta);
+    for (std::size_t j = 0; j < r.points.size(); ++j) {
+        const numerics::ProfilePoint& p = r.points[j];
+        if (p.status != numerics::FitStatus::converged &&
+            p.status != numerics::FitStatus::convergedatlimit)
+            r.notes.push_back(format("at %s = %.6g the re-minimisation did not converge (%s)",
+                                     name.c_str(), r.values[j], numerics::fitstatustext(p.status)));
+        else if (p.chisquare - f.chisquare < profiler.newminimumbelow())
+            r.notes.push_back(
+                format("at %s = %.6g the chi-square %.10g lies below the fit's: the fit did not "
+                       "find the lowest minimum (fit --minos restarts from such a point)",
+                       name.c_str(), r.values[j], p.chisquare));
+    }
+    for (const std::string& n : minosnotes({r.delta, {r.interval}, 0, {}}, r.fit.names))
+        r.notes.push_back(n);
+    return r;
+}
+
+std::string profiletext(const ProfileRun& r) {
+    const std::string& name = r.fit.names[std::size_t(r.k)];
+    const numerics::FitResult& f = r.fit.fit;
+    std::string out = format(
+        "profile of %s in %s: minimum chi-square %.10g at %.10g "
+        "+- %.6g\n",
+        name.c_str(), r.fit.what.c_str(), f.chisquare, r.value(), r.error());
+    const numerics::ProfileErrors e{r.delta, {r.interval}, 0, {}};
+    out += format("profile interval at a rise of %g: %s\n", r.delta, minoscolumn(e, 0).c_str());
+    out += format("%24s %20s %14s %14s  %s\n", name.c_str(), "chi-square", "rise", "parabola",
+                  "status");
+    for (std::size_t j = 0; j < r.points.size(); ++j) {
+        const double u = (r.values[j] - r.value()) / r.error();
+        out += format("%24.10g %20.10g %14.6g %14.6g  %s\n", r.values[j], r.points[j].chisquare,
+                      r.points[j].chisquare - f.chisquare, u * u,
+                      numerics::fitstatustext(r.points[j].status));
+    }
+    for (const std::string& n : r.notes) out += n + "\n";
+    return out;
+}
+
+Json profilejson(const ProfileRun& r) {
+    const numerics::FitResult& f = r.fit.fit;
+    Json points = Json::array();
+    for (std::size_t j = 0; j < r.points.size(); ++j) {
+        const double u = (r.values[j] - r.value()) / r.error();
+        points.push_back(Json{{"value", number(r.values[j])},
+                              {"chisquare", number(r.points[j].chisquare)},
+                              {"rise", number(r.points[j].chisquare - f.chisquare)},
+                              {"parabola", number(u * u)},
+                              {"status", numerics::fitstatustext(r.points[j].status)}});
+    }
+    Json o;
+    o["fit"] = r.fit.what;
+    o["param"] = r.fit.keys[std::size_t(r.k)];
+    o["value"] = number(r.value());
+    o["error"] = number(r.error());
+    o["chisquare"] = number(f.chisquare);
+    o["delta"] = r.delta;
+    o["interval"] =
+        Json::array({number(sideoffset(r.interval.lower)), number(sideoffset(r.interval.upper))});
+    o["intervalstatus"] = Json::array({numerics::sidestatustext(r.interval.lower.status),
+                                       numerics::sidestatustext(r.interval.upper.status)});
+    o["points"] = std::move(points);
+    o["notes"] = r.notes;
+    return o;
+}
+
+Command profilecommand(CLI::App& app, const Common& common, ProfileDrawer draw) {
+    auto q = std::make_shared<ProfileRequest>();
+    CLI::App* cmd = addsubcommand(
+        app, "profile", "the chi-square of a fit profiled in one parameter (others re-minimised)");
+    cmd->add_option("--param", q->param, "the parameter: c1 ... c8, or s3 ... a factor of --global")
+        ->required();
+    cmd->add_option("--points", q->points, "number of points (default 21)");
+    cmd->add_option("--range", q->range,
+                    "LOW:HIGH, the values profiled (default: the value -/+ 3 errors)");
+    addintervaloptions(*cmd, q->intervals, false);
+    cmd->add_flag("--json", q->json, "print JSON");
+    cmd->add_option("--output", q->output, "draw the profile as .png, .svg or .pdf")
+        ->type_name("FILE");
+    addfitselection(*cmd, q->fit);
+    return {cmd, [&common, q, draw]() -> int {
+                if (!q->output.empty() && !draw) handover("profile", "pionfit-plot", common.argv);
+                DataDir d = selecteddatadir(common.data, common.strict, q->fit);
+                const ProfileRun r = runprofile(*q, d);
+                Output out;
+                out.put(q->json ? profilejson(r).dump() + "\n" : profiletext(r));
+                if (!q->output.empty()) draw(r, q->output);
+                out.check();
+                return 0;
+            }};
+}
+
+Command addprofile(CLI::App& app, const Common& common) {
+    return profilecommand(app, common, nullptr);
+}
+
+}  // namespace pionfit

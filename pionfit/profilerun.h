@@ -1,0 +1,61 @@
+// pionfit profile: the chi-square of a fit profiled in one parameter (every other one
+// re-minimised at each point), as a table, JSON, and with --output a picture of the
+// rise against the parameter beside the parabola of the parabolic error, with the
+// profile interval marked.
+//
+//   pionfit [--data DIR] profile --param cN|sP [--points 21] [--range LOW:HIGH]
+//           [--delta D | --cl LEVEL] [--json] [--output FILE.png|svg|pdf]
+//           (--momentum P --charge C | --global --charge C ...) [fit options]
+//
+// The range is the value -/+ 3 parabolic errors by default, cut to the parameter's
+// limits (said when cut). The picture is drawn by pionfit-plot (handover.h), which runs
+// the same command and prints the same table.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "numerics/profile.h"
+#include "pionfit/command.h"
+#include "pionfit/fitselect.h"
+#include "pionfit/jsonnumbers.h"
+#include "pionfit/profileoptions.h"
+
+namespace pionfit {
+
+struct ProfileRequest {
+    FitSelection fit;
+    std::string param;  // "c2", "s5"
+    int points = 21;
+    std::string range;  // "LOW:HIGH", "" for the default
+    IntervalOptions intervals;
+    bool json = false;
+    std::string output;  // a picture, drawn by pionfit-plot
+};
+
+struct ProfileRun {
+    SelectedFit fit;
+    int k = 0;           // the parameter profiled
+    double delta = 1.0;  // the rise of the interval marked
+    std::vector<double> values;
+    std::vector<numerics::ProfilePoint> points;  // at values
+    numerics::ProfileInterval interval;
+    std::vector<std::string> notes;  // what was cut or found on the way
+    double value() const { return fit.fit.params[std::size_t(k)]; }
+    double error() const { return fit.fit.errors[std::size_t(k)]; }
+};
+
+ProfileRun runprofile(const ProfileRequest& q, DataDir& d);
+std::string profiletext(const ProfileRun& r);
+// {"fit", "param", "value", "error", "chisquare", "delta", "interval": [lower, upper],
+// "intervalstatus", "points": [{"value", "chisquare", "rise", "parabola", "status"}]}
+Json profilejson(const ProfileRun& r);
+
+// Draws the run into the file (pionfit-plot only); Failure when it cannot be written.
+using ProfileDrawer = void (*)(const ProfileRun& r, const std::string& output);
+
+// The profile command; without a drawer (pionfit) --output hands the command line to
+// pionfit-plot.
+Command profilecommand(CLI::App& app, const Common& common, ProfileDrawer draw);
+
+}  // namespace pionfit

@@ -1,0 +1,152 @@
+// pionfit toys (toysrun.h).
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "pionfit/console.h"
+#include "pionfit/failure.h"
+#include "pionfit/handover.h"
+#include "pionfit/progress.h"
+#include "pionfit/toysrun.h"
+
+namespace pionfit {
+
+namespace {
+
+ToysRun runtoys(const ToysRequest& q, DataDir& d) {
+    if (q.n < 1) usage("--n: at least one toy");
+    if (q.threads < 0) usage("--threads: a number of threads, or 0 for every core");
+    if (q.intervals.given() && !q.intervals.minos) usage("--delta and --cl need --minos");
+    if (q.fit.o.scaleerrors)
+        usage("toys test the errors as the data give them: leave out --scale-errors");
+    ToysRun r;
+    r.settings.toys = q.n;
+    r.settings.threads =
+        q.threads > 0 ? q.threads : std::max(1, int(std::thread::hardware_concurrency()));
+    r.settings.seed = q.seed;
+    r.settings.profile = q.intervals.minos;
+    r.settings.delta = q.intervals.rise();
+    r.fit = selectfit(q.fit, d);
+    // One problem per thread, all made here.
+    std::vector<std::unique_ptr<numerics::ResidualProblem>> problems;
+    for (int t = 0; t < r.settings.threads; ++t) problems.push_back(r.fit.another());
+    FitProgress progress(q.n, !q.quiet && stderristerminal(), "toy");
+    catchinterrupt();
+    const auto start = std::chrono::steady_clock::now();
+    r.run = numerics::runtoys(
+        problems, r.fit.options, r.fit.fit, r.settings,
+        [&](int done) { progress.update(done, std::numeric_limits<double>::quiet_NaN()); },
+        interrupted);
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return r;
+}
+
+std::string plusminus(double x, double e, int used) {
+    return used > 0 ? format("%.4f +- %.4f", x, e) : "-";
+}
+
+}  // namespace
+
+std::string toystext(const ToysRun& r) {
+    const numerics::ToyRun& t = r.run;
+    std::string out = format(
+        "%d toys of %s (seed %llu)%s: %d threads, %.3g s, %.4g toys/s; %d refits "
+        "did not converge\n",
+        t.done, r.fit.what.c_str(), static_cast<unsigned long long>(r.settings.seed),
+        t.stopped ? format(" of %d asked for", t.requested).c_str() : "", r.settings.threads,
+        r.seconds, r.seconds > 0 ? t.done / r.seconds : 0.0, t.failed);
+    out += format("%-12s %16s %6s %18s %18s %18s", "parameter", "truth", "toys", "pull mean",
+                  "pull width", "coverage");
+    out += r.settings.profile ? format(" %18s\n", "profile coverage") : "\n";
+    for (std::size_t i = 0; i < t.params.size(); ++i) {
+        const numerics::ToyParameter& p = t.params[i];
+        out += format("%-12s %16.8g %6d %18s %18s %18s", r.fit.names[i].c_str(), p.truth, p.used,
+                      plusminus(p.pullmean, p.pullmeanerror, p.used).c_str(),
+                      plusminus(p.pullwidth, p.pullwidtherror, p.used).c_str(),
+                      plusminus(p.coverage, p.coverageerror, p.used).c_str());
+        out +=
+            r.settings.profile
+                ? format(
+                      " %18s\n",
+                      plusminus(p.profilecoverage, p.profilecoverageerror, p.profileused).c_str())
+                : "\n";
+    }
+    out += format("coverage of a 1 sigma interval: 0.6827%s\n",
+                  r.settings.profile
+                      ? format("; profile intervals at a rise of %g", r.settings.delta).c_str()
+                      : "");
+    return out;
+}
+
+Json toysjson(const ToysRun& r) {
+    const numerics::ToyRun& t = r.run;
+    Json params = Json::array();
+    for (std::size_t i = 0; i < t.params.size(); ++i) {
+        const numerics::ToyParameter& p = t.params[i];
+        const bool any = p.used > 0, profile = p.profileused > 0;
+        Json o{{"name", r.fit.keys[i]},
+               {"truth", number(p.truth)},
+               {"toys", p.used},
+               {"pullmean", any ? number(p.pullmean) : Json(nullptr)},
+               {"pullmeanerror", any ? number(p.pullmeanerror) : Json(nullptr)},
+               {"pullwidth", any ? number(p.pullwidth) : Json(nullptr)},
+               {"pullwidtherror", any ? number(p.pullwidtherror) : Json(nullptr)},
+               {"coverage", any ? number(p.coverage) : Json(nullptr)},
+               {"coverageerror", any ? number(p.coverageerror) : Json(nullptr)}};
+        if (r.settings.profile) {
+            o["profiletoys"] = p.profileused;
+            o["profilecoverage"] = profile ? number(p.profilecoverage) : Json(nullptr);
+            o["profilecoverageerror"] = profile ? number(p.profilecoverageerror) : Json(nullptr);
+        }
+        params.push_back(std::move(o));
+    }
+    Json o;
+    o["fit"] = r.fit.what;
+    o["toys"] = t.requested;
+    o["done"] = t.done;
+    o["failed"] = t.failed;
+    o["seed"] = r.settings.seed;
+    o["profile"] = r.settings.profile;
+    if (r.settings.profile) o["delta"] = r.settings.delta;
+    o["params"] = std::move(params);
+    o["seconds"] = r.seconds;
+    o["threads"] = r.settings.threads;
+    return o;
+}
+
+Command toyscommand(CLI::App& app, const Common& common, ToysDrawer draw) {
+    auto q = std::make_shared<ToysRequest>();
+    CLI::App* cmd =
+        addsubcommand(app, "toys", "toy experiments of a fit: pulls and coverage of its errors");
+    cmd->add_option("--n", q->n, "number of toys (default 1000)");
+    cmd->add_option("--threads", q->threads, "threads to run them on (default: every core)");
+    cmd->add_option("--seed", q->seed, "the random stream (default 1)");
+    addintervaloptions(*cmd, q->intervals, true);
+    cmd->add_flag("--json", q->json, "print JSON");
+    cmd->add_flag("--quiet", q->quiet, "no progress line on a terminal");
+    cmd->add_option("--output", q->output, "draw histograms of the pulls as .png, .svg or .pdf")
+        ->type_name("FILE");
+    addfitselection(*cmd, q->fit);
+    return {cmd, [&common, q, draw]() -> int {
+                if (!q->output.empty() && !draw) handover("toys", "pionfit-plot", common.argv);
+                DataDir d = selecteddatadir(common.data, common.strict, q->fit);
+                const ToysRun r = runtoys(*q, d);
+                Output out;
+                out.put(q->json ? toysjson(r).dump() + "\n" : toystext(r));
+                if (r.run.stopped) {
+                    std::fprintf(stderr, "pionfit: interrupted after %d of %d toys%s\n", r.run.done,
+                                 r.run.requested, q->output.empty() ? "" : "; no picture drawn");
+                    return 130;
+                }
+                if (!q->output.empty()) draw(r, q->output);
+                out.check();
+                return 0;
+            }};
+}
+
+Command addtoys(CLI::App& app, const Common& common) {
+    return toyscommand(app, common, nullptr);
+}
+
+}  // namespace pionfit

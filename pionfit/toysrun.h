@@ -1,0 +1,56 @@
+// pionfit toys: toy experiments of a fit (numerics/toys.h): pseudo-data from the
+// fitted model with the data's errors (Gaussian; with --correlated from the
+// covariance), each refitted from the fitted parameters; per parameter the mean and
+// width of the pulls (fitted - true) / error and the coverage of the 1 sigma interval
+// (parabolic and, with --minos, profile), each with its statistical error.
+//
+//   pionfit [--data DIR] toys [--n 1000] [--threads N] [--seed S] [--minos [--delta D |
+//           --cl LEVEL]] [--json] [--quiet] [--output FILE.png|svg|pdf]
+//           (--momentum P --charge C | --global --charge C ...) [fit options]
+//
+// Every core by default, a toy per task; the same seed gives the same numbers on any
+// number of threads (the JSON holds the timing and the thread count only under
+// "seconds" and "threads"). A terminal shows a progress line; Ctrl+C ends the run after
+// the toys under way, with the statistics of the toys done (status 130).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "numerics/toys.h"
+#include "pionfit/command.h"
+#include "pionfit/fitselect.h"
+#include "pionfit/jsonnumbers.h"
+#include "pionfit/profileoptions.h"
+
+namespace pionfit {
+
+struct ToysRequest {
+    FitSelection fit;
+    int n = 1000;
+    int threads = 0;  // 0: every core
+    std::uint64_t seed = 1;
+    IntervalOptions intervals;
+    bool json = false;
+    bool quiet = false;
+    std::string output;
+};
+
+struct ToysRun {
+    SelectedFit fit;
+    numerics::ToySettings settings;
+    numerics::ToyRun run;
+    double seconds = 0.0;
+};
+
+std::string toystext(const ToysRun& r);
+// {"fit", "toys", "done", "failed", "seed", "profile", "delta", "params": [{"name",
+// "truth", "toys", "pullmean", "pullmeanerror", "pullwidth", "pullwidtherror",
+// "coverage", "coverageerror", "profiletoys", "profilecoverage",
+// "profilecoverageerror"}], "seconds", "threads"}
+Json toysjson(const ToysRun& r);
+
+using ToysDrawer = void (*)(const ToysRun& r, const std::string& output);
+Command toyscommand(CLI::App& app, const Common& common, ToysDrawer draw);
+
+}  // namespace pionfit

@@ -1,0 +1,207 @@
+#include "plot/chart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "plot/ticks.h"
+
+namespace plot {
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// The finite range of values, widened by the marks; none when there is nothing finite.
+std::pair<double, double> extent(const std::vector<double>& values,
+                                 const std::vector<double>& marks) {
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const std::vector<double>* v : {&values, &marks})
+        for (double x : *v)
+            if (std::isfinite(x)) {
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+    if (!(lo <= hi)) return {nan, nan};
+    return {lo, hi};
+}
+
+Axis axisof(const std::optional<std::pair<double, double>>& given, const Chart& c, bool x) {
+    if (given) {
+        Axis a = linearaxis(given->first, given->second);
+        a.lo = given->first;
+        a.hi = given->second;
+        std::erase_if(a.ticks, [&](double t) { return t < a.lo || t > a.hi; });
+        return a;
+    }
+    std::vector<double> values;
+    for (const Series& s : c.series)
+        for (double v : x ? s.x : s.y) values.push_back(v);
+    const auto [lo, hi] = extent(values, x ? c.xmarks : c.ymarks);
+    return linearaxis(lo, hi);
+}
+
+void polyline(cairo_t* cr, const Rect& r, const Axis& x, const Axis& y, const Series& s) {
+    bool drawing = false;
+    const std::size_t n = std::min(s.x.size(), s.y.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) {
+            drawing = false;
+            continue;
+        }
+        const double px = mapx(r, x, s.x[i]), py = mapy(r, y, s.y[i]);
+        if (drawing)
+            cairo_line_to(cr, px, py);
+        else
+            cairo_move_to(cr, px, py);
+        drawing = true;
+    }
+    if (s.closed && drawing) cairo_close_path(cr);
+}
+
+void drawseries(Canvas& c, const Rect& r, const Axis& x, const Axis& y, const Series& s, double k) {
+    cairo_t* cr = c.cr();
+    c.colour(s.colour);
+    cairo_set_line_width(cr, 1.0 * k);
+    if (s.style == SeriesStyle::steps) {
+        for (std::size_t i = 0; i + 1 < s.x.size() && i < s.y.size(); ++i) {
+            const double top = mapy(r, y, s.y[i]);
+            if (i == 0) cairo_move_to(cr, mapx(r, x, s.x[0]), mapy(r, y, 0.0));
+            cairo_line_to(cr, mapx(r, x, s.x[i]), top);
+            cairo_line_to(cr, mapx(r, x, s.x[i + 1]), top);
+        }
+        if (s.x.size() > 1) cairo_line_to(cr, mapx(r, x, s.x.back()), mapy(r, y, 0.0));
+        cairo_stroke(cr);
+        return;
+    }
+    if (s.style != SeriesStyle::markers) {
+        const double dash[] = {4.0 * k, 2.5 * k};
+        if (s.style == SeriesStyle::dashed) cairo_set_dash(cr, dash, 2, 0.0);
+        polyline(cr, r, x, y, s);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0.0);
+    }
+    if (s.style == SeriesStyle::markers || s.style == SeriesStyle::linemarkers)
+        for (std::size_t i = 0; i < std::min(s.x.size(), s.y.size()); ++i) {
+            if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) continue;
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, mapx(r, x, s.x[i]), mapy(r, y, s.y[i]), 1.6 * k, 0.0, 2.0 * M_PI);
+            cairo_fill(cr);
+        }
+}
+
+void drawchart(Canvas& c, const Chart& chart, const Rect& cell, double fs) {
+    cairo_t* cr = c.cr();
+    const double k = fs / 9.0, small = fs * 8.0 / 9.0;
+    // A title of several lines (separated by newlines) takes their room.
+    const double lines =
+        chart.title.empty()
+            ? 0.0
+            : 1.0 + double(std::count(chart.title.begin(), chart.title.end(), '\n'));
+    const double head = 0.6 * fs + 1.25 * fs * lines;
+    const Rect r{cell.x + 4.6 * fs, cell.y + head, cell.w - 5.4 * fs, cell.h - head - 3.4 * fs};
+    if (r.w <= 0.0 || r.h <= 0.0) return;
+    const Axis x = axisof(chart.xrange, chart, true), y = axisof(chart.yrange, chart, false);
+    if (!chart.title.empty())
+        c.text(r.x, cell.y + 0.2 * fs, chart.title, fs, 0.0, 0.0, colours::black, true);
+    // Grid and marks under the series.
+    cairo_set_line_width(cr, 0.5 * k);
+    c.colour(colours::grid);
+    for (double t : x.ticks) {
+        cairo_move_to(cr, mapx(r, x, t), r.y);
+        cairo_line_to(cr, mapx(r, x, t), r.y + r.h);
+    }
+    for (double t : y.ticks) {
+        cairo_move_to(cr, r.x, mapy(r, y, t));
+        cairo_line_to(cr, r.x + r.w, mapy(r, y, t));
+    }
+    cairo_stroke(cr);
+    cairo_save(cr);
+    c.cliprect(r);
+    const double dash[] = {3.0 * k, 2.0 * k};
+    cairo_set_dash(cr, dash, 2, 0.0);
+    cairo_set_line_width(cr, 0.8 * k);
+    c.colour(colours::frame, 0.6);
+    for (double v : chart.xmarks)
+        if (std::isfinite(v)) {
+            cairo_move_to(cr, mapx(r, x, v), r.y);
+            cairo_line_to(cr, mapx(r, x, v), r.y + r.h);
+        }
+    for (double v : chart.ymarks)
+        if (std::isfinite(v)) {
+            cairo_move_to(cr, r.x, mapy(r, y, v));
+            cairo_line_to(cr, r.x + r.w, mapy(r, y, v));
+        }
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0.0);
+    for (const Series& s : chart.series) drawseries(c, r, x, y, s, k);
+    cairo_restore(cr);
+    // Frame, ticks and labels.
+    cairo_set_line_width(cr, 0.8 * k);
+    c.colour(colours::frame);
+    c.rect(r);
+    cairo_stroke(cr);
+    for (double t : x.ticks)
+        c.text(mapx(r, x, t), r.y + r.h + 0.25 * fs, ticklabel(x, t), small, 0.5, 0.0,
+               colours::black);
+    for (double t : y.ticks)
+        c.text(r.x - 0.3 * fs, mapy(r, y, t), ticklabel(y, t), small, 1.0, 0.5, colours::black);
+    c.text(r.x + 0.5 * r.w, r.y + r.h + 1.6 * fs, chart.xlabel, fs, 0.5, 0.0, colours::black);
+    c.text(cell.x + 0.1 * fs, r.y + 0.5 * r.h, chart.ylabel, fs, 0.5, 0.0, colours::black, false,
+           M_PI / 2.0);
+    // The legend in the chart's upper left corner.
+    double ly = r.y + 0.4 * fs;
+    for (const Series& s : chart.series) {
+        if (s.label.empty()) continue;
+        const double lx = r.x + 0.5 * fs;
+        c.colour(s.colour);
+        cairo_set_line_width(cr, 1.0 * k);
+        const double dashes[] = {4.0 * k, 2.5 * k};
+        if (s.style == SeriesStyle::dashed) cairo_set_dash(cr, dashes, 2, 0.0);
+        if (s.style == SeriesStyle::markers) {
+            cairo_arc(cr, lx + 0.8 * fs, ly + 0.5 * small, 1.6 * k, 0.0, 2.0 * M_PI);
+            cairo_fill(cr);
+        } else {
+            cairo_move_to(cr, lx, ly + 0.5 * small);
+            cairo_line_to(cr, lx + 1.6 * fs, ly + 0.5 * small);
+            cairo_stroke(cr);
+        }
+        cairo_set_dash(cr, nullptr, 0, 0.0);
+        c.text(lx + 2.0 * fs, ly, s.label, small, 0.0, 0.0, colours::black);
+        ly += 1.3 * small;
+    }
+}
+
+}  // namespace
+
+Page chartpage(const std::string& heading, const std::vector<Chart>& charts, int columns,
+               const FigureOptions& o) {
+    const int n = std::max<int>(1, int(charts.size()));
+    columns = std::clamp(columns, 1, n);
+    const int rows = (n + columns - 1) / columns;
+    const double fs = o.fontsize, margin = 0.8 * fs;
+    const double top = heading.empty() ? margin : margin + 2.0 * fs;
+    const double cellw = (o.size.width - 2.0 * margin) / columns;
+    Page page;
+    page.width = o.size.width;
+    page.height = o.size.height > 0.0 ? o.size.height : top + rows * 0.75 * cellw + margin;
+    const double cellh = (page.height - top - margin) / rows;
+    auto content = std::make_shared<std::pair<std::string, std::vector<Chart>>>(heading, charts);
+    page.draw = [content, columns, fs, margin, top, cellw, cellh](cairo_t* cr, double w, double h) {
+        cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+        cairo_rectangle(cr, 0.0, 0.0, w, h);
+        cairo_fill(cr);
+        Canvas c(cr);
+        if (!content->first.empty())
+            c.text(margin, margin, content->first, 1.1 * fs, 0.0, 0.0, colours::black, true);
+        for (std::size_t i = 0; i < content->second.size(); ++i) {
+            const int row = int(i) / columns, column = int(i) % columns;
+            drawchart(c, content->second[i],
+                      Rect{margin + column * cellw, top + row * cellh, cellw, cellh}, fs);
+        }
+    };
+    return page;
+}
+
+}  // namespace plot
