@@ -20,6 +20,7 @@
 #include "analysis/fitcontrol.h"
 #include "analysis/globalfit.h"
 #include "analysis/paraminfo.h"
+#include "analysis/profilefit.h"
 #include "python/convert.h"
 #include "python/datasets.h"
 #include "python/fitcontrol.h"
@@ -63,6 +64,49 @@ std::vector<std::string> names(const FitOutcome& r) {
     std::vector<std::string> keys;
     for (int i = 0; i < datafiles::nmodelparams; ++i) keys.push_back(analysis::paramkey(i));
     return keys;
+}
+
+// The profile intervals of the fit, when asked for.
+const numerics::ProfileErrors* minosof(const FitOutcome& r) {
+    const std::optional<numerics::ProfileErrors>& e = r.one ? r.one->minos : r.global->fit.minos;
+    return e ? &*e : nullptr;
+}
+
+// The offset of an interval's end from the fitted value, None when not found.
+py::object sideoffset(const numerics::Crossing& side) {
+    return side.status == numerics::SideStatus::found ? number(side.t) : py::object(py::none());
+}
+
+// FitResult.minos: [lower, upper] offsets per fitted parameter, or None.
+py::object minosintervals(const numerics::ProfileErrors* e) {
+    if (!e) return py::none();
+    py::list out;
+    for (const numerics::ProfileInterval& iv : e->intervals) {
+        py::list side;
+        side.append(sideoffset(iv.lower));
+        side.append(sideoffset(iv.upper));
+        out.append(std::move(side));
+    }
+    return out;
+}
+
+// The keys of pionfit fit --minos --json: delta, minos, minosstatus, minosrestarts.
+void addminos(py::dict& o, const numerics::ProfileErrors* e) {
+    if (!e) {
+        o["minos"] = py::none();
+        return;
+    }
+    py::list status;
+    for (const numerics::ProfileInterval& iv : e->intervals) {
+        py::list side;
+        side.append(numerics::sidestatustext(iv.lower.status));
+        side.append(numerics::sidestatustext(iv.upper.status));
+        status.append(std::move(side));
+    }
+    o["delta"] = e->delta;
+    o["minos"] = minosintervals(e);
+    o["minosstatus"] = status;
+    o["minosrestarts"] = e->restarts;
 }
 
 py::object matrixor(const numerics::FitResult& s, const numerics::Matrix& m) {
@@ -168,7 +212,7 @@ py::dict globaldict(const GlobalOutcome& g, const FitOutcome& r) {
     o["errorscale"] = number(g.fit.errorscale);
     o["correlated"] = g.correlated;
     if (!s.haserrors) o["warning"] = s.warning;
-    o["minos"] = py::none();
+    addminos(o, minosof(r));
     return o;
 }
 
@@ -229,7 +273,7 @@ py::dict todict(const FitOutcome& r) {
     o["start"] = numberlist(f.start);
     o["startchisquare"] = number(f.startchisquare);
     o["warning"] = s.warning.empty() ? py::object(py::none()) : py::object(py::str(s.warning));
-    o["minos"] = py::none();
+    addminos(o, minosof(r));
     o["norms"] = py::none();
     return o;
 }
@@ -332,13 +376,25 @@ analysis::DataSetProblem problemof(const DataSet& d, bool correlated) {
         [&](analysis::DataFolder& f) { return f.problem(set, correlated); });
 }
 
+// minos=: False or None for none, True for a rise of 1, or a rise above 0.
+std::optional<double> minosdelta(py::handle minos) {
+    if (minos.is_none()) return std::nullopt;
+    if (py::isinstance<py::bool_>(minos))
+        return minos.cast<bool>() ? std::optional(1.0) : std::nullopt;
+    const double delta = minos.cast<double>();
+    if (!(delta > 0.0) || !std::isfinite(delta))
+        throw py::value_error("minos: True, or a rise of the chi-square above 0");
+    return delta;
+}
+
 // Each move of a start into its limits, as a FitWarning.
 std::function<void(const std::string&)> toldlater(std::vector<std::string>& lines) {
     return [&lines](const std::string& line) { lines.push_back(line); };
 }
 
 FitOutcome fitone(const DataSet& d, analysis::FitSettings settings, py::handle start,
-                  bool correlated, const analysis::ParamControl& control) {
+                  bool correlated, const analysis::ParamControl& control,
+                  std::optional<double> minos) {
     std::vector<std::string> moved;
     const datafiles::ModelParams c =
         analysis::controlledstart(control, d.paramsor(start, "start"), d.label(), toldlater(moved));
@@ -376,6 +432,9 @@ FitOutcome fitone(const DataSet& d, analysis::FitSettings settings, py::handle s
         py::gil_scoped_release nogil;
         r.one = analysis::fitdataset(problem, d.source->bins(), c, settings, map ? &*map : nullptr,
                                      observer);
+        if (minos && !r.one->failed())
+            analysis::addminos(*r.one, problem, d.source->bins(), settings, *minos,
+                               map ? &*map : nullptr);
     }
     if (interrupted) throw std::move(*interrupted);
     return r;
@@ -383,7 +442,7 @@ FitOutcome fitone(const DataSet& d, analysis::FitSettings settings, py::handle s
 
 FitOutcome fitglobal(const std::vector<const DataSet*>& sets, const analysis::FitSettings& base,
                      py::handle start, bool correlated, const analysis::ParamControl& control,
-                     py::handle norm, bool scaleerrors) {
+                     py::handle norm, bool scaleerrors, std::optional<double> minos) {
     const int sign = sets.front()->set.sign;
     std::vector<int> momenta;
     for (const DataSet* d : sets) {
@@ -442,6 +501,7 @@ FitOutcome fitglobal(const std::vector<const DataSet*>& sets, const analysis::Fi
     {
         py::gil_scoped_release nogil;
         g.fit = analysis::fitglobal(problem, c, settings);
+        if (minos && g.fit.solver.converged()) analysis::addminos(g.fit, problem, settings, *minos);
     }
     FitOutcome r;
     r.global = std::move(g);
@@ -450,7 +510,7 @@ FitOutcome fitglobal(const std::vector<const DataSet*>& sets, const analysis::Fi
 
 FitOutcome fit(py::handle data, const std::string& method, py::handle iterations, double tolerance,
                py::handle start, bool correlated, py::handle fix, py::handle limits,
-               py::handle norm, bool minos, bool scaleerrors) {
+               py::handle norm, py::handle minos, bool scaleerrors) {
     if (method != "newton" && method != "steepest")
         throw py::value_error("method: \"newton\" or \"steepest\" expected, got \"" + method +
                               "\"");
@@ -472,14 +532,20 @@ FitOutcome fit(py::handle data, const std::string& method, py::handle iterations
         throw py::value_error("method: a global fit fits by least squares (\"newton\")");
     if (!global && scaleerrors)
         throw py::value_error("scale_errors: needs a global fit (a list of data sets)");
-    if (minos)
-        throw NotAvailable(
-            "minos: the profile intervals are not in this build of pionfit yet; the errors "
-            "are those of the curvature at the minimum");
+    const std::optional<double> delta = minosdelta(minos);
+    if (delta && settings.method != FitMethod::newton)
+        throw py::value_error("minos: needs a least-squares fit (method=\"newton\")");
 
-    FitOutcome r = global ? fitglobal(sets, settings, start, correlated, control, norm, scaleerrors)
-                          : fitone(*sets.front(), settings, start, correlated, control);
+    FitOutcome r =
+        global ? fitglobal(sets, settings, start, correlated, control, norm, scaleerrors, delta)
+               : fitone(*sets.front(), settings, start, correlated, control, delta);
     std::vector<std::string> warnings;
+    if (const numerics::ProfileErrors* e = minosof(r))
+        for (double before : e->restartchisquares)
+            warnings.push_back(py::str("profiling found a chi-square below the fit's {:.10g}: "
+                                       "the fit was restarted from there")
+                                   .format(before)
+                                   .cast<std::string>());
     if (!r.solver().warning.empty()) warnings.push_back("no errors: " + r.solver().warning);
     if (failed(r)) warnings.push_back(failuretext(r));
     warnall(warnings, fitwarning());
@@ -500,7 +566,9 @@ errors, warning says why), chisquare, ndf, pvalue, bins, edm, status ("converged
 method), converged (None for steepest descent), iterations, method, dataset,
 at_limit and fixed (the names of the parameters held), fit_yield and
 fit_yield_error (None without the probability map, and for a global fit), sets and
-norms (a global fit's data sets and normalisation factors, else None), minos (None).
+norms (a global fit's data sets and normalisation factors, else None), minos (with
+minos=: per fitted parameter [lower, upper], the profile interval's ends as offsets
+from the fitted value, None for a side not found; else None).
 to_dict() gives the keys of pionfit fit --json (fit --global --json for a global fit)
 with the same values, and more.)")
         .def_property_readonly("params", [](const FitOutcome& r) { return toarray(r.params()); })
@@ -561,7 +629,8 @@ with the same values, and more.)")
                                    if (!r.global) return py::none();
                                    return globalnorms(*r.global);
                                })
-        .def_property_readonly("minos", [](const FitOutcome&) { return py::none(); })
+        .def_property_readonly("minos",
+                               [](const FitOutcome& r) { return minosintervals(minosof(r)); })
         .def("to_dict", &todict)
         .def("__repr__", &fitrepr);
 
@@ -587,7 +656,9 @@ fix: {"c3": 5.0} holds c_3 at 5, {"c3": None} or {"c3"} at its start. limits:
 FitWarning. norm (a global fit): a normalisation factor per data set with this error
 (0.05 for 5 %), "free" for one without a penalty, or a dict from beam momentum to
 either. scale_errors (a global fit): errors times sqrt(chi2/ndf) when that exceeds 1.
-minos: not in this build yet (pionfit.NotAvailable).
+minos: True (or a rise of the chi-square other than 1) adds the profile interval of
+every fitted parameter, as pionfit fit --minos (newton only); a lower minimum found on
+the way restarts the fit from it, told as a FitWarning.
 Returns a FitResult; a fit that did not converge, ended with values that are not
 finite numbers or has no errors is told as a pionfit.FitWarning too. Ctrl+C ends a
 steepest fit after its current iteration with KeyboardInterrupt.)");

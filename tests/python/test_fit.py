@@ -119,12 +119,33 @@ def test_ctrl_c_ends_a_steepest_fit(folder):
         timer.cancel()
 
 
-def test_minos_is_not_available_yet(folder):
+@pytest.mark.parametrize("args,kwargs", [
+    (["--momentum", "8", "--charge", "plus"], {}),
+    (["--momentum", "5", "--charge", "minus", "--limit", "c3=0:10", "--delta", "4"],
+     {"limits": {"c3": (0, 10)}, "minos": 4.0}),
+    (["--global", "--charge", "plus", "--momenta", "3,5", "--norm", "0.05"],
+     {"norm": 0.05, "global": [3, 5]}),
+])
+def test_minos_as_the_program(folder, run, sample, args, kwargs):
+    expected = run(sample, "fit", *args, "--method", "newton", "--minos", "--json").json()
+    kwargs = dict(kwargs)
+    kwargs.setdefault("minos", True)
+    if "global" in kwargs:
+        data = [folder.dataset(momentum=m, charge="plus") for m in kwargs.pop("global")]
+    else:
+        data = folder.dataset(momentum=expected["momentum"], charge=expected["charge"])
+    r = pionfit.fit(data, **kwargs)
+    for key in ("delta", "minos", "minosstatus", "minosrestarts", "params", "chisquare"):
+        assert r.to_dict()[key] == expected[key], key
+    assert r.minos == expected["minos"] and len(r.minos) == len(r.names)
+    assert any(side is not None for pair in r.minos for side in pair)
+
+
+def test_minos_arguments(folder):
     d = folder.dataset(momentum=3, charge="plus")
-    for data in (d, [d, folder.dataset(momentum=5, charge="plus")]):
-        with pytest.raises(pionfit.NotAvailable) as caught:
-            pionfit.fit(data, minos=True)
-        # Caught as either: the module's error, and what Python calls a missing feature.
-        assert isinstance(caught.value, pionfit.Error)
-        assert isinstance(caught.value, NotImplementedError)
-        assert "not in this build" in str(caught.value)
+    assert pionfit.fit(d, minos=False).minos is None
+    for bad in (0.0, -1.0, float("nan")):
+        with pytest.raises(ValueError, match="minos"):
+            pionfit.fit(d, minos=bad)
+    with pytest.raises(ValueError, match="minos"):
+        pionfit.fit(d, "steepest", iterations=3, minos=True)
