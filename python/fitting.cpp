@@ -278,8 +278,8 @@ py::dict todict(const FitOutcome& r) {
     return o;
 }
 
-std::string fmt(const char* spec, double x) {
-    return py::str(spec).format(x).cast<std::string>();
+std::string fmt(const char* pattern, double x) {
+    return py::str(pattern).format(x).cast<std::string>();
 }
 
 // "8 GeV/c pi+", or "pi+ at 3, 5, 8, 12 GeV/c" for a global fit.
