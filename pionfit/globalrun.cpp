@@ -80,15 +80,6 @@ DataDir globaldatadir(const std::string& root, bool strict, const GlobalOptions&
     return DataDir(root, strict, sets, !o.momenta.empty(), binning);
 }
 
-std::vector<std::string> globalkeys(const analysis::GlobalFit& fit) {
-    std::vector<std::string> keys;
-    for (int i = 0; i < datafiles::nmodelparams; ++i) keys.push_back(paramkey(i));
-    keys.resize(fit.solver.params.size());
-    for (const analysis::GlobalSetResult& r : fit.sets)
-        if (r.factorindex >= 0) keys[std::size_t(r.factorindex)] = "s" + std::to_string(r.set.gevc);
-    return keys;
-}
-
 // The sets a global fit uses: one left out when read (no forward results) or without
 // bins is told (when tell is set), and the fit goes on with the others.
 std::vector<DataSetId> fitsets(const GlobalOptions& o, DataDir& d, int sign, bool tell) {
@@ -147,17 +138,13 @@ GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
         std::vector<DataSetId> from;
         for (DataSetId set : ids)
             if (const std::optional<datafiles::ParamFile>& f = d.params(set)) {
-                datafiles::ModelParams c = f->params;
-                std::vector<double> x(c.begin(), c.end());
-                numerics::intolimits(control.limits, x);
-                for (std::size_t i = 0; i < c.size(); ++i)
-                    c[i] = control.fixed[i] ? *control.fixed[i] : x[i];
-                starts.push_back(c);
+                starts.push_back(f->params);
                 from.push_back(set);
             }
         if (starts.empty())
             fail("no readable parameter file of the chosen data sets to start from");
-        const std::optional<std::size_t> best = analysis::beststart(problem, starts);
+        const std::optional<std::size_t> best =
+            analysis::bestcontrolledstart(problem, control, starts);
         if (!best)
             fail(
                 "the model is not a finite number at the parameters of any chosen data set's "
