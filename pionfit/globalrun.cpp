@@ -98,8 +98,9 @@ std::vector<DataSetId> fitsets(const GlobalOptions& o, DataDir& d, int sign, boo
     return ids;
 }
 
-analysis::GlobalProblem globalproblem(const GlobalOptions& o, DataDir& d, int sign, bool tell) {
-    const std::vector<DataSetId> ids = fitsets(o, d, sign, tell);
+// The problem of the sets ids, with their normalisation errors.
+analysis::GlobalProblem problemof(const GlobalOptions& o, DataDir& d,
+                                  const std::vector<DataSetId>& ids) {
     const std::vector<std::optional<double>> sigmas = normsigmas(o, ids);
     std::vector<analysis::GlobalSet> sets;
     for (std::size_t k = 0; k < ids.size(); ++k)
@@ -108,8 +109,12 @@ analysis::GlobalProblem globalproblem(const GlobalOptions& o, DataDir& d, int si
     return analysis::GlobalProblem(std::move(sets));
 }
 
+analysis::GlobalProblem globalproblem(const GlobalOptions& o, DataDir& d, int sign, bool tell) {
+    return problemof(o, d, fitsets(o, d, sign, tell));
+}
+
 GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
-    const std::vector<DataSetId> ids = fitsets(o, d, sign, false);
+    const std::vector<DataSetId> ids = fitsets(o, d, sign, true);
     const ParamControl control = paramcontrol(o.control);
     GlobalRun run;
     run.sign = sign;
@@ -124,7 +129,7 @@ GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
     run.norm = o.norm;
     run.normfile = o.normfile;
 
-    run.problem = std::make_shared<analysis::GlobalProblem>(globalproblem(o, d, sign, true));
+    run.problem = std::make_shared<analysis::GlobalProblem>(problemof(o, d, ids));
     analysis::GlobalProblem& problem = *run.problem;
 
     // The start: the file named, or the chosen sets' parameter file (in the limits) whose
