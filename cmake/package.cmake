@@ -1,7 +1,10 @@
-# The Debian package of an installation (cpack -G DEB in the build folder). Its
-# run-time dependencies are read off the installed programs by dpkg-shlibdeps; its
-# maintainer is PV_MAINTAINER (the top-level CMakeLists.txt), as in the copyright
-# file and the changelog under usr/share/doc/pionview (doc/).
+# The Debian packages of an installation (cpack -G DEB in the build folder): pionview
+# (the programs, their files and the sample) and python3-pionfit (the Python module,
+# python/), one per install component. Their run-time dependencies are read off the
+# installed programs and module by dpkg-shlibdeps; the module's package also needs the
+# interpreter it was built for and NumPy. Their maintainer is PV_MAINTAINER (the
+# top-level CMakeLists.txt), as in the copyright file and the changelog under
+# usr/share/doc/pionview (doc/).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pionview)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -15,4 +18,15 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL pionview python)
+set(CPACK_DEBIAN_PIONVIEW_PACKAGE_NAME pionview)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-pionfit)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+# Each package's description follows the summary line both share.
+set(CPACK_COMPONENT_PIONVIEW_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_COMPONENT_PYTHON_DESCRIPTION
+    "The Python module pionfit: data folders, the Sanford-Wang model, chi-squares,\nyields and fits of pionview's analysis with NumPy arrays, the same numbers as the\npionfit program.")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3 (>= ${PV_PYTHON_VERSION}), python3 (<< ${PV_PYTHON_NEXT}), python3-numpy")
 include(CPack)

@@ -1,6 +1,7 @@
 // How a pionfit command ends when it cannot go on: it throws a Failure anywhere, and
 // main catches it once, prints "pionfit: <message>" on standard error and ends with
-// the failure's status.
+// the failure's status. The data folder's own errors (analysis::DataFolderError) end
+// the command the same way, with status 1.
 //
 // Status 1 is a failure (an input that cannot be read, an output that cannot be
 // written, a fit that did not converge); status 2 a command line that cannot be

@@ -28,12 +28,6 @@ std::pair<int, std::string> split(const std::string& option, const std::string& 
     return {index, text.substr(eq + 1)};
 }
 
-std::string shortest(double x) {
-    char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x);
-    return ec == std::errc() ? std::string(buffer, end) : "?";
-}
-
 }  // namespace
 
 std::optional<double> optionnumber(const std::string& text) {
@@ -42,15 +36,6 @@ std::optional<double> optionnumber(const std::string& text) {
     const auto [stop, ec] = std::from_chars(text.data(), end, x, std::chars_format::general);
     if (text.empty() || ec != std::errc() || stop != end || !std::isfinite(x)) return std::nullopt;
     return x;
-}
-
-std::string rangetext(const numerics::ParamLimit& l) {
-    return (std::isfinite(l.lower) ? shortest(l.lower) : std::string()) + ":" +
-           (std::isfinite(l.upper) ? shortest(l.upper) : std::string());
-}
-
-std::string paramkey(int i) {
-    return std::string(1, 'c').append(std::to_string(datafiles::paramlabel(i)));
 }
 
 void addfitcontroloptions(CLI::App& cmd, FitControlOptions& o, const std::string& paramsoption) {
@@ -111,23 +96,7 @@ ParamControl paramcontrol(const FitControlOptions& o) {
 
 datafiles::ModelParams controlledstart(const ParamControl& c, datafiles::ModelParams start,
                                        const std::string& what) {
-    if (c.limits.empty()) return start;
-    for (int i = 0; i < n; ++i) {
-        const std::size_t k = std::size_t(i);
-        if (c.fixed[k]) {
-            start[k] = *c.fixed[k];
-            continue;
-        }
-        const numerics::ParamLimit& l = c.limits[k];
-        const double was = start[k];
-        if (was < l.lower) start[k] = l.lower;
-        if (was > l.upper) start[k] = l.upper;
-        if (start[k] != was)
-            warn("c_" + std::to_string(datafiles::paramlabel(i)) + " of " + what + " starts at " +
-                 shortest(was) + ", outside its limits " + rangetext(l) + "; the fit starts from " +
-                 shortest(start[k]));
-    }
-    return start;
+    return analysis::controlledstart(c, start, what, [](const std::string& line) { warn(line); });
 }
 
 }  // namespace pionfit

@@ -17,6 +17,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "analysis/fitcontrol.h"
 #include "datafiles/modelparams.h"
 #include "numerics/lmfit.h"
 
@@ -38,29 +39,23 @@ void addfitcontroloptions(CLI::App& cmd, FitControlOptions& o,
                           const std::string& paramsoption = "--params");
 
 // What the options ask of the seven model parameters.
-struct ParamControl {
-    std::vector<numerics::ParamLimit> limits;  // empty when nothing is asked
-    std::vector<std::optional<double>> fixed;  // per parameter: the value held, if any
-};
+using analysis::ParamControl;
 
 // Reads the options; a text that is no parameter, no number or no range, a lower
 // bound above the upper one, or a parameter named twice ends the command with status 2
 // (usage) naming the option.
 ParamControl paramcontrol(const FitControlOptions& o);
 
-// The start of a fit under the control: the fixed values written in, every other
-// parameter outside its bounds moved onto the nearer one, each move told on standard
-// error ("c_7 of <what> starts at 1.2, above its upper limit 1; the fit starts from 1").
+// The start of a fit under the control (analysis::controlledstart), each move told on
+// standard error ("c_7 of <what> starts at 1.2, outside its limits 0:1; the fit starts
+// from 1").
 datafiles::ModelParams controlledstart(const ParamControl& c, datafiles::ModelParams start,
                                        const std::string& what);
 
 // The whole text as a finite decimal number, or none: the numbers of the options.
 std::optional<double> optionnumber(const std::string& text);
 
-// "c3" for parameter 2: the names of the JSON output and of the options.
-std::string paramkey(int i);
-
-// "0:100", "0:" (open above), ":5": a range as the options write it.
-std::string rangetext(const numerics::ParamLimit& l);
+using analysis::paramkey;
+using analysis::rangetext;
 
 }  // namespace pionfit

@@ -80,15 +80,6 @@ DataDir globaldatadir(const std::string& root, bool strict, const GlobalOptions&
     return DataDir(root, strict, sets, !o.momenta.empty(), binning);
 }
 
-std::vector<std::string> globalkeys(const analysis::GlobalFit& fit) {
-    std::vector<std::string> keys;
-    for (int i = 0; i < datafiles::nmodelparams; ++i) keys.push_back(paramkey(i));
-    keys.resize(fit.solver.params.size());
-    for (const analysis::GlobalSetResult& r : fit.sets)
-        if (r.factorindex >= 0) keys[std::size_t(r.factorindex)] = "s" + std::to_string(r.set.gevc);
-    return keys;
-}
-
 // The sets a global fit uses: one left out when read (no forward results) or without
 // bins is told (when tell is set), and the fit goes on with the others.
 std::vector<DataSetId> fitsets(const GlobalOptions& o, DataDir& d, int sign, bool tell) {
@@ -107,8 +98,9 @@ std::vector<DataSetId> fitsets(const GlobalOptions& o, DataDir& d, int sign, boo
     return ids;
 }
 
-analysis::GlobalProblem globalproblem(const GlobalOptions& o, DataDir& d, int sign, bool tell) {
-    const std::vector<DataSetId> ids = fitsets(o, d, sign, tell);
+// The problem of the sets ids, with their normalisation errors.
+analysis::GlobalProblem problemof(const GlobalOptions& o, DataDir& d,
+                                  const std::vector<DataSetId>& ids) {
     const std::vector<std::optional<double>> sigmas = normsigmas(o, ids);
     std::vector<analysis::GlobalSet> sets;
     for (std::size_t k = 0; k < ids.size(); ++k)
@@ -117,8 +109,12 @@ analysis::GlobalProblem globalproblem(const GlobalOptions& o, DataDir& d, int si
     return analysis::GlobalProblem(std::move(sets));
 }
 
+analysis::GlobalProblem globalproblem(const GlobalOptions& o, DataDir& d, int sign, bool tell) {
+    return problemof(o, d, fitsets(o, d, sign, tell));
+}
+
 GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
-    const std::vector<DataSetId> ids = fitsets(o, d, sign, false);
+    const std::vector<DataSetId> ids = fitsets(o, d, sign, true);
     const ParamControl control = paramcontrol(o.control);
     GlobalRun run;
     run.sign = sign;
@@ -133,7 +129,7 @@ GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
     run.norm = o.norm;
     run.normfile = o.normfile;
 
-    run.problem = std::make_shared<analysis::GlobalProblem>(globalproblem(o, d, sign, true));
+    run.problem = std::make_shared<analysis::GlobalProblem>(problemof(o, d, ids));
     analysis::GlobalProblem& problem = *run.problem;
 
     // The start: the file named, or the chosen sets' parameter file (in the limits) whose
@@ -147,17 +143,13 @@ GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
         std::vector<DataSetId> from;
         for (DataSetId set : ids)
             if (const std::optional<datafiles::ParamFile>& f = d.params(set)) {
-                datafiles::ModelParams c = f->params;
-                std::vector<double> x(c.begin(), c.end());
-                numerics::intolimits(control.limits, x);
-                for (std::size_t i = 0; i < c.size(); ++i)
-                    c[i] = control.fixed[i] ? *control.fixed[i] : x[i];
-                starts.push_back(c);
+                starts.push_back(f->params);
                 from.push_back(set);
             }
         if (starts.empty())
             fail("no readable parameter file of the chosen data sets to start from");
-        const std::optional<std::size_t> best = analysis::beststart(problem, starts);
+        const std::optional<std::size_t> best =
+            analysis::bestcontrolledstart(problem, control, starts);
         if (!best)
             fail(
                 "the model is not a finite number at the parameters of any chosen data set's "

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/fitcontrol.h"
 #include "analysis/globalfit.h"
 #include "datafiles/datasetid.h"
 #include "pionfit/datadir.h"
@@ -83,6 +84,6 @@ analysis::GlobalProblem globalproblem(const GlobalOptions& o, DataDir& d, int si
 GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign);
 
 // The names of the fit's parameters: "c1" ... "c8", then "s3" ... for the factors.
-std::vector<std::string> globalkeys(const analysis::GlobalFit& fit);
+using analysis::globalkeys;
 
 }  // namespace pionfit

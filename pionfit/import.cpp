@@ -21,7 +21,7 @@
 
 #include "datafiles/dataimport.h"
 #include "datafiles/foldernames.h"
-#include "datafiles/numbertext.h"
+#include "datafiles/importoptions.h"
 #include "datafiles/unittext.h"
 #include "foundation/commandline.h"
 #include "foundation/places.h"
@@ -36,18 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ImportRequest {
-    std::vector<std::string> files;
-    std::string out;
-    bool force = false;
-    bool assumelostzero = false;
-    std::optional<double> momentum;  // GeV/c
-    std::string charge;              // "plus", "minus" or empty
-    std::string region;              // "las", "forward" or empty
-    std::string unit;                // --unit text or empty
-    std::string probmap;             // the map to copy; empty: the installed one
-};
-
 // Where the probability map is looked for when --probmap does not name one: in the
 // installation's shared folder, then in the sample folder of a build tree (whose
 // pionfit lies in build/pionfit/, the sample in build/sample/).
@@ -59,37 +47,10 @@ std::vector<std::string> probmapcandidates() {
         (fs::path(program) / ".." / "sample" / datafiles::probmapfile).lexically_normal().string()};
 }
 
-// The options as given, for the record.
-std::string optionstext(const ImportRequest& q, bool strict) {
-    std::string text;
-    const auto add = [&](const std::string& option) { text += (text.empty() ? "" : " ") + option; };
-    if (q.force) add("--force");
-    if (strict) add("--strict");
-    if (q.assumelostzero) add("--assume-lost-zero");
-    if (q.momentum) add("--momentum " + datafiles::shortesttext(*q.momentum));
-    if (!q.charge.empty()) add("--charge " + q.charge);
-    if (!q.region.empty()) add("--region " + q.region);
-    if (!q.unit.empty()) add("--unit " + q.unit);
-    if (!q.probmap.empty()) add("--probmap " + q.probmap);
-    return text;
-}
-
-int runimport(const Common& common, const ImportRequest& o) {
-    datafiles::ImportRequest q;
-    q.inputs = o.files;
-    q.out = o.out;
-    q.replace = o.force;
-    q.strict = common.strict;
-    q.assumelostzero = o.assumelostzero;
-    q.overrides.momentum = o.momentum;
-    if (!o.charge.empty()) q.overrides.sign = o.charge == "plus" ? 0 : 1;
-    if (!o.region.empty())
-        q.overrides.region =
-            o.region == "las" ? datafiles::Region::las : datafiles::Region::forward;
-    if (!o.unit.empty()) q.overrides.unit = datafiles::parseunitoption(o.unit);
-    q.probmaps = o.probmap.empty() ? probmapcandidates() : std::vector<std::string>{o.probmap};
-    q.version = pv::version;
-    q.options = optionstext(o, common.strict);
+int runimport(const Common& common, datafiles::ImportOptions o) {
+    o.strict = common.strict;
+    const datafiles::ImportRequest q =
+        datafiles::importrequest(o, probmapcandidates(), pv::version);
 
     const datafiles::ImportOutcome r = datafiles::runimport(q);
     for (const std::string& text : r.notes) note(text);
@@ -107,7 +68,7 @@ int runimport(const Common& common, const ImportRequest& o) {
 }  // namespace
 
 Command addimport(CLI::App& app, const Common& common) {
-    auto q = std::make_shared<ImportRequest>();
+    auto q = std::make_shared<datafiles::ImportOptions>();
     CLI::App* cmd = addsubcommand(
         app, "import", "write a data folder from published tables (.dat, HEPData .yaml)");
     cmd->add_option("--out", q->out, "the data folder to write")->required()->type_name("DIR");

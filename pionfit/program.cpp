@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/datafolder.h"
 #include "foundation/commandline.h"
 #include "foundation/manpage.h"
 #include "numerics/vexp.h"
@@ -46,6 +47,10 @@ int runprogram(int argc, char** argv, std::initializer_list<CommandAdder> adders
     } catch (const Failure& f) {
         std::fprintf(stderr, "pionfit: %s\n", f.what());
         return f.status();
+    } catch (const analysis::DataFolderError& e) {
+        // An input the command cannot go on without: a failure like any other.
+        std::fprintf(stderr, "pionfit: %s\n", e.what());
+        return 1;
     }
     return 2;  // require_subcommand lets no parse end here
 }

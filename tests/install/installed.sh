@@ -4,6 +4,8 @@
 # sample and the published tantalum data exactly as the build tree's pionfit does on
 # the build's, and plots through its installed helper pionfit-plot while loading no
 # drawing library itself; pionfit import copies the installed probability map; the
+# installed Python module, imported from the prefix's module folder, gives the
+# numbers of the installed pionfit (pythonmodule.sh); the
 # installed viewer runs from another working directory on a data folder without
 # font.dat (--data, the installed font), in a window of the size asked for, and
 # writes its screenshot at that size. With a data folder it may not write, the
@@ -100,6 +102,9 @@ printf '0.05 0.1\n1\n0.5 1 0.87 0.12\n' >"$dir/proton_Ta_8GeV_piplus_FW.dat"
 grep -q "probability map copied: $prefix/share/pionview/pimuProbMap.dat" "$dir/imported/IMPORT.txt" ||
   fail "the import did not copy the installed map"
 cmp -s "$dir/imported/pimuProbMap.dat" "$prefix/share/pionview/pimuProbMap.dat" || fail "the copied map differs"
+pydir=$(sed -n 's/^PV_PYTHON_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+"$(dirname "$0")/pythonmodule.sh" "$build" "$prefix/$pydir" "$prefix/bin/pionfit" \
+  "$prefix/share/pionview/sample" || fail "the installed Python module"
 
 viewer 640 480
 [ "$(bmpsize "$data/piplus3gevc.bmp")" = 640x480 ] || fail "screenshot is not 640x480"

@@ -1,11 +1,13 @@
 #!/bin/sh
-# The Debian package made by cpack in a build folder: it holds the programs, the
+# The Debian packages made by cpack in a build folder. pionview holds the programs, the
 # plotting helper, the font, the gzipped manual pages, the copyright file, the
 # changelog (its version the package's, its maintainer the package's), the sample and
 # the published tantalum data; its dependencies were derived from the programs (SDL2,
 # cairo, the C++ runtime); unpacked into a scratch root, its pionfit reports on its
 # sample and published data and plots the sample exactly as the build tree's does on
-# the build's. Where lintian is installed, it finds no error in the package.
+# the build's. Where lintian is installed, it finds no error in it. python3-pionfit
+# holds the Python module alone, depends on the interpreter it was built for and NumPy,
+# and unpacked beside it gives the numbers of the packaged pionfit (pythonmodule.sh).
 #
 #   package.sh BUILD     (after cpack -G DEB in BUILD)
 set -eu
@@ -67,3 +69,19 @@ if command -v lintian >/dev/null; then
     { cat "$dir/lintian" >&2; fail "lintian found errors or warnings"; }
 fi
 echo "package ok: $(basename "$deb") ($depends)"
+
+set -- "$build"/python3-pionfit_*.deb
+[ "$#" -eq 1 ] && [ -f "$1" ] || fail "expected one python3-pionfit package in $build, found: $*"
+pydeb=$1
+dpkg-deb -c "$pydeb" | awk '{print $NF}' | grep -q -x './usr/lib/python3/dist-packages/pionfit\.cpython-.*\.so' ||
+  fail "no module in /usr/lib/python3/dist-packages of $pydeb"
+! dpkg-deb -c "$pydeb" | grep -q '/usr/bin/' || fail "$pydeb holds programs"
+pydepends=$(dpkg-deb -f "$pydeb" Depends)
+for dep in 'python3 (>= 3' 'python3-numpy' 'libstdc++6'; do
+  echo "$pydepends" | grep -q -F "$dep" || fail "no $dep in Depends of $pydeb: $pydepends"
+done
+[ "$(dpkg-deb -f "$pydeb" Version)" = "$version" ] || fail "the two packages' versions differ"
+dpkg -x "$pydeb" "$dir/root"
+"$(dirname "$0")/pythonmodule.sh" "$build" "$dir/root/usr/lib/python3/dist-packages" \
+  "$dir/root/usr/bin/pionfit" "$dir/root/usr/share/pionview/sample" || fail "the packaged Python module"
+echo "package ok: $(basename "$pydeb") ($pydepends)"

@@ -1,9 +1,10 @@
-#include "pionfit/datadir.h"
+#include "analysis/datafolder.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "datafiles/covariance.h"
 #include "datafiles/foldernames.h"
@@ -12,10 +13,8 @@
 #include "datafiles/probmap.h"
 #include "datafiles/textio.h"
 #include "foundation/inputfile.h"
-#include "pionfit/console.h"
-#include "pionfit/failure.h"
 
-namespace pionfit {
+namespace analysis {
 
 namespace {
 
@@ -23,9 +22,8 @@ std::string datapath(const std::string& root, const std::string& name) {
     return (std::filesystem::path(root) / name).string();
 }
 
-// Tells each problem a loader met, in the order met.
-void tell(const datafiles::Problems& problems) {
-    for (const std::string& problem : problems) warn(problem);
+[[noreturn]] void fail(const std::string& message) {
+    throw DataFolderError(message);
 }
 
 std::string binningword(datafiles::Binning b) {
@@ -38,7 +36,7 @@ std::size_t indexof(datafiles::DataSetId set) {
     fail("no data set of " + datafiles::datasetlabel(set));
 }
 
-// Under --strict: the Failure for the files read with the warnings told above.
+// Read strictly: the error for the files read with the warnings told before it.
 [[noreturn]] void refuse(const std::vector<std::string>& paths) {
     std::string names;
     for (std::size_t i = 0; i < paths.size(); ++i)
@@ -48,7 +46,7 @@ std::size_t indexof(datafiles::DataSetId set) {
 }
 
 // Reads a whole text file opened as the readers open it; a file that cannot be
-// opened or read to its end is the Failure "cannot read <path>: <reason>".
+// opened or read to its end is the DataFolderError "cannot read <path>: <reason>".
 template <class Reader>
 void readwholeor(const std::string& path, Reader read) {
     foundation::InputFile f = foundation::openinput(path, datafiles::textfilelimit);
@@ -60,24 +58,12 @@ void readwholeor(const std::string& path, Reader read) {
 
 }  // namespace
 
-DataDir::DataDir(std::string root, bool strict, std::optional<datafiles::DataSetId> one,
-                 std::optional<datafiles::Binning> binning)
-    : DataDir(std::move(root), strict,
-              one ? std::vector{*one}
-                  : std::vector<datafiles::DataSetId>(datafiles::alldatasets.begin(),
-                                                      datafiles::alldatasets.end()),
-              one.has_value(), binning) {}
-
-DataDir::DataDir(std::string root, bool strict, const std::vector<datafiles::DataSetId>& sets,
-                 bool required, std::optional<datafiles::Binning> binning)
+DataFolder::DataFolder(std::string root, Teller tell, FolderReading reading)
     : root_(std::move(root)),
       results_(datapath(root_, datafiles::resultsfolder)),
-      strict_(strict),
-      binning_(binning) {
-    readsets(sets, required);
-}
-
-void DataDir::readsets(const std::vector<datafiles::DataSetId>& sets, bool required) {
+      tell_(std::move(tell)),
+      strict_(reading.strict),
+      binning_(reading.binning) {
     foundation::arrayinit(bins_);
     std::error_code ec;
     if (!std::filesystem::is_directory(root_, ec))
@@ -88,59 +74,71 @@ void DataDir::readsets(const std::vector<datafiles::DataSetId>& sets, bool requi
                 [&](std::FILE* file) { las_ = datafiles::readlas(file, bins_, las, &warnings); });
     // A table without a single data line counts as a missing one.
     if (las_.datalines == 0) fail(datafiles::nolasdata(las));
-    tell(warnings);
+    tellall(warnings);
     std::vector<std::string> misread;
     if (!las_.matches()) misread.push_back(las);
     nlas_ = bins_.count;
     for (std::size_t i = 0; i < datafiles::alldatasets.size(); ++i) {
         const datafiles::DataSetId set = datafiles::alldatasets[i];
-        if (std::find(sets.begin(), sets.end(), set) == sets.end()) continue;
+        if (!reading.sets.empty() &&
+            std::find(reading.sets.begin(), reading.sets.end(), set) == reading.sets.end())
+            continue;
         datafiles::Problems problems;
         const datafiles::ForwardSetRead read = datafiles::loadforwardset(
             results_, set, bins_, &problems, binning_.value_or(datafiles::Binning::fine));
-        tell(problems);
+        tellall(problems);
         binnings_[i] = read.binning;
         if (read.skipped > 0)
             misread.push_back(datafiles::forwardpath(results_, set, *read.binning));
         if (read.binning) continue;
-        const datafiles::Binning first = binning_.value_or(datafiles::Binning::fine);
-        const datafiles::Binning second = first == datafiles::Binning::fine
-                                              ? datafiles::Binning::coarse
-                                              : datafiles::Binning::fine;
-        const std::string missing = "no forward results for " + datafiles::datasetlabel(set) +
-                                    " (looked for " + datafiles::forwardpath(results_, set, first) +
-                                    ", then " + datafiles::forwardpath(results_, set, second) + ")";
-        if (required) fail(missing);
-        warn(missing + ": the data set is left out");
+        if (reading.required) fail(noforward(set));
+        tellone(noforward(set) + ": the data set is left out");
     }
     if (strict_ && !misread.empty()) refuse(misread);
 }
 
-bool DataDir::hasforward(datafiles::DataSetId set) const {
+void DataFolder::tellone(const std::string& problem) const {
+    if (tell_) tell_(problem);
+}
+
+void DataFolder::tellall(const datafiles::Problems& problems) const {
+    for (const std::string& problem : problems) tellone(problem);
+}
+
+bool DataFolder::hasforward(datafiles::DataSetId set) const {
     return binnings_[indexof(set)].has_value();
 }
 
-bool DataDir::hasbins(datafiles::DataSetId set) const {
+bool DataFolder::hasbins(datafiles::DataSetId set) const {
     for (const datafiles::Bin& b : bins_.items())
         if (datafiles::inset(b, set)) return true;
     return false;
 }
 
-std::string DataDir::nobins(datafiles::DataSetId set) const {
+std::string DataFolder::nobins(datafiles::DataSetId set) const {
     return datafiles::datasetlabel(set) + " has no bins under " + root_;
 }
 
-datafiles::Binning DataDir::forwardbinning(datafiles::DataSetId set) const {
+std::string DataFolder::noforward(datafiles::DataSetId set) const {
+    const datafiles::Binning first = binning_.value_or(datafiles::Binning::fine);
+    const datafiles::Binning second =
+        first == datafiles::Binning::fine ? datafiles::Binning::coarse : datafiles::Binning::fine;
+    return "no forward results for " + datafiles::datasetlabel(set) + " (looked for " +
+           datafiles::forwardpath(results_, set, first) + ", then " +
+           datafiles::forwardpath(results_, set, second) + ")";
+}
+
+datafiles::Binning DataFolder::forwardbinning(datafiles::DataSetId set) const {
     const std::optional<datafiles::Binning>& binning = binnings_[indexof(set)];
     if (!binning) fail("no forward results for " + datafiles::datasetlabel(set) + " were read");
     return *binning;
 }
 
-std::string DataDir::probmappath() const {
+std::string DataFolder::probmappath() const {
     return datapath(root_, datafiles::probmapfile);
 }
 
-void DataDir::readmap() {
+void DataFolder::readmap() {
     if (map_.done) return;
     map_.done = true;
     const std::string path = probmappath();
@@ -157,43 +155,43 @@ void DataDir::readmap() {
         return;
     }
     // The reader's words on values out of range, told once with the map that is used.
-    tell(warnings);
+    tellall(warnings);
     if (strict_ && !warnings.empty()) refuse({path});
     map_.map = std::move(map);
 }
 
-const numerics::Matrix* DataDir::probmap() {
+const numerics::Matrix* DataFolder::probmap() {
     if (!map_.done) {
         readmap();
         // Every way of not reading the map ends in the same words, after the reason of
         // a refusal, so that a refused map is told as a missing one is, with its reason.
         if (!map_.map) {
-            if (!map_.refusal.empty()) warn(map_.refusal);
-            warn("no probability map (looked for " + probmappath() + "): no yields");
+            if (!map_.refusal.empty()) tellone(map_.refusal);
+            tellone("no probability map (looked for " + probmappath() + "): no yields");
         }
     }
     return map_.map ? &*map_.map : nullptr;
 }
 
-const numerics::Matrix& DataDir::requireprobmap(const std::string& who) {
+const numerics::Matrix& DataFolder::requireprobmap(const std::string& who) {
     readmap();
     if (map_.map) return *map_.map;
     if (!map_.refusal.empty()) fail(who + " needs the probability map: " + map_.refusal);
     fail(who + " needs the probability map (looked for " + probmappath() + ")");
 }
 
-const std::optional<datafiles::ParamFile>& DataDir::params(datafiles::DataSetId set) {
+const std::optional<datafiles::ParamFile>& DataFolder::params(datafiles::DataSetId set) {
     std::optional<std::optional<datafiles::ParamFile>>& slot = params_[indexof(set)];
     if (!slot) {
         datafiles::Problems problems;
         slot = datafiles::loadswparfile(results_, set, &problems, binning_);
-        tell(problems);
+        tellall(problems);
     }
     return *slot;
 }
 
-const datafiles::ParamFile& DataDir::requireparams(datafiles::DataSetId set,
-                                                   const std::string& why) {
+const datafiles::ParamFile& DataFolder::requireparams(datafiles::DataSetId set,
+                                                      const std::string& why) {
     const std::optional<datafiles::ParamFile>& file = params(set);
     if (!file && binning_)
         fail("--binning " + binningword(*binning_) + ": no readable " +
@@ -204,12 +202,7 @@ const datafiles::ParamFile& DataDir::requireparams(datafiles::DataSetId set,
     return *file;
 }
 
-analysis::DataSetProblem DataDir::problem(datafiles::DataSetId set, bool correlated) const {
-    if (binning_ && forwardbinning(set) != *binning_)
-        fail("--binning " + binningword(*binning_) + ": there is no " +
-             datafiles::forwardpath(results_, set, *binning_));
-    analysis::DataSetProblem problem(bins_, set);
-    if (!correlated) return problem;
+DataFolder::CovRead DataFolder::readcovariance(datafiles::DataSetId set) const {
     const datafiles::Binning binning = forwardbinning(set);
     const std::string path = datafiles::covpath(results_, set, binning);
     std::size_t nforward = 0;
@@ -225,7 +218,7 @@ analysis::DataSetProblem DataDir::problem(datafiles::DataSetId set, bool correla
     // The matrix of the forward bins read, at most the size its reader allows.
     const foundation::InputBytes in =
         foundation::readinput(path, datafiles::covfilelimit(nforward));
-    if (!in.bytes) fail(in.absent ? "cannot open " + in.problem : in.problem);
+    if (!in.bytes) return {std::nullopt, in.absent, in.problem};
     std::optional<numerics::Matrix> v = datafiles::parsecov(
         std::string_view(reinterpret_cast<const char*>(in.bytes->data()), in.bytes->size()));
     if (!v)
@@ -233,7 +226,25 @@ analysis::DataSetProblem DataDir::problem(datafiles::DataSetId set, bool correla
     // The file's unit is (mb/(GeV/c sr))^2, the bins' barn/(GeV/c sr).
     for (int i = 0; i < v->rows(); ++i)
         for (int j = 0; j < v->columns(); ++j) (*v)[i][j] *= 1e-6;
-    if (auto why = problem.correlate(*v, nlas_)) fail(path + ": " + *why);
+    return {std::move(v), false, ""};
+}
+
+std::optional<numerics::Matrix> DataFolder::covariance(datafiles::DataSetId set) const {
+    CovRead read = readcovariance(set);
+    if (!read.matrix && !read.absent) fail(read.problem);
+    return std::move(read.matrix);
+}
+
+DataSetProblem DataFolder::problem(datafiles::DataSetId set, bool correlated) const {
+    if (binning_ && forwardbinning(set) != *binning_)
+        fail("--binning " + binningword(*binning_) + ": there is no " +
+             datafiles::forwardpath(results_, set, *binning_));
+    DataSetProblem problem(bins_, set);
+    if (!correlated) return problem;
+    const CovRead read = readcovariance(set);
+    if (!read.matrix) fail(read.absent ? "cannot open " + read.problem : read.problem);
+    const std::string path = datafiles::covpath(results_, set, forwardbinning(set));
+    if (auto why = problem.correlate(*read.matrix, nlas_)) fail(path + ": " + *why);
     return problem;
 }
 
@@ -247,4 +258,4 @@ datafiles::ModelParams readparamfile(const std::string& path) {
     return *params;
 }
 
-}  // namespace pionfit
+}  // namespace analysis

@@ -1,0 +1,155 @@
+"""Bounded, fixed and global fits against pionfit fit and fit --global --json on the
+sample (the same keys with the same values, the same words for a start moved into
+its limits), global fits of noise-free data recovering the parameters and the
+normalisation they were made with, and the argument errors."""
+import json
+import warnings
+
+import numpy as np
+import pytest
+
+import pionfit
+
+
+@pytest.fixture(scope="module")
+def folder(sample):
+    return pionfit.DataFolder(sample)
+
+
+def of_charge(folder, charge, momenta=(3, 5, 8, 12)):
+    return [folder.dataset(momentum=p, charge=charge) for p in momenta]
+
+
+def fitted(call):
+    """The result of call() and the FitWarnings it told."""
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        result = call()
+    return result, [str(w.message) for w in caught if w.category is pionfit.FitWarning]
+
+
+# name: (pionfit fit's arguments, the module's data sets (charge, momenta) or one set
+# (momentum, charge), the module's keywords)
+CASES = {
+    "global": (["--global", "--charge", "plus"], ("plus", (3, 5, 8, 12)), {}),
+    "global, norm": (["--global", "--charge", "minus", "--norm", "0.05"],
+                     ("minus", (3, 5, 8, 12)), {"norm": 0.05}),
+    "global, limits and fix": (["--global", "--charge", "plus", "--limits", "physical", "--fix",
+                                "c3=5"], ("plus", (3, 5, 8, 12)),
+                               {"limits": "physical", "fix": {"c3": 5}}),
+    "global, two sets, correlated, scaled": (
+        ["--global", "--charge", "plus", "--momenta", "3,8", "--correlated", "--scale-errors"],
+        ("plus", (3, 8)), {"correlated": True, "scale_errors": True}),
+    "one set, limit and fix": (["--momentum", "8", "--charge", "plus", "--method", "newton",
+                                "--limit", "c7=0.1:1", "--limit", "c1=:1", "--fix", "c8=6"],
+                               (8, "plus"), {"limits": {"c7": (0.1, 1), "c1": (None, 1)},
+                                             "fix": {"c8": 6}}),
+    "one set, steepest, physical": (["--momentum", "3", "--charge", "minus", "--iterations", "20",
+                                     "--errors", "--limits", "physical"],
+                                    (3, "minus"), {"method": "steepest", "iterations": 20,
+                                                   "limits": "physical"}),
+}
+
+
+@pytest.mark.parametrize("case", CASES)
+def test_as_pionfit_fit(folder, run, sample, case):
+    args, which, kwargs = CASES[case]
+    program = run(sample, "fit", *args, "--json")
+    if isinstance(which[0], str):
+        data = of_charge(folder, *which)
+    else:
+        data = folder.dataset(momentum=which[0], charge=which[1])
+    r, told = fitted(lambda: pionfit.fit(data, **kwargs))
+    # A start moved into its limits, a fit without errors or short of its minimum:
+    # the program's warnings and failure, in its words.
+    assert told == program.warnings() + ([program.error()] if program.status else [])
+    mine = r.to_dict()
+    for key, value in json.loads(program.out).items():
+        assert mine[key] == value, key
+
+
+def test_result_of_a_global_fit(folder):
+    r = pionfit.fit(of_charge(folder, "minus"), norm={3: 0.1, 12: "free"})
+    d = r.to_dict()
+    assert r.names == ["c1", "c2", "c3", "c4", "c6", "c7", "c8", "s3", "s12"] == d["names"]
+    assert list(r.params) == d["params"][:7] and list(r.errors) == d["errors"][:7]
+    assert r.covariance.shape == (9, 9) and r.covariance.tolist() == d["covariance"]
+    assert [(n["momentum"], n["sigma"]) for n in r.norms] == [(3, 0.1), (12, "free")]
+    assert r.norms == d["norms"] and r.sets == d["sets"]
+    assert r.bins == sum(s["bins"] for s in r.sets) and r.ndf == r.bins - 9
+    assert r.fit_yield is None and r.minos is None and r.method == "newton"
+    assert repr(r).startswith("pionfit.FitResult(pi- at 3, 5, 8, 12 GeV/c, global: converged")
+    assert "\ns12 " in repr(r) and "\nc_8 " in repr(r)
+
+
+def noise_free(bins_of, truth, factors):
+    """Data sets of pi+ made from the model with truth, each set's values times its
+    factor, with 5 % errors."""
+    sets = []
+    for momentum, factor in factors.items():
+        bins = bins_of(momentum)
+        bins["value"] = factor * pionfit.bin_average(bins, momentum, truth)
+        bins["error"] = 0.05 * bins["value"] + 1e-4
+        sets.append(pionfit.DataSet(bins, momentum=momentum, charge="plus"))
+    return sets
+
+
+TRUTH = np.array([1.2, 0.9, 4.0, 1.5, 1.4, 0.8, 5.0])
+START = TRUTH * np.array([1.1, 0.9, 1.1, 0.9, 1.1, 0.9, 1.1])
+
+
+@pytest.mark.parametrize("factors, norm, held", [
+    ({3: 1.0, 5: 1.0, 8: 1.0, 12: 1.0}, None, {}),
+    # One set's data 15 % high, its factor free: the fit finds it, the others hold c_1.
+    ({3: 1.0, 5: 1.15, 8: 1.0, 12: 1.0}, {5: "free"}, {}),
+    # c_4 fixed at its true value; the others are found as without.
+    ({3: 1.0, 5: 1.0, 8: 1.0}, None, {"fix": {"c4": 1.5}}),
+])
+def test_noise_free_global_fit(folder, factors, norm, held):
+    def bins_of(momentum):
+        return folder.dataset(momentum=momentum, charge="plus").bins
+    sets = noise_free(bins_of, TRUTH, factors)
+    r = pionfit.fit(sets, start=START, norm=norm, **held)
+    assert r.converged and r.chisquare < 1e-12
+    assert np.allclose(r.params, TRUTH, rtol=1e-8, atol=0)
+    if norm:
+        assert [n["momentum"] for n in r.norms] == [5]
+        assert r.norms[0]["factor"] == pytest.approx(1.15, rel=1e-9)
+    assert r.fixed == list(held.get("fix", {}))
+
+
+@pytest.mark.parametrize("kwargs, error, words", [
+    ({"fix": {"c5": 1.0}}, ValueError, "c1, c2, c3, c4, c6, c7 or c8"),
+    ({"fix": "c3"}, TypeError, "fix"),
+    ({"fix": {"c3": float("nan")}}, ValueError, "finite"),
+    ({"limits": {"c3": (5, 1)}}, ValueError, "lower bound is above"),
+    ({"limits": {"c3": 5}}, TypeError, "pair"),
+    ({"limits": "unphysical"}, ValueError, "physical"),
+    ({"limits": {"c3": (0, 9)}, "fix": {"c3": 4}}, ValueError, "already fixed or limited"),
+    ({"norm": 0.0}, ValueError, "above 0"),
+    ({"norm": {7: 0.05}}, ValueError, "7 GeV/c"),
+    ({"norm": "fixed"}, ValueError, "free"),
+    ({"method": "steepest", "iterations": 5}, ValueError, "least squares"),
+    ({"mixed": True}, ValueError, "one charge"),
+    ({"single": True, "scale_errors": True}, ValueError, "global fit"),
+])
+def test_arguments(folder, kwargs, error, words):
+    kwargs = dict(kwargs)
+    data = of_charge(folder, "plus")
+    if kwargs.pop("mixed", False):
+        data = data + [folder.dataset(momentum=3, charge="minus")]
+    if kwargs.pop("single", False):
+        data = data[0]
+    with pytest.raises(error, match=words):
+        pionfit.fit(data, **kwargs)
+
+
+def test_every_set_free_is_refused(folder):
+    with pytest.raises(pionfit.Error, match="cannot be told apart"):
+        pionfit.fit(of_charge(folder, "plus"), norm="free")
+
+
+def test_physical_limits():
+    limits = pionfit.physical_limits()
+    assert list(limits) == ["c1", "c2", "c3", "c4", "c6", "c7", "c8"]
+    assert limits["c7"] == (0.0, 1.0)
