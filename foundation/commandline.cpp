@@ -108,7 +108,8 @@ CLI::Option* numberin(CLI::Option* option, double low, double high, bool whole, 
         return std::string(text);
     };
     const std::string kind = whole ? "a whole number" : "a number";
-    const std::string expected = above ? kind + " above " + shown(low)
+    const std::string expected = above ? kind + " above " + shown(low) +
+                                             (std::isinf(high) ? "" : " and at most " + shown(high))
                                  : std::isinf(high)
                                      ? kind + ", " + shown(low) + " or more"
                                      : kind + " from " + shown(low) + " to " + shown(high);

@@ -27,7 +27,7 @@ CLI::Option* oneof(CLI::Option* option, const std::vector<std::string>& values);
 // else with "expected a number from 4 to 30, not "x"". With whole set only whole
 // numbers are taken ("expected a whole number from 1 to 1000"); a high of infinity
 // reads "0 or more"; above set makes low itself refused ("expected a number above
-// 0"). Returns option.
+// 0", or "above 0 and at most 5" below a finite high). Returns option.
 CLI::Option* numberin(CLI::Option* option, double low, double high, bool whole = false,
                       bool above = false);
 

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -54,6 +55,14 @@ inline CLI::Option* addmomentum(CLI::App* app, int& momentum) {
 }
 inline CLI::Option* addcharge(CLI::App* app, std::string& charge) {
     return foundation::oneof(app->add_option("--charge", charge, "pion charge"), {"plus", "minus"});
+}
+// The beam momenta of the data sets a global fit takes, e.g. 3,5,8,12.
+inline CLI::Option* addmomenta(CLI::App* app, std::vector<int>& momenta) {
+    return foundation::oneof(
+        app->add_option("--momenta", momenta,
+                        "--global: the beam momenta of the data sets, e.g. 3,5,8,12 (default all)")
+            ->delimiter(','),
+        {"3", "5", "8", "12"});
 }
 
 using CommandAdder = Command (*)(CLI::App& app, const Common& common);

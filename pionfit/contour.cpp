@@ -2,6 +2,7 @@
 #include <cmath>
 #include <memory>
 
+#include "foundation/commandline.h"
 #include "pionfit/console.h"
 #include "pionfit/contourrun.h"
 #include "pionfit/failure.h"
@@ -34,9 +35,6 @@ std::vector<std::pair<double, double>> contourcurve(const numerics::Contour& c) 
 ContourRun runcontour(const ContourRequest& q, DataDir& d) {
     if (q.params.size() != 2) usage("--params: name two parameters, e.g. c2,c3");
     if (q.levels.empty()) usage("--levels: give at least one level");
-    for (double level : q.levels)
-        if (!(level > 0.0 && level <= 5.0))
-            usage(format("--levels: %g is not a level between 0 and 5 standard errors", level));
     ContourRun r;
     r.fit = selectfit(q.fit, d);
     r.a = parameterindex(r.fit, q.params[0], "--params");
@@ -132,9 +130,11 @@ Command contourcommand(CLI::App& app, const Common& common, ContourDrawer draw) 
     cmd->add_option("--params", q->params, "the two parameters, e.g. c2,c3")
         ->delimiter(',')
         ->required();
-    cmd->add_option("--levels", q->levels,
-                    "the contours, in standard errors of one parameter (default 1,2)")
-        ->delimiter(',');
+    foundation::numberin(
+        cmd->add_option("--levels", q->levels,
+                        "the contours, in standard errors of one parameter (default 1,2)")
+            ->delimiter(','),
+        0.0, 5.0, false, true);
     cmd->add_flag("--json", q->json, "print JSON");
     cmd->add_option("--output", q->output, "draw the contours as .png, .svg or .pdf")
         ->type_name("FILE");

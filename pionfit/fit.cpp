@@ -339,10 +339,7 @@ Command addfit(CLI::App& app, const Common& common) {
                       {"fine", "coarse"});
     fit->add_flag("--global", q->global,
                   "one parameter set for every beam momentum of --charge (least squares)");
-    fit->add_option("--momenta", q->globalopts.momenta,
-                    "--global: the beam momenta of the data sets, e.g. 3,5,8,12 (default all)")
-        ->delimiter(',')
-        ->check(CLI::IsMember({3, 5, 8, 12}));
+    addmomenta(fit, q->globalopts.momenta);
     addglobaloptions(*fit, q->globalopts);
     fit->add_option("--hepdata", q->hepdata,
                     "--global: write the results as a HEPData submission into this folder")

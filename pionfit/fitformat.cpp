@@ -99,13 +99,13 @@ std::string assessmenttext(const analysis::DataSetFit& f) {
     for (int i = 0; i < n; ++i) {
         const std::size_t k = std::size_t(i);
         const bool held = k < r.states.size() && r.states[k] != numerics::ParamState::free;
-        const foundation::RoundedValue v =
-            shownvalue(r.params[k], held ? std::nullopt : errorof(r, i));
+        const std::optional<double> error = held ? std::nullopt : errorof(r, i);
+        const foundation::RoundedValue v = shownvalue(r.params[k], error);
         names.cells.push_back(paramname(i));
         values.cells.push_back(v.value);
         errors.cells.push_back(held ? "held" : v.error.empty() ? "-" : v.error);
         units.cells.push_back(analysis::paraminfo[k].unit);
-        if (f.minos) profile.cells.push_back(minoscolumn(*f.minos, k));
+        if (f.minos) profile.cells.push_back(minoscolumn(*f.minos, k, error));
     }
     std::vector<TextColumn> columns{values, errors};
     if (f.minos) columns.push_back(profile);

@@ -1,8 +1,12 @@
 #include "pionfit/fitselect.h"
 
+#include <cmath>
+#include <limits>
+
 #include "analysis/fit.h"
 #include "analysis/globalhepdata.h"
 #include "analysis/profilefit.h"
+#include "pionfit/command.h"
 #include "pionfit/console.h"
 #include "pionfit/failure.h"
 
@@ -91,25 +95,26 @@ SelectedFit selectglobal(const FitSelection& s, DataDir& d) {
 }  // namespace
 
 void addfitselection(CLI::App& cmd, FitSelection& s, const std::string& paramsoption) {
-    cmd.add_option("--momentum", s.momentum, "beam momentum of the data set, GeV/c")
-        ->check(CLI::IsMember({3, 5, 8, 12}));
-    cmd.add_option("--charge", s.charge, "pion charge")->check(CLI::IsMember({"plus", "minus"}));
+    addmomentum(&cmd, s.momentum);
+    addcharge(&cmd, s.charge);
     cmd.add_flag("--global", s.global, "the global fit of every beam momentum of --charge");
-    cmd.add_option("--momenta", s.o.momenta,
-                   "--global: the beam momenta of the data sets, e.g. 3,5,8,12 (default all)")
-        ->delimiter(',')
-        ->check(CLI::IsMember({3, 5, 8, 12}));
+    addmomenta(&cmd, s.o.momenta);
     addglobaloptions(cmd, s.o);
     cmd.add_flag("--correlated", s.o.correlated, "forward errors from the covariance files");
     addfitcontroloptions(cmd, s.o.control, paramsoption);
-    cmd.add_option("--iterations", s.o.iterations, "at most this many fit steps (default 100)")
-        ->check(CLI::PositiveNumber);
-    cmd.add_option("--tolerance", s.o.tolerance,
-                   "stop when edm is below this fraction of the chi-square (default 1e-7)")
-        ->check(CLI::PositiveNumber);
-    cmd.add_option("--binning", s.binning,
-                   "read only the forward, parameter and covariance files of this binning")
-        ->check(CLI::IsMember({"fine", "coarse"}));
+    foundation::numberin(
+        cmd.add_option("--iterations", s.o.iterations, "at most this many fit steps (default 100)")
+            ->type_name("N"),
+        1, std::numeric_limits<int>::max(), true);
+    foundation::numberin(
+        cmd.add_option("--tolerance", s.o.tolerance,
+                       "stop when edm is below this fraction of the chi-square (default 1e-7)")
+            ->type_name("T"),
+        0.0, HUGE_VAL, false, true);
+    foundation::oneof(
+        cmd.add_option("--binning", s.binning,
+                       "read only the forward, parameter and covariance files of this binning"),
+        {"fine", "coarse"});
 }
 
 SelectedFit selectfit(const FitSelection& s, DataDir& d) {

@@ -102,14 +102,15 @@ std::string globalfittext(const GlobalRun& run) {
         units{"unit", {}, false}, profile{minosheading, {}, false};
     for (std::size_t i = 0; i < names.size(); ++i) {
         const bool held = i < r.states.size() && r.states[i] != ParamState::free;
-        const foundation::RoundedValue v = shownvalue(
-            r.params[i], !held && r.haserrors ? std::optional(r.errors[i]) : std::nullopt);
+        const std::optional<double> error =
+            !held && r.haserrors ? std::optional(r.errors[i]) : std::nullopt;
+        const foundation::RoundedValue v = shownvalue(r.params[i], error);
         pnames.cells.push_back(names[i]);
         values.cells.push_back(v.value);
         errors.cells.push_back(held ? "held" : v.error.empty() ? "-" : v.error);
         // The shared parameters come first, in the model's order; the factors have no unit.
         units.cells.push_back(i < analysis::paraminfo.size() ? analysis::paraminfo[i].unit : "");
-        if (f.minos) profile.cells.push_back(minoscolumn(*f.minos, i));
+        if (f.minos) profile.cells.push_back(minoscolumn(*f.minos, i, error));
     }
     std::vector<TextColumn> columns{values, errors};
     if (f.minos) columns.push_back(profile);

@@ -1,13 +1,15 @@
 // Text and JSON of the profile intervals a fit reports beside its parabolic errors
 // (numerics::ProfileErrors), for every kind of fit.
 //
-// Text: a column "+a -b" per parameter (the upper offset first), a side that was not
+// Text: a column "+a -b" per parameter (the upper offset first, at the decimal place
+// of the rounded value), a side that was not
 // found shown by what ended it ("+[at limit]"), then one note per such side and per
 // restart from a new minimum. JSON: "delta", "minos": [[lower, upper], ...] the offsets
 // from the fitted value (null for a side not found), "minosstatus": [[lower, upper],
 // ...] in the words of numerics::sidestatustext, and "minosrestarts".
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,12 @@
 
 namespace pionfit {
 
-// The column of parameter i ("" without intervals); heading its title.
-std::string minoscolumn(const numerics::ProfileErrors& e, std::size_t i);
+// The column of parameter i ("" without intervals); heading its title. Each found
+// offset is rounded to the decimal place of the parameter's value as the table shows
+// it, to the precision of its parabolic error (foundation/roundtoerror.h); without a
+// positive error, to four significant digits.
+std::string minoscolumn(const numerics::ProfileErrors& e, std::size_t i,
+                        std::optional<double> error);
 inline constexpr const char* minosheading = "profile (+up -down)";
 
 // The notes under the table: sides not found, named by parameter, and restarts.

@@ -1,8 +1,10 @@
 // pionfit profile (profilerun.h).
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <memory>
 
+#include "foundation/commandline.h"
 #include "pionfit/console.h"
 #include "pionfit/failure.h"
 #include "pionfit/handover.h"
@@ -30,7 +32,6 @@ std::pair<double, double> readrange(const std::string& text) {
 }  // namespace
 
 ProfileRun runprofile(const ProfileRequest& q, DataDir& d) {
-    if (q.points < 2) usage("--points: at least 2");
     if (q.range.empty() && q.param.empty()) usage("profile needs --param");
     std::optional<std::pair<double, double>> range;
     if (!q.range.empty()) range = readrange(q.range);
@@ -90,7 +91,8 @@ std::string profiletext(const ProfileRun& r) {
         "+- %.6g\n",
         name.c_str(), r.fit.what.c_str(), f.chisquare, r.value(), r.error());
     const numerics::ProfileErrors e{r.delta, {r.interval}, 0, {}};
-    out += format("profile interval at a rise of %g: %s\n", r.delta, minoscolumn(e, 0).c_str());
+    out += format("profile interval at a rise of %g: %s\n", r.delta,
+                  minoscolumn(e, 0, std::nullopt).c_str());
     out += format("%24s %20s %14s %14s  %s\n", name.c_str(), "chi-square", "rise", "parabola",
                   "status");
     for (std::size_t j = 0; j < r.points.size(); ++j) {
@@ -136,7 +138,8 @@ Command profilecommand(CLI::App& app, const Common& common, ProfileDrawer draw) 
         app, "profile", "the chi-square of a fit profiled in one parameter (others re-minimised)");
     cmd->add_option("--param", q->param, "the parameter: c1 ... c8, or s3 ... a factor of --global")
         ->required();
-    cmd->add_option("--points", q->points, "number of points (default 21)");
+    foundation::numberin(cmd->add_option("--points", q->points, "number of points (default 21)"), 2,
+                         std::numeric_limits<int>::max(), true);
     cmd->add_option("--range", q->range,
                     "LOW:HIGH, the values profiled (default: the value -/+ 3 errors)");
     addintervaloptions(*cmd, q->intervals, false);

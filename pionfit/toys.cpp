@@ -1,9 +1,12 @@
 // pionfit toys (toysrun.h).
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <thread>
 
+#include "foundation/commandline.h"
 #include "pionfit/console.h"
 #include "pionfit/failure.h"
 #include "pionfit/handover.h"
@@ -15,8 +18,6 @@ namespace pionfit {
 namespace {
 
 ToysRun runtoys(const ToysRequest& q, DataDir& d) {
-    if (q.n < 1) usage("--n: at least one toy");
-    if (q.threads < 0) usage("--threads: a number of threads, or 0 for every core");
     if (q.intervals.given() && !q.intervals.minos) usage("--delta and --cl need --minos");
     if (q.fit.o.scaleerrors)
         usage("toys test the errors as the data give them: leave out --scale-errors");
@@ -119,9 +120,14 @@ Command toyscommand(CLI::App& app, const Common& common, ToysDrawer draw) {
     auto q = std::make_shared<ToysRequest>();
     CLI::App* cmd =
         addsubcommand(app, "toys", "toy experiments of a fit: pulls and coverage of its errors");
-    cmd->add_option("--n", q->n, "number of toys (default 1000)");
-    cmd->add_option("--threads", q->threads, "threads to run them on (default: every core)");
-    cmd->add_option("--seed", q->seed, "the random stream (default 1)");
+    const int most = std::numeric_limits<int>::max();
+    foundation::numberin(cmd->add_option("--n", q->n, "number of toys (default 1000)"), 1, most,
+                         true);
+    foundation::numberin(
+        cmd->add_option("--threads", q->threads, "threads to run them on (default 0: every core)"),
+        0, most, true);
+    foundation::numberin(cmd->add_option("--seed", q->seed, "the random stream (default 1)"), 0,
+                         HUGE_VAL, true);
     addintervaloptions(*cmd, q->intervals, true);
     cmd->add_flag("--json", q->json, "print JSON");
     cmd->add_flag("--quiet", q->quiet, "no progress line on a terminal");

@@ -72,10 +72,11 @@ CLI::App* addyieldoptions(CLI::App& app, YieldRequest& q) {
         {"plus", "minus"});
     y->add_option("--momenta", q.momenta,
                   "beam momenta, GeV/c: FIRST:LAST:STEP or a list (default 3:12:0.5)");
-    y->add_option("--sets", q.globalopts.momenta,
-                  "the beam momenta of the data sets fitted, e.g. 3,5,8,12 (default all)")
-        ->delimiter(',')
-        ->check(CLI::IsMember({3, 5, 8, 12}));
+    foundation::oneof(
+        y->add_option("--sets", q.globalopts.momenta,
+                      "the beam momenta of the data sets fitted, e.g. 3,5,8,12 (default all)")
+            ->delimiter(','),
+        {"3", "5", "8", "12"});
     addglobaloptions(*y, q.globalopts);
     y->add_flag("--correlated", q.globalopts.correlated,
                 "each set's forward errors from its covariance file");

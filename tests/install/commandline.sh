@@ -77,6 +77,21 @@ pionfit fit --charge plu|pionfit: --charge: expected one of plus, minus, not "pl
 pionfit fit --method newtn|pionfit: --method: expected one of steepest, newton, not "newtn"; did you mean newton?
 pionfit fit --iterations ten|pionfit: --iterations: expected a whole number from 0 to 2147483647, not "ten"
 pionfit fit --tolerance 0|pionfit: --tolerance: expected a number above 0, not "0"
+pionfit toys --n ten|pionfit: --n: expected a whole number from 1 to 2147483647, not "ten"
+pionfit toys --threads -1|pionfit: --threads: expected a whole number from 0 to 2147483647, not "-1"
+pionfit toys --seed x|pionfit: --seed: expected a whole number, 0 or more, not "x"
+pionfit toys --charge plu|pionfit: --charge: expected one of plus, minus, not "plu"; did you mean plus?
+pionfit toys --iterations 0|pionfit: --iterations: expected a whole number from 1 to 2147483647, not "0"
+pionfit contour --levels x|pionfit: --levels: expected a number above 0 and at most 5, not "x"
+pionfit contour --levels 1,6|pionfit: --levels: expected a number above 0 and at most 5, not "6"
+pionfit contour --momenta 3,7|pionfit: --momenta: expected one of 3, 5, 8, 12, not "7"
+pionfit profile --points 1|pionfit: --points: expected a whole number from 2 to 2147483647, not "1"
+pionfit profile --momentum 8GeV|pionfit: --momentum: expected one of 3, 5, 8, 12, not "8GeV"
+pionfit profile --binning fin|pionfit: --binning: expected one of fine, coarse, not "fin"; did you mean fine?
+pionfit profile --tolerance 0|pionfit: --tolerance: expected a number above 0, not "0"
+pionfit profile --delta 0|pionfit: --delta: expected a number above 0, not "0"
+pionfit profile --cl 2|pionfit: --cl: expected a number above 0 and at most 1, not "2"
+pionfit yield --sets 3,4|pionfit: --sets: expected one of 3, 5, 8, 12, not "4"
 pionfit plot --output x.pdf --legend insde|pionfit: --legend: expected one of top, inside, none, not "insde"; did you mean inside?
 pionfit plot --output x.pdf --order angel|pionfit: --order: expected one of forward-first, large-angle-first, angle, not "angel"; did you mean angle?
 pionfit plot --output x.pdf --font-size 2|pionfit: --font-size: expected a number from 4 to 30, not "2"

@@ -1,7 +1,8 @@
 // A fit's result record as text and JSON: each value shown to the precision of its
-// error (a table of values through the whole formatter), the units of the
-// parameters, the table of every data set within a terminal's 100 columns, and the
-// names and units beside the parameters in JSON.
+// error (a table of values through the whole formatter) and the profile offsets
+// beside it at the value's decimal place, the units of the parameters, the table of
+// every data set within a terminal's 100 columns, and the names and units beside the
+// parameters in JSON.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -94,6 +95,52 @@ TEST(FitText, EachValueToThePrecisionOfItsError) {
     // The fit yield too: 0.000125 keeps two digits.
     EXPECT_NE(pionfit::fitresulttext(fitof(table)).find("fit yield 0.01158 +- 0.00013\n"),
               std::string::npos);
+}
+
+// The profile column beside each value: every offset at the decimal place of the value
+// as shown (its parabolic error's rounding), a side not found in words, and four
+// significant digits for a parameter without an error; JSON keeps every digit.
+TEST(FitText, ProfileOffsetsAtTheDecimalPlaceOfTheValue) {
+    using numerics::SideStatus;
+    struct Profiled {
+        double up, down;  // offsets of the sides, down negative
+        SideStatus upstatus;
+        const char* column;
+    };
+    // One row per parameter of table, in its order.
+    const Profiled rows[] = {
+        {0.104372, -0.0912, SideStatus::found, "+0.10 -0.09"},                 // 0.10: two places
+        {0.0245671, -0.02201, SideStatus::found, "+0.025 -0.022"},             // 0.023: three
+        {0.0712, -0.0649, SideStatus::found, "+0.07 -0.06"},                   // 0.07: two
+        {0.00125, -0.00098, SideStatus::found, "+0.0013 -0.0010"},             // 0.0011: four
+        {612.3, -540.0, SideStatus::found, "+600 -500"},                       // 600: hundreds
+        {0.61, -0.48, SideStatus::atlimit, "+[at limit] -0.5"},                // a side not found
+        {0.001234567, -0.0009876, SideStatus::found, "+0.001235 -0.0009876"},  // no error
+    };
+    DataSetFit f = fitof(table);
+    numerics::ProfileErrors e;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        numerics::ProfileInterval iv;
+        iv.parameter = int(i);
+        iv.upper.status = rows[i].upstatus;
+        iv.upper.t = rows[i].up;
+        iv.lower.status = SideStatus::found;
+        iv.lower.t = rows[i].down;
+        e.intervals.push_back(iv);
+    }
+    f.minos = e;
+    const std::string text = pionfit::fitresulttext(f);
+    const std::vector<std::string> out = lines(text);
+    std::size_t at = 0;
+    while (at < out.size() && out[at].find("profile (+up -down)") == std::string::npos) ++at;
+    ASSERT_LT(at + std::size(rows), out.size()) << text;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const std::string line = out[at + 1 + i] + " ";
+        EXPECT_NE(line.find(std::string("  ") + rows[i].column + " "), std::string::npos) << line;
+    }
+    const pionfit::Json j = pionfit::fitjson(f);
+    EXPECT_EQ(j["minos"][0][1].get<double>(), 0.104372);
+    EXPECT_EQ(j["minos"][4][0].get<double>(), -540.0);
 }
 
 TEST(FitText, SteepestWithoutErrorsNamesTheUnitOfC1) {
