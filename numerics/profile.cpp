@@ -221,11 +221,11 @@ Crossing Profiler::crossing(std::span<const int> held, std::span<const double> d
         return c;
     };
 
-    // The search stops at a point whose rise is delta within what the re-minimisations
-    // can resolve: the fit's own tolerance on the chi-square (or a millionth of delta
-    // where that is finer).
-    const double close =
-        std::max(1e-6 * delta, options_.tolerance * std::max(minimum_.chisquare, 1.0));
+    // The search stops at a point whose rise is delta within what the profile resolves:
+    // the margin below which a point would not count as a new minimum either (or a
+    // millionth of delta where that is finer). On the sample's fits that moves an
+    // interval's end by about a ten-thousandth of itself.
+    const double close = std::max(1e-6 * delta, newminimum_);
     const double root = std::sqrt(delta);
     // In sqrt(rise) a parabola's crossing is a straight line's: h is nearly linear in t.
     const auto h = [&](double t) {
@@ -237,7 +237,7 @@ Crossing Profiler::crossing(std::span<const int> held, std::span<const double> d
         if (!(t0 > 0.0) || !std::isfinite(t0)) t0 = 1.0;
         // Outward from the minimum (h = -root at t = 0), each trial where the secant
         // through the last two points reaches 0 (from the minimum: the parabolic
-        // estimate t0), at least a thousandth and at most four times farther out,
+        // estimate t0), at least a ten-thousandth and at most four times farther out,
         // until one lies beyond the crossing.
         double t = std::min(t0, tmax), lo = 0.0, hlo = -root;
         double hi = 0.0, hhi = 0.0;
@@ -253,7 +253,7 @@ Crossing Profiler::crossing(std::span<const int> held, std::span<const double> d
             hlo = ht;
             if (t >= tmax) return finish(SideStatus::atlimit, tmax);
             if (t >= farthest * t0) return finish(SideStatus::norise, t);
-            t = std::min(std::clamp(secant, 1.001 * t, 4.0 * t), tmax);
+            t = std::min(std::clamp(secant, 1.0001 * t, 4.0 * t), tmax);
         }
         std::uintmax_t iterations = 40;
         const auto narrow = [](double a, double b) {

@@ -87,6 +87,7 @@ ProfileRun runprofile(const ProfileRequest& q, DataDir& d) {
     r.values = std::move(scan.values);
     r.points = std::move(scan.points);
     r.interval = std::move(scan.interval);
+    r.restarts = scan.restarts;
     if (!cutnote.empty()) r.notes.push_back(cutnote);
     numerics::Profiler profiler(*r.fit.problem, r.fit.options, r.fit.fit);
     for (std::size_t j = 0; j < r.points.size(); ++j) {
@@ -98,7 +99,7 @@ ProfileRun runprofile(const ProfileRequest& q, DataDir& d) {
         else if (p.chisquare - f.chisquare < profiler.newminimumbelow())
             r.notes.push_back(
                 format("at %s = %.6g the chi-square %.10g lies below the fit's: the fit did not "
-                       "find the lowest minimum (fit --minos restarts from such a point)",
+                       "find the lowest minimum, and the restarts ran out",
                        name.c_str(), r.values[j], p.chisquare));
     }
     for (const std::string& n : minosnotes({r.delta, {r.interval}, 0, {}}, r.fit.names))
@@ -150,6 +151,7 @@ Json profilejson(const ProfileRun& r) {
         Json::array({number(sideoffset(r.interval.lower)), number(sideoffset(r.interval.upper))});
     o["intervalstatus"] = Json::array({numerics::sidestatustext(r.interval.lower.status),
                                        numerics::sidestatustext(r.interval.upper.status)});
+    o["restarts"] = r.restarts;
     o["points"] = std::move(points);
     o["notes"] = r.notes;
     return o;
