@@ -33,7 +33,8 @@ std::vector<std::string> globalkeys(const GlobalFit& fit) {
     for (int i = 0; i < datafiles::nmodelparams; ++i) keys.push_back(paramkey(i));
     keys.resize(fit.solver.params.size());
     for (const GlobalSetResult& r : fit.sets)
-        if (r.factorindex >= 0) keys[std::size_t(r.factorindex)] = "s" + std::to_string(r.set.gevc);
+        if (r.factorindex >= 0)
+            keys[std::size_t(r.factorindex)] = std::string("s").append(std::to_string(r.set.gevc));
     return keys;
 }
 

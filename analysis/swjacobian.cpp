@@ -19,11 +19,13 @@ struct AnglePart {
     double factor, shift, k6, k7, k8;  // k6 = -theta, times (p - shift) per point
 };
 
-MomentumPart momentumpart(double p, double oneminus, double beam, double logbeam, const double* c) {
+// beampower: P^-c_4, the same for every momentum of a call.
+MomentumPart momentumpart(double p, double oneminus, double beampower, double logbeam,
+                          const double* c) {
     MomentumPart m;
     m.front = std::pow(p, c[1]) * oneminus;
     if (m.front == 0.0) return m;  // every derivative is 0 here
-    const double ratio = std::pow(p, c[3]) * std::pow(beam, -c[3]);
+    const double ratio = std::pow(p, c[3]) * beampower;
     const double logp = std::log(p);
     m.expterm = -c[2] * ratio;
     m.k2 = logp;
@@ -103,7 +105,8 @@ void binrange(const Job& job, std::size_t k0, std::size_t k1) {
 void swmodelgradient(double p, double theta, double beam, const double* c, double* out) {
     for (int i = 0; i < 7; ++i) out[i] = 0.0;
     if (!(beam > p)) return;
-    const MomentumPart m = momentumpart(p, 1.0 - p / beam, beam, std::log(beam), c);
+    const MomentumPart m =
+        momentumpart(p, 1.0 - p / beam, std::pow(beam, -c[3]), std::log(beam), c);
     if (m.front == 0.0) return;
     const AnglePart t = anglepart(theta, std::cos(theta) - 1.0, beam, c);
     const double a = m.front * std::exp(m.expterm - t.factor * (p - t.shift));  // f / c_1
@@ -119,9 +122,10 @@ void swmodelgradient(double p, double theta, double beam, const double* c, doubl
 
 void swgridjacobian(const SwGrid& g, const double* c, double* averages, double* jacobian) {
     const double beam = double(g.gevc), logbeam = std::log(beam);
+    const double beampower = std::pow(beam, -c[3]);
     std::vector<MomentumPart> mp(g.p.size());
     for (std::size_t q = 0; q < g.p.size(); ++q)
-        if (g.live[q]) mp[q] = momentumpart(g.p[q], g.oneminus[q], beam, logbeam, c);
+        if (g.live[q]) mp[q] = momentumpart(g.p[q], g.oneminus[q], beampower, logbeam, c);
     std::vector<AnglePart> ap(g.theta.size());
     for (std::size_t r = 0; r < g.theta.size(); ++r)
         ap[r] = anglepart(g.theta[r], g.cosminus1[r], beam, c);

@@ -364,6 +364,7 @@ FitResult lmfit(ResidualProblem& problem, std::span<const double> start, const F
         }
         if (belowtolerance(p, options.tolerance)) {
             result.status = FitStatus::converged;
+            if (!options.polish) break;
             // The step to the estimated minimum, kept when it is no worse there.
             EVector target = p.x + p.newton;
             box.project(target);

@@ -9,7 +9,8 @@
 // tenfold), otherwise grows lambda tenfold and tries again. The fit has converged when
 // the estimated distance to the minimum, edm = g^T H^-1 g / 2, is below tolerance x
 // chi2 (tolerance x 1 while chi2 is below 1); it then takes the undamped step to that
-// estimated minimum if it lowers the chi-square, and reports the values there.
+// estimated minimum if it lowers the chi-square (unless told not to), and reports the
+// values there.
 //
 // Uncertainties use the full second-derivative matrix of the chi-square at the result,
 // formed by central differences of the analytic gradient, symmetrised: the covariance
@@ -105,6 +106,11 @@ struct FitOptions {
     // residuals per trial step; the plain step where the correction is large): fewer
     // steps along a curved valley, as bounded and global fits of the model meet.
     bool acceleration = false;
+    // Take the undamped step to the estimated minimum once converged (one more
+    // evaluation of the residuals and Jacobian). Without it the result lies within the
+    // tolerance's edm of the minimum: enough where many nearby fits are made, as in a
+    // profile, and a third cheaper there.
+    bool polish = true;
 };
 
 // What a parameter is at the end of a fit.

@@ -70,6 +70,7 @@ ProfilePoint Profiler::at(std::span<const int> held, std::span<const double> val
                           std::span<const double> warm, double lambda) {
     FitOptions o = options_;
     o.lambda = lambda;
+    o.polish = false;
     std::vector<double> start(warm.begin(), warm.end());
     for (std::size_t j = 0; j < held.size(); ++j) {
         const std::size_t k = std::size_t(held[j]);
@@ -184,12 +185,22 @@ Crossing Profiler::crossing(std::span<const int> held, std::span<const double> d
         return *near;
     };
     std::vector<double> values(held.size()), warm(std::size_t(n), 0.0);
-    // The profile rise at t, from the evaluated point nearest t.
+    // The profile rise at t, re-minimised from the evaluated point nearest t moved along
+    // the line through it and the next nearest (once there are two: it follows the
+    // valley's bend, where the covariance's regression line only starts along it).
     const auto rise = [&](double t) {
         const Evaluated* near = &nearest(t);
-        for (int i = 0; i < n; ++i)
-            warm[std::size_t(i)] =
-                near->point.params[std::size_t(i)] + (t - near->t) * w[std::size_t(i)];
+        const Evaluated* next = nullptr;
+        for (const Evaluated& e : done)
+            if (&e != near && e.t != near->t &&
+                (!next || std::fabs(e.t - t) < std::fabs(next->t - t)))
+                next = &e;
+        for (int i = 0; i < n; ++i) {
+            const std::size_t k = std::size_t(i);
+            const double s =
+                next ? (near->point.params[k] - next->point.params[k]) / (near->t - next->t) : w[k];
+            warm[k] = near->point.params[k] + (t - near->t) * s;
+        }
         for (std::size_t j = 0; j < held.size(); ++j)
             values[j] = xmin[std::size_t(held[j])] + t * direction[std::size_t(held[j])];
         ProfilePoint p = at(held, values, warm, near->point.lambda);
@@ -210,36 +221,46 @@ Crossing Profiler::crossing(std::span<const int> held, std::span<const double> d
         return c;
     };
 
+    // The search stops at a point whose rise is delta within what the profile resolves:
+    // the margin below which a point would not count as a new minimum either (or a
+    // millionth of delta where that is finer). On the sample's fits that moves an
+    // interval's end by about a ten-thousandth of itself.
+    const double close = std::max(1e-6 * delta, newminimum_);
+    const double root = std::sqrt(delta);
+    // In sqrt(rise) a parabola's crossing is a straight line's: h is nearly linear in t.
+    const auto h = [&](double t) {
+        const double g = rise(t);
+        if (std::fabs(g - delta) <= close) throw Stop{SideStatus::found, t};
+        return std::sqrt(std::max(g, 0.0)) - root;
+    };
     try {
         if (!(t0 > 0.0) || !std::isfinite(t0)) t0 = 1.0;
-        double t = std::min(t0, tmax), lo = 0.0, hi = 0.0, glo = 0.0, ghi = 0.0;
+        // Outward from the minimum (h = -root at t = 0), each trial where the secant
+        // through the last two points reaches 0 (from the minimum: the parabolic
+        // estimate t0), at least a ten-thousandth and at most four times farther out,
+        // until one lies beyond the crossing.
+        double t = std::min(t0, tmax), lo = 0.0, hlo = -root;
+        double hi = 0.0, hhi = 0.0;
         for (;;) {
-            const double g = rise(t);
-            if (g >= delta) {
+            const double ht = h(t);
+            if (ht >= 0.0) {
                 hi = t;
-                ghi = g;
+                hhi = ht;
                 break;
             }
+            const double secant = ht > hlo ? t - ht * (t - lo) / (ht - hlo) : 4.0 * t;
             lo = t;
-            glo = g;
+            hlo = ht;
             if (t >= tmax) return finish(SideStatus::atlimit, tmax);
             if (t >= farthest * t0) return finish(SideStatus::norise, t);
-            // The parabola through the minimum and this point reaches delta at
-            // t sqrt(delta / g); a tenth beyond it brackets the crossing.
-            const double next = g > 0.0 ? 1.1 * t * std::sqrt(delta / g) : 4.0 * t;
-            t = std::min(std::clamp(next, 1.1 * t, 4.0 * t), tmax);
+            t = std::min(std::clamp(secant, 1.0001 * t, 4.0 * t), tmax);
         }
-        // In sqrt(rise) the crossing of a parabola is a straight line's.
-        const double root = std::sqrt(delta);
-        const auto h = [&](double t) { return std::sqrt(std::max(rise(t), 0.0)) - root; };
-        const double hlo = std::sqrt(std::max(glo, 0.0)) - root, hhi = std::sqrt(ghi) - root;
-        if (hhi == 0.0) return finish(SideStatus::found, hi);
         std::uintmax_t iterations = 40;
-        const auto close = [](double a, double b) {
+        const auto narrow = [](double a, double b) {
             return std::fabs(b - a) <= relativeprecision * std::max(std::fabs(a), std::fabs(b));
         };
         const std::pair<double, double> bracket =
-            boost::math::tools::toms748_solve(h, lo, hi, hlo, hhi, close, iterations);
+            boost::math::tools::toms748_solve(h, lo, hi, hlo, hhi, narrow, iterations);
         return finish(SideStatus::found, 0.5 * (bracket.first + bracket.second));
     } catch (const Stop& s) {
         return finish(s.status, s.t);
@@ -368,6 +389,37 @@ std::vector<ProfilePoint> profilescan(Profiler& profiler, int k, std::span<const
                                             [&](std::size_t a) { return values[a] < xk; });
     walk(std::make_reverse_iterator(split), order.rend());
     walk(split, order.end());
+    return out;
+}
+
+Scan profilescanned(ResidualProblem& problem, const FitOptions& options, const FitResult& minimum,
+                    int k, double delta,
+                    const std::function<std::vector<double>(const FitResult&)>& values,
+                    const Refit& refit, int maxrestarts) {
+    Scan out;
+    out.minimum = minimum;
+    const bool good =
+        withrestarts(problem, options, refit, maxrestarts, out.minimum, out.restarts,
+                     out.restartchisquares, [&](Profiler& profiler) {
+                         out.values = values(profiler.minimum());
+                         out.points = profilescan(profiler, k, out.values);
+                         std::optional<std::vector<double>> from;
+                         double chisquare = 0.0;
+                         for (const ProfilePoint& p : out.points) {
+                             const bool lower =
+                                 converged(p.status) && p.chisquare - profiler.minimum().chisquare <
+                                                            profiler.newminimumbelow();
+                             if (lower && (!from || p.chisquare < chisquare)) {
+                                 from = p.params;
+                                 chisquare = p.chisquare;
+                             }
+                         }
+                         out.interval = profileinterval(profiler, k, delta);
+                         lowest(out.interval.lower, from, chisquare);
+                         lowest(out.interval.upper, from, chisquare);
+                         return from;
+                     });
+    if (!good) out.points.clear();
     return out;
 }
 

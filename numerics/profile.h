@@ -4,15 +4,18 @@
 // minimum (asymmetric errors), the profile along a line through the minimum, and the
 // crossing of such a line with a contour of the profile.
 //
-// A crossing along x(t) = xmin + t d (d nonzero in the held parameters) is found in two
-// stages: outward steps from the minimum until the profile rises above delta (each
-// step sized by the parabola through the last point, at most fourfold), then the
-// bracketing root finder TOMS 748 on sqrt(profile rise) - sqrt(delta), which is
-// nearly linear in t, so a few re-minimisations suffice. Each re-minimisation starts
-// from the evaluated point nearest in t, its free parameters moved along the
-// regression line of the fit's covariance (the conditional minimum of the parabolic
-// approximation), and from the damping that point ended with: a start a step or two
-// from its minimum.
+// A crossing along x(t) = xmin + t d (d nonzero in the held parameters) is found on
+// sqrt(profile rise) - sqrt(delta), which is nearly linear in t (exactly so for a
+// parabola): outward from the minimum, each trial where the secant through the last
+// two points reaches zero (the first, from the minimum itself, is the parabolic
+// estimate), until one lies beyond the crossing; then the bracketing root finder TOMS
+// 748. The search ends at the first point whose rise is delta within what a
+// re-minimisation resolves (the fit's tolerance on the chi-square), so two or three
+// re-minimisations usually suffice. Each starts from the evaluated point nearest in t,
+// moved along the line through it and the next nearest (before there are two: the
+// regression line of the fit's covariance, the conditional minimum of the parabolic
+// approximation), with the damping that point ended with, and stops without the
+// closing step of a lone fit (lmfit's polish): a start a step or two from its minimum.
 //
 // A side may end without a crossing, each way named: a bound of a held parameter
 // reached before the profile rose by delta, the profile still below delta far out
@@ -146,6 +149,22 @@ ProfileInterval profileinterval(Profiler& profiler, int parameter, double delta)
 // The profile of parameter k at each value (any order); each point re-minimised from
 // its neighbour nearer the minimum.
 std::vector<ProfilePoint> profilescan(Profiler& profiler, int k, std::span<const double> values);
+
+// The profile of parameter k at the values values(minimum) gives, and its interval at
+// delta, with the fit restarted from a lower minimum found at a point or on the way to
+// a crossing (as profileintervals), the values then asked again for the new minimum.
+struct Scan {
+    std::vector<double> values;
+    std::vector<ProfilePoint> points;  // at values
+    ProfileInterval interval;
+    FitResult minimum;  // the fit they belong to
+    int restarts = 0;
+    std::vector<double> restartchisquares;  // the minimum's chi-square before each restart
+};
+Scan profilescanned(ResidualProblem& problem, const FitOptions& options, const FitResult& minimum,
+                    int k, double delta,
+                    const std::function<std::vector<double>(const FitResult&)>& values,
+                    const Refit& refit = {}, int maxrestarts = 5);
 
 // A contour of two parameters a and b: where the profile in both (every other
 // parameter re-minimised) rises by delta. Traced along rays from the minimum in the

@@ -44,28 +44,52 @@ ProfileRun runprofile(const ProfileRequest& q, DataDir& d) {
     const std::string& name = r.fit.names[k];
     if (!f.states.empty() && f.states[k] == numerics::ParamState::fixed)
         usage("--param " + q.param + ": the parameter is fixed in this fit");
-    if (!range) {
-        if (!(r.error() > 0.0))
-            usage("--param " + q.param + " sits on its limit in this fit: give --range");
-        range = {r.value() - 3.0 * r.error(), r.value() + 3.0 * r.error()};
-    }
-    // Cut to the parameter's limits, saying so.
-    if (!r.fit.options.limits.empty()) {
-        const numerics::ParamLimit& l = r.fit.options.limits[k];
-        const auto cut = range;
-        range->first = std::max(range->first, l.lower);
-        range->second = std::min(range->second, l.upper);
-        if (range != cut)
-            r.notes.push_back(format("the range of %s is cut to its limits: %.6g to %.6g",
-                                     name.c_str(), range->first, range->second));
-        if (!(range->first < range->second))
-            usage("--range: nothing of it lies within the limits of " + name);
-    }
-    for (int i = 0; i < q.points; ++i)
-        r.values.push_back(range->first + (range->second - range->first) * i / (q.points - 1));
-    numerics::Profiler profiler(*r.fit.problem, r.fit.options, f);
-    r.points = numerics::profilescan(profiler, r.k, r.values);
-    r.interval = numerics::profileinterval(profiler, r.k, r.delta);
+    // The values for a minimum: the range given, or that minimum's -/+ 3 errors, cut to
+    // the parameter's limits (the note of the last minimum asked is kept).
+    std::string cutnote;
+    const auto valuesfor = [&](const numerics::FitResult& m) {
+        std::pair<double, double> span;
+        if (range) {
+            span = *range;
+        } else {
+            if (!(m.haserrors && m.errors[k] > 0.0))
+                usage("--param " + q.param + " sits on its limit in this fit: give --range");
+            span = {m.params[k] - 3.0 * m.errors[k], m.params[k] + 3.0 * m.errors[k]};
+        }
+        cutnote.clear();
+        if (!r.fit.options.limits.empty()) {
+            const numerics::ParamLimit& l = r.fit.options.limits[k];
+            const auto cut = span;
+            span.first = std::max(span.first, l.lower);
+            span.second = std::min(span.second, l.upper);
+            if (span != cut)
+                cutnote = format("the range of %s is cut to its limits: %.6g to %.6g", name.c_str(),
+                                 span.first, span.second);
+            if (!(span.first < span.second))
+                usage("--range: nothing of it lies within the limits of " + name);
+        }
+        std::vector<double> values;
+        for (int i = 0; i < q.points; ++i)
+            values.push_back(span.first + (span.second - span.first) * i / (q.points - 1));
+        return values;
+    };
+    numerics::Scan scan = numerics::profilescanned(*r.fit.problem, r.fit.options, r.fit.fit, r.k,
+                                                   r.delta, valuesfor, r.fit.refit);
+    for (double before : scan.restartchisquares)
+        warn(
+            format("the profile found a chi-square below the fit's %.10g: the fit was "
+                   "restarted from there",
+                   before));
+    r.fit.fit = std::move(scan.minimum);
+    if (!r.fit.fit.converged())
+        fail("the fit restarted from a lower minimum did not converge (" +
+             std::string(numerics::fitstatustext(r.fit.fit.status)) + ")");
+    r.values = std::move(scan.values);
+    r.points = std::move(scan.points);
+    r.interval = std::move(scan.interval);
+    r.restarts = scan.restarts;
+    if (!cutnote.empty()) r.notes.push_back(cutnote);
+    numerics::Profiler profiler(*r.fit.problem, r.fit.options, r.fit.fit);
     for (std::size_t j = 0; j < r.points.size(); ++j) {
         const numerics::ProfilePoint& p = r.points[j];
         if (p.status != numerics::FitStatus::converged &&
@@ -75,7 +99,7 @@ ProfileRun runprofile(const ProfileRequest& q, DataDir& d) {
         else if (p.chisquare - f.chisquare < profiler.newminimumbelow())
             r.notes.push_back(
                 format("at %s = %.6g the chi-square %.10g lies below the fit's: the fit did not "
-                       "find the lowest minimum (fit --minos restarts from such a point)",
+                       "find the lowest minimum, and the restarts ran out",
                        name.c_str(), r.values[j], p.chisquare));
     }
     for (const std::string& n : minosnotes({r.delta, {r.interval}, 0, {}}, r.fit.names))
@@ -127,6 +151,7 @@ Json profilejson(const ProfileRun& r) {
         Json::array({number(sideoffset(r.interval.lower)), number(sideoffset(r.interval.upper))});
     o["intervalstatus"] = Json::array({numerics::sidestatustext(r.interval.lower.status),
                                        numerics::sidestatustext(r.interval.upper.status)});
+    o["restarts"] = r.restarts;
     o["points"] = std::move(points);
     o["notes"] = r.notes;
     return o;

@@ -8,7 +8,9 @@
 //           (--momentum P --charge C | --global --charge C ...) [fit options]
 //
 // The range is the value -/+ 3 parabolic errors by default, cut to the parameter's
-// limits (said when cut). The picture is drawn by pionfit-plot (handover.h), which runs
+// limits (said when cut). A point or interval end below the fit's chi-square restarts
+// the fit from there (said on standard error) and the profile is made again around the
+// new minimum. The picture is drawn by pionfit-plot (handover.h), which runs
 // the same command and prints the same table.
 #pragma once
 
@@ -40,6 +42,7 @@ struct ProfileRun {
     std::vector<double> values;
     std::vector<numerics::ProfilePoint> points;  // at values
     numerics::ProfileInterval interval;
+    int restarts = 0;                // fits restarted from a lower minimum found on the way
     std::vector<std::string> notes;  // what was cut or found on the way
     double value() const { return fit.fit.params[std::size_t(k)]; }
     double error() const { return fit.fit.errors[std::size_t(k)]; }
@@ -48,7 +51,8 @@ struct ProfileRun {
 ProfileRun runprofile(const ProfileRequest& q, DataDir& d);
 std::string profiletext(const ProfileRun& r);
 // {"fit", "param", "value", "error", "chisquare", "delta", "interval": [lower, upper],
-// "intervalstatus", "points": [{"value", "chisquare", "rise", "parabola", "status"}]}
+// "intervalstatus", "restarts", "points": [{"value", "chisquare", "rise", "parabola",
+// "status"}], "notes"}
 Json profilejson(const ProfileRun& r);
 
 // Draws the run into the file (pionfit-plot only); Failure when it cannot be written.

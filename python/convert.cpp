@@ -14,7 +14,6 @@ namespace {
 // The classes live as long as the interpreter: references taken once at import and
 // never given back, as every extension module keeps its exception types.
 PyObject* errorobject = nullptr;
-PyObject* notavailableobject = nullptr;
 PyObject* datawarningobject = nullptr;
 PyObject* fitwarningobject = nullptr;
 
@@ -47,15 +46,6 @@ void addclasses(py::module_& m) {
                            "An input that cannot be read or used, or a request the data cannot "
                            "answer; the message is the one the pionfit program gives.",
                            PyExc_RuntimeError);
-    {
-        // Both, so that either except clause catches it.
-        py::tuple bases =
-            py::make_tuple(py::handle(errorobject), py::handle(PyExc_NotImplementedError));
-        notavailableobject = newclass(m, "NotAvailable",
-                                      "What this build of pionfit cannot do yet: a pionfit.Error "
-                                      "and a NotImplementedError.",
-                                      bases.ptr());
-    }
     datawarningobject = newclass(m, "DataWarning",
                                  "A data file refused or misread: the call went on without it "
                                  "(the message names the file and why), as the programs do.",
@@ -71,8 +61,6 @@ void addclasses(py::module_& m) {
             if (p) std::rethrow_exception(p);
         } catch (const analysis::DataFolderError& e) {
             PyErr_SetString(errorobject, e.what());
-        } catch (const NotAvailable& e) {
-            PyErr_SetString(notavailableobject, e.what());
         } catch (const Failure& e) {
             PyErr_SetString(errorobject, e.what());
         }

@@ -30,20 +30,11 @@ class Failure : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A request this build of the library cannot answer yet, raised as
-// pionfit.NotAvailable (both a pionfit.Error and a NotImplementedError).
-class NotAvailable : public Failure {
-  public:
-    using Failure::Failure;
-};
-
 // pionfit.Error (a RuntimeError: an input that cannot be read or used, with the
-// programs' words), pionfit.NotAvailable (an Error and a NotImplementedError: what
-// this build cannot do yet), pionfit.DataWarning (a file refused or misread, the caller goes
-// on without it) and pionfit.FitWarning (a fit whose result must not be taken, or
-// without errors). Made once, when the module is imported, with the translation of
-// Failure and analysis::DataFolderError into pionfit.Error and of NotAvailable into
-// pionfit.NotAvailable.
+// programs' words), pionfit.DataWarning (a file refused or misread, the caller goes on
+// without it) and pionfit.FitWarning (a fit whose result must not be taken, or without
+// errors). Made once, when the module is imported, with the translation of Failure and
+// analysis::DataFolderError into pionfit.Error.
 void addclasses(py::module_& m);
 py::handle errorclass();
 py::handle datawarning();

@@ -86,6 +86,23 @@ TEST(LmFit, CurvedValleyAndTheIterationLimit) {
     EXPECT_EQ(g.iterations, 2);
     EXPECT_LT(g.chisquare, p.chisquare(start.data()));
     EXPECT_EQ(g.chisquare, p.chisquare(g.params.data()));
+
+    // Without the closing step to the estimated minimum a loose fit ends where its edm
+    // first fell below the tolerance: short of the minimum by about that edm, where the
+    // closing step comes much nearer.
+    numerics::FitOptions loose;
+    loose.tolerance = 1e-2;
+    numerics::FitOptions rough = loose;
+    rough.polish = false;
+    const numerics::FitResult polished = numerics::lmfit(p, start, loose, {});
+    const numerics::FitResult unpolished = numerics::lmfit(p, start, rough, {});
+    ASSERT_TRUE(polished.converged());
+    ASSERT_TRUE(unpolished.converged());
+    EXPECT_EQ(unpolished.iterations, polished.iterations);
+    EXPECT_GT(unpolished.edm, 1e-6);
+    EXPECT_LE(unpolished.edm, 1e-2);
+    EXPECT_NEAR(unpolished.chisquare, unpolished.edm, 0.5 * unpolished.edm);
+    EXPECT_LT(polished.chisquare, 1e-3 * unpolished.chisquare);
 }
 
 TEST(LmFit, FailuresKeepFiniteParameters) {

@@ -134,15 +134,23 @@ TEST(Profile, ProfileThatNeverRisesIsSaid) {
 
 // chi2 = (p^2 - 1)^2 + (p + 1)^2 / 25 + (q - p)^2: a well near p = 1 (chi2 about
 // 0.16) and a lower one at p = -1 (chi2 0) behind a barrier that rises by less than 1.
-// Profiling down from the upper well finds the lower one, the fit restarts there, and
-// the intervals are those of the lower well.
-TEST(Profile, NewMinimumRestartsTheFit) {
-    Problem p(2, 3, [](const VectorXd& x, VectorXd& r, MatrixXd& J) {
+Problem doublewell() {
+    return Problem(2, 3, [](const VectorXd& x, VectorXd& r, MatrixXd& J) {
         r.resize(3);
         J.resize(3, 2);
         r << x[0] * x[0] - 1.0, (x[0] + 1.0) / 5.0, x[1] - x[0];
         J << 2.0 * x[0], 0.0, 0.2, 0.0, -1.0, 1.0;
     });
+}
+// Its profile in p around the lower well (q follows p).
+double doublewellprofile(double x) {
+    return (x * x - 1.0) * (x * x - 1.0) + (x + 1.0) * (x + 1.0) / 25.0;
+}
+
+// Profiling down from the upper well finds the lower one, the fit restarts there, and
+// the intervals are those of the lower well.
+TEST(Profile, NewMinimumRestartsTheFit) {
+    Problem p = doublewell();
     const numerics::FitResult f = fitted(p, {1.0, 1.0});
     ASSERT_GT(f.params[0], 0.9);
     const numerics::Intervals r = numerics::profileintervals(p, {}, f, 1.0, {0});
@@ -156,15 +164,49 @@ TEST(Profile, NewMinimumRestartsTheFit) {
     // it reaches 1 below at p near -1.41 and above, on the barrier, near -0.12.
     EXPECT_EQ(r.intervals[0].lower.status, SideStatus::found);
     EXPECT_EQ(r.intervals[0].upper.status, SideStatus::found);
-    const auto profile = [](double x) {
-        return (x * x - 1.0) * (x * x - 1.0) + (x + 1.0) * (x + 1.0) / 25.0;
-    };
     const double lower = r.minimum.params[0] + r.intervals[0].lower.t;
     const double upper = r.minimum.params[0] + r.intervals[0].upper.t;
-    EXPECT_NEAR(profile(lower), 1.0, 1e-6);
-    EXPECT_NEAR(profile(upper), 1.0, 1e-6);
+    EXPECT_NEAR(doublewellprofile(lower), 1.0, 1e-6);
+    EXPECT_NEAR(doublewellprofile(upper), 1.0, 1e-6);
     EXPECT_NEAR(lower, -1.41, 0.01);
     EXPECT_NEAR(upper, -0.12, 0.01);
+}
+
+// A scan of the same double well over -/+ 3 errors of the upper well reaches the lower
+// one: the fit restarts there and the scan is made again around the new minimum, every
+// point on the lower well's profile, none below it. The interval's rise is small enough
+// for its crossings to stay in the upper well: only the scan's points find the other.
+TEST(Profile, ScanThatFindsALowerMinimumRestartsAroundIt) {
+    Problem p = doublewell();
+    const numerics::FitResult f = fitted(p, {1.0, 1.0});
+    ASSERT_GT(f.params[0], 0.9);
+    std::vector<double> centres;
+    const auto values = [&](const numerics::FitResult& m) {
+        centres.push_back(m.params[0]);
+        // Wide enough to reach the lower well from the upper one.
+        const double e = std::max(m.errors[0], 0.8);
+        std::vector<double> v;
+        for (int i = 0; i <= 10; ++i) v.push_back(m.params[0] + e * (i - 5) * 0.6);
+        return v;
+    };
+    const numerics::Scan s = numerics::profilescanned(p, {}, f, 0, 0.01, values);
+    EXPECT_EQ(s.restarts, 1);
+    ASSERT_EQ(s.restartchisquares.size(), 1u);
+    EXPECT_EQ(s.restartchisquares[0], f.chisquare);
+    ASSERT_EQ(centres.size(), 2u);
+    EXPECT_NEAR(centres[1], -1.0, 1e-6);
+    EXPECT_NEAR(s.minimum.params[0], -1.0, 1e-6);
+    ASSERT_EQ(s.points.size(), s.values.size());
+    EXPECT_EQ(s.values[5], s.minimum.params[0]);
+    for (std::size_t j = 0; j < s.values.size(); ++j) {
+        const double x = s.values[j];
+        EXPECT_NEAR(s.points[j].chisquare, doublewellprofile(x), 1e-9) << x;
+        EXPECT_GE(s.points[j].chisquare, s.minimum.chisquare);
+    }
+    for (const numerics::Crossing* c : {&s.interval.lower, &s.interval.upper}) {
+        EXPECT_EQ(c->status, SideStatus::found);
+        EXPECT_NEAR(doublewellprofile(s.minimum.params[0] + c->t), 0.01, 1e-8);
+    }
 }
 
 // The contour of two parameters of a quadratic chi-square is the ellipse of their

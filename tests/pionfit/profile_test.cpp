@@ -130,6 +130,7 @@ TEST_F(PionFit, ProfileScanPointsAreFitsWithTheParameterFixed) {
     ASSERT_EQ(r.status, 0) << r.err;
     const Json p = Json::parse(r.out);
     ASSERT_EQ(p["points"].size(), 21u);
+    EXPECT_EQ(p["restarts"], 0);
     const double value = p["value"], error = p["error"], chi2 = p["chisquare"];
     EXPECT_NEAR(p["points"][0]["value"].get<double>(), value - 3.0 * error, 1e-12);
     EXPECT_NEAR(p["points"][20]["value"].get<double>(), value + 3.0 * error, 1e-12);
