@@ -210,7 +210,11 @@ GlobalFit fitglobal(GlobalProblem& problem, std::span<const double> x0,
     fit.startchisquare = problem.chisquare(x0.data());
     const numerics::FitOptions options = globaloptions(problem, settings);
     fit.solver = numerics::lmfit(problem, x0, options, onstep);
-    if (fit.solver.converged()) numerics::fiterrors(problem, fit.solver);
+    if (fit.solver.converged())
+        numerics::fiterrors(problem, fit.solver);
+    else if (fit.solver.warning.empty())  // errors away from the minimum would mislead
+        fit.solver.warning = std::string("the fit did not converge (") +
+                             numerics::fitstatustext(fit.solver.status) + ")";
     numerics::FitResult& s = fit.solver;
     // The penalties are constraints, not bins: ndf = bins - fitted parameters.
     s.ndf -= problem.penalties();

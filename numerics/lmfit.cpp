@@ -17,6 +17,14 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // Below this reciprocal condition number of the scaled curvature, a solve is noise.
 constexpr double smallestrcond = 1e-13;
 constexpr double largestlambda = 1e12;
+// Where the residuals are too large for J^T J to stand for the curvature, Gauss-Newton
+// steps approach the minimum only linearly: they overshoot, gaining less than this
+// share of what the model promised, or fall short, leaving more than this share of the
+// edm before them. After this many such steps running, the next step is Newton's with
+// the full second derivatives.
+constexpr double poorgain = 0.25;
+constexpr double pooredm = 0.25;
+constexpr int poorsteps = 3;
 
 using EVector = Eigen::VectorXd;
 using EMatrix = Eigen::MatrixXd;
@@ -264,6 +272,72 @@ std::optional<EVector> gradient(ResidualProblem& problem, const EVector& x) {
     return g;
 }
 
+// The second-derivative matrix of the chi-square at p in the parameters free (indices
+// from 0), by central differences of the analytic gradient 2 J^T r, symmetrised: two
+// evaluations of the Jacobian per parameter. Nothing when a gradient is not finite.
+std::optional<EMatrix> secondderivatives(ResidualProblem& problem, const Point& p,
+                                         const std::vector<int>& free) {
+    const EVector& x = p.x;
+    const int nf = int(free.size());
+    const bool allfree = free.size() == std::size_t(x.size());
+    const auto part = [&](const EVector& v) { return allfree ? v : EVector(v(free)); };
+    // Steps of a thousandth of the Gauss-Newton estimate of each error: small against
+    // the scale on which the gradient bends, large against its rounding.
+    const EVector xf = part(x);
+    EVector step = EVector::Zero(nf);
+    if (p.invertible) {
+        const EMatrix JJ = 2.0 * p.J.transpose() * p.J;
+        const Scaled gaussnewton(allfree ? JJ : EMatrix(JJ(free, free)));
+        if (gaussnewton.positive) {
+            const EMatrix cov = 2.0 * gaussnewton.inverse();
+            for (int i = 0; i < nf; ++i) step[i] = 1e-3 * std::sqrt(cov(i, i));
+        }
+    }
+    for (int i = 0; i < nf; ++i)
+        if (!(step[i] > 0.0) || !std::isfinite(step[i]))
+            step[i] = 1e-6 * std::max(std::fabs(xf[i]), 1e-3);
+
+    EMatrix H(nf, nf);
+    for (int i = 0; i < nf; ++i) {
+        const int k = free[std::size_t(i)];
+        EVector up = x, down = x;
+        up[k] += step[i];
+        down[k] -= step[i];
+        const std::optional<EVector> gup = gradient(problem, up), gdown = gradient(problem, down);
+        if (!gup || !gdown) return std::nullopt;
+        H.col(i) = (part(*gup) - part(*gdown)) / (up[k] - down[k]);
+    }
+    return EMatrix(0.5 * (H + H.transpose()));
+}
+
+// The Newton step with the full second derivatives of the chi-square (secondderivatives)
+// in the free parameters of p, projected into the box, and the edm those derivatives
+// give: the point reached when the chi-square is lower there.
+struct FullNewton {
+    bool positive = false;  // the second derivatives positive definite
+    double edm = nan;
+    std::optional<Point> to;
+};
+FullNewton fullnewton(ResidualProblem& problem, const Box& box, const Point& p) {
+    FullNewton out;
+    if (p.free.empty()) return out;
+    const std::optional<EMatrix> second = secondderivatives(problem, p, p.free);
+    if (!second) return out;
+    const Scaled h(*second);
+    if (!h.positive) return out;
+    out.positive = true;
+    const EVector g = freepart(p, p.g);
+    const EVector newton = -h.solve(g);
+    out.edm = -0.5 * g.dot(newton);
+    EVector trial = p.x + spread(p, newton);
+    box.project(trial);
+    const double chisquare = problem.chisquare(trial.data());
+    if (!std::isfinite(chisquare) || !(chisquare < p.chisquare)) return out;
+    Point q = assess(problem, box, trial, chisquare);
+    if (q.finite) out.to = std::move(q);
+    return out;
+}
+
 // A number as messages show it: the shortest text that reads back the same.
 std::string numbertext(double x) {
     char buffer[32];
@@ -357,9 +431,31 @@ FitResult lmfit(ResidualProblem& problem, std::span<const double> start, const F
         return result;
     }
     double lambda = options.lambda;
+    int poor = 0;  // steps running that gained little (negative: a pause after a Newton try)
+    // Once a Newton step with the full second derivatives has been taken, J^T J is known
+    // to misjudge the curvature here, so its edm too: the fit ends only when the full
+    // derivatives' edm is below the tolerance as well.
+    bool fullcurvature = false;
+    const auto takestep = [&](Point q) {
+        p = std::move(q);
+        ++result.iterations;
+        if (onstep) onstep({result.iterations, 0, p.chisquare, p.invertible ? p.edm : nan, 0.0});
+    };
     for (;;) {
         if (!p.invertible && !box.any) {
             result.status = FitStatus::singular;
+            break;
+        }
+        if (fullcurvature && belowtolerance(p, options.tolerance)) {
+            FullNewton f = fullnewton(problem, box, p);
+            const bool far = f.positive && f.edm > options.tolerance * std::max(p.chisquare, 1.0);
+            if (far && f.to && result.iterations < options.iterations) {
+                takestep(std::move(*f.to));
+                continue;
+            }
+            result.status = far ? (f.to ? FitStatus::iterationlimit : FitStatus::stalled)
+                                : FitStatus::converged;
+            if (f.to && options.polish) p = std::move(*f.to);
             break;
         }
         if (belowtolerance(p, options.tolerance)) {
@@ -377,6 +473,8 @@ FitResult lmfit(ResidualProblem& problem, std::span<const double> start, const F
             break;
         }
         bool moved = false;
+        double gain = 1.0;  // of the step taken, against the model's promise
+        const double edmbefore = p.edm;
         for (; lambda <= largestlambda; lambda *= 10.0) {
             const std::optional<EVector> d = dampedstep(p, lambda);
             if (!d) continue;
@@ -387,6 +485,9 @@ FitResult lmfit(ResidualProblem& problem, std::span<const double> start, const F
             box.project(trial);
             const double chisquare = problem.chisquare(trial.data());
             if (std::isfinite(chisquare) && chisquare < p.chisquare) {
+                const EVector step = trial - p.x;
+                const double promised = -(p.g.dot(step) + 0.5 * step.dot(p.H * step));
+                if (promised > 0.0) gain = (p.chisquare - chisquare) / promised;
                 Point q = assess(problem, box, trial, chisquare);
                 if (!q.finite) {
                     fillfrom(result, box, p, n);
@@ -408,6 +509,17 @@ FitResult lmfit(ResidualProblem& problem, std::span<const double> start, const F
         }
         result.lambda = lambda;
         lambda = std::max(lambda * 0.1, 1e-12);
+        const bool slow = gain < poorgain || !(p.edm <= pooredm * edmbefore);
+        poor = slow ? poor + 1 : 0;
+        if (poor >= poorsteps && !belowtolerance(p, options.tolerance) &&
+            result.iterations < options.iterations) {
+            poor = -2 * poorsteps;
+            if (FullNewton f = fullnewton(problem, box, p); f.to) {
+                takestep(std::move(*f.to));
+                poor = 0;
+                fullcurvature = true;
+            }
+        }
     }
     fillfrom(result, box, p, n);
     if (result.status == FitStatus::converged && atalimit(result.states))
@@ -453,7 +565,6 @@ void fiterrors(ResidualProblem& problem, FitResult& result) {
     for (int i = 0; i < n; ++i)
         if (!box.fixed(i)) free.push_back(i);
     const bool allfree = free.size() == std::size_t(n);
-    const auto part = [&](const EVector& v) { return allfree ? v : EVector(v(free)); };
     const int nf = int(free.size());
     if (nf == 0) {
         result.warning = "every parameter is held: there is nothing to take errors of";
@@ -470,36 +581,12 @@ void fiterrors(ResidualProblem& problem, FitResult& result) {
                 return;
             }
 
-    // Steps of a thousandth of the Gauss-Newton estimate of each error: small against
-    // the scale on which the gradient bends, large against its rounding.
-    const EVector xf = part(x);
-    EVector step = EVector::Zero(nf);
-    if (p.invertible) {
-        const EMatrix JJ = 2.0 * p.J.transpose() * p.J;
-        const Scaled gaussnewton(allfree ? JJ : EMatrix(JJ(free, free)));
-        if (gaussnewton.positive) {
-            const EMatrix cov = 2.0 * gaussnewton.inverse();
-            for (int i = 0; i < nf; ++i) step[i] = 1e-3 * std::sqrt(cov(i, i));
-        }
+    const std::optional<EMatrix> second = secondderivatives(problem, p, free);
+    if (!second) {
+        result.warning = "the gradient is not finite near the result";
+        return;
     }
-    for (int i = 0; i < nf; ++i)
-        if (!(step[i] > 0.0) || !std::isfinite(step[i]))
-            step[i] = 1e-6 * std::max(std::fabs(xf[i]), 1e-3);
-
-    EMatrix H(nf, nf);
-    for (int i = 0; i < nf; ++i) {
-        const int k = free[std::size_t(i)];
-        EVector up = x, down = x;
-        up[k] += step[i];
-        down[k] -= step[i];
-        const std::optional<EVector> gup = gradient(problem, up), gdown = gradient(problem, down);
-        if (!gup || !gdown) {
-            result.warning = "the gradient is not finite near the result";
-            return;
-        }
-        H.col(i) = (part(*gup) - part(*gdown)) / (up[k] - down[k]);
-    }
-    H = (0.5 * (H + H.transpose())).eval();
+    const EMatrix& H = *second;
     const Scaled h(H);
     if (!h.positive) {
         result.warning =

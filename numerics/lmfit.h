@@ -12,6 +12,19 @@
 // estimated minimum if it lowers the chi-square (unless told not to), and reports the
 // values there.
 //
+// Large residuals. J^T J leaves out the residuals' own curvature, sum r_i d2r_i; where
+// the residuals are large (a chi-square well above the number of bins, a model that
+// does not describe the data) that term can dominate in some direction, and
+// Gauss-Newton steps then approach the minimum only linearly, overshooting or falling
+// short by a constant share, for hundreds of steps. After three such steps running
+// (a step that gains less than a quarter of what the model promised, or leaves more
+// than a quarter of the edm) the fit takes a Newton step with the full second
+// derivatives instead (central differences of the analytic gradient, as for the
+// errors: two Jacobians per free parameter), when they are positive definite and the
+// step lowers the chi-square. From then on the fit ends only when the edm of the full
+// derivatives is below the tolerance too. A fit whose steps all do well runs exactly
+// as before.
+//
 // Uncertainties use the full second-derivative matrix of the chi-square at the result,
 // formed by central differences of the analytic gradient, symmetrised: the covariance
 // is twice its inverse (the convention where chi2 rises by 1 at one standard error).

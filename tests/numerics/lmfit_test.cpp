@@ -105,6 +105,38 @@ TEST(LmFit, CurvedValleyAndTheIterationLimit) {
     EXPECT_LT(polished.chisquare, 1e-3 * unpolished.chisquare);
 }
 
+// Residuals x + 1 and l x^2 + x - 1: the minimum is x = 0 with chi2 2 for every l, and
+// the second derivative 2 (1 + (2 l x + 1)^2 + 2 l (l x^2 + x - 1)), 4 (1 - l) at the
+// minimum, where J^T J gives 4. Gauss-Newton steps shrink x only by the factor l each
+// (l = 0.99: hundreds of steps to the tolerance, more than the fit may take); the
+// Newton steps with the full second derivatives, taken once the steps leave most of
+// the edm, reach it in a few, and the fit ends by the edm of those derivatives (J^T J's
+// is a hundred times too small at l = 0.99).
+TEST(LmFit, LargeResidualsConvergeByFullNewtonSteps) {
+    for (const double l : {0.9, 0.99}) {
+        Problem p(1, 2, [l](const VectorXd& x, VectorXd& r, MatrixXd& J) {
+            r = (VectorXd(2) << x[0] + 1.0, l * x[0] * x[0] + x[0] - 1.0).finished();
+            J = (MatrixXd(2, 1) << 1.0, 2.0 * l * x[0] + 1.0).finished();
+        });
+        int newtonsteps = 0;
+        numerics::FitResult f = numerics::lmfit(
+            p, std::vector<double>{1.0}, {},
+            [&](const numerics::FitIteration& i) { newtonsteps += i.lambda == 0.0 ? 1 : 0; });
+        ASSERT_TRUE(f.converged()) << l << " " << numerics::fitstatustext(f.status);
+        const double x = f.params[0], error = std::sqrt(2.0 / (4.0 * (1.0 - l)));
+        EXPECT_LT(std::fabs(x), 1e-4 * error) << l;
+        EXPECT_LT(f.chisquare - 2.0, 1e-7 * 2.0) << l;
+        EXPECT_LT(f.iterations, 25) << l;
+        EXPECT_GT(newtonsteps, 0) << l;
+        numerics::fiterrors(p, f);
+        ASSERT_TRUE(f.haserrors) << f.warning;
+        const double second = 2.0 * (1.0 + (2.0 * l * x + 1.0) * (2.0 * l * x + 1.0) +
+                                     2.0 * l * (l * x * x + x - 1.0));
+        EXPECT_NEAR(f.errors[0], std::sqrt(2.0 / second), 1e-4 * f.errors[0]) << l;
+        EXPECT_NEAR(f.errors[0], error, 0.02 * error) << l;
+    }
+}
+
 TEST(LmFit, FailuresKeepFiniteParameters) {
     // x1 has no effect: the curvature is singular.
     Problem flat(2, 2, [](const VectorXd& x, VectorXd& r, MatrixXd& J) {

@@ -398,3 +398,16 @@ TEST_F(PionFit, GlobalFitTextToThePrecisionOfItsErrors) {
 }
 
 }  // namespace
+
+// A global fit stopped before its minimum has no errors, and says why.
+TEST_F(PionFit, UnconvergedGlobalFitSaysWhyItHasNoErrors) {
+    const Outcome r =
+        run({"--data", data.string(), "fit", "--global", "--charge", "plus", "--iterations", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("no errors: the fit did not converge (iteration limit reached)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("no errors: the fit did not converge (iteration limit reached)\n"),
+              std::string::npos)
+        << r.err;
+}
