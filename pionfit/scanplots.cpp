@@ -2,6 +2,7 @@
 // the same commands as in pionfit, with a drawer for --output.
 #include <cmath>
 
+#include "analysis/paraminfo.h"
 #include "pionfit/command.h"
 #include "pionfit/console.h"
 #include "pionfit/contourrun.h"
@@ -15,6 +16,15 @@ namespace pionfit {
 
 namespace {
 
+// A parameter's name with its unit in brackets, for an axis.
+std::string axistitle(const SelectedFit& f, int k) {
+    const std::size_t i = std::size_t(k);
+    std::string t = plot::escapemarkup(f.names[i]);
+    if (i < analysis::paraminfo.size() && *analysis::paraminfo[i].unit)
+        t += " [" + plot::escapemarkup(analysis::paraminfo[i].unit) + "]";
+    return t;
+}
+
 void writepage(const plot::Page& page, const std::string& output) {
     const std::optional<plot::Format> format = plot::formatof(output);
     if (!format) usage("--output must end in .png, .svg or .pdf: " + output);
@@ -26,7 +36,7 @@ void writepage(const plot::Page& page, const std::string& output) {
 void drawprofile(const ProfileRun& r, const std::string& output) {
     const std::string name = plot::escapemarkup(r.fit.names[std::size_t(r.k)]);
     plot::Chart chart;
-    chart.xlabel = name;
+    chart.xlabel = axistitle(r.fit, r.k);
     chart.ylabel = "Δχ²";
     plot::Series points{{},
                         {},
@@ -76,8 +86,8 @@ void drawcontour(const ContourRun& r, const std::string& output) {
     const std::string na = plot::escapemarkup(r.fit.names[std::size_t(r.a)]);
     const std::string nb = plot::escapemarkup(r.fit.names[std::size_t(r.b)]);
     plot::Chart chart;
-    chart.xlabel = na;
-    chart.ylabel = nb;
+    chart.xlabel = axistitle(r.fit, r.a);
+    chart.ylabel = axistitle(r.fit, r.b);
     const plot::Colour colours[] = {plot::colours::blue, plot::colours::green,
                                     plot::colours::purple, plot::colours::orange};
     for (std::size_t l = 0; l < r.contours.contours.size(); ++l) {

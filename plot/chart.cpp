@@ -91,6 +91,15 @@ void drawseries(Canvas& c, const Rect& r, const Axis& x, const Axis& y, const Se
         }
 }
 
+// The box of a legend of w by h (fractions) in a corner of the unit square, y upward,
+// a fortieth of the side in from the edges.
+Rect cornerbox(Corner corner, double w, double h) {
+    constexpr double inset = 0.025;
+    const bool right = corner == Corner::upperright || corner == Corner::lowerright;
+    const bool upper = corner == Corner::upperleft || corner == Corner::upperright;
+    return {right ? 1.0 - inset - w : inset, upper ? 1.0 - inset - h : inset, w, h};
+}
+
 void drawchart(Canvas& c, const Chart& chart, const Rect& cell, double fs) {
     cairo_t* cr = c.cr();
     const double k = fs / 9.0, small = fs * 8.0 / 9.0;
@@ -150,11 +159,20 @@ void drawchart(Canvas& c, const Chart& chart, const Rect& cell, double fs) {
     c.text(r.x + 0.5 * r.w, r.y + r.h + 1.6 * fs, chart.xlabel, fs, 0.5, 0.0, colours::black);
     c.text(cell.x + 0.1 * fs, r.y + 0.5 * r.h, chart.ylabel, fs, 0.5, 0.0, colours::black, false,
            M_PI / 2.0);
-    // The legend in the chart's upper left corner.
-    double ly = r.y + 0.4 * fs;
+    // The legend in the corner where it hides the least of the series.
+    double lw = 0.0, lh = 0.0;
+    for (const Series& s : chart.series)
+        if (!s.label.empty()) {
+            lw = std::max(lw, 2.0 * fs + c.textwidth(s.label, small));
+            lh += 1.3 * small;
+        }
+    if (lh == 0.0) return;
+    const Rect box = cornerbox(legendcorner(chart, lw / r.w, lh / r.h), lw / r.w, lh / r.h);
+    const double left = r.x + box.x * r.w;
+    double ly = r.y + (1.0 - box.y - box.h) * r.h;
     for (const Series& s : chart.series) {
         if (s.label.empty()) continue;
-        const double lx = r.x + 0.5 * fs;
+        const double lx = left;
         c.colour(s.colour);
         cairo_set_line_width(cr, 1.0 * k);
         const double dashes[] = {4.0 * k, 2.5 * k};
@@ -174,6 +192,51 @@ void drawchart(Canvas& c, const Chart& chart, const Rect& cell, double fs) {
 }
 
 }  // namespace
+
+Corner legendcorner(const Chart& chart, double w, double h) {
+    const Axis x = axisof(chart.xrange, chart, true), y = axisof(chart.yrange, chart, false);
+    // Points in the unit square (y upward); along lines a step every hundredth of it.
+    std::vector<std::pair<double, double>> points;
+    const auto unit = [&](double vx, double vy) {
+        return std::pair{(vx - x.lo) / (x.hi - x.lo), (vy - y.lo) / (y.hi - y.lo)};
+    };
+    for (const Series& s : chart.series) {
+        const std::size_t n = std::min(s.x.size(), s.y.size());
+        const bool lines = s.style != SeriesStyle::markers;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) continue;
+            const auto p = unit(s.x[i], s.y[i]);
+            points.push_back(p);
+            const std::size_t j = i + 1 < n ? i + 1 : 0;
+            if (!lines || (j == 0 && !s.closed) || !std::isfinite(s.x[j]) || !std::isfinite(s.y[j]))
+                continue;
+            const auto q = unit(s.x[j], s.y[j]);
+            const double length = std::hypot(q.first - p.first, q.second - p.second);
+            const int steps = std::min(1000, int(length / 0.01));
+            for (int k = 1; k < steps; ++k) {
+                const double t = double(k) / steps;
+                points.emplace_back(p.first + t * (q.first - p.first),
+                                    p.second + t * (q.second - p.second));
+            }
+        }
+    }
+    Corner best = Corner::upperleft;
+    std::size_t fewest = std::numeric_limits<std::size_t>::max();
+    for (Corner corner :
+         {Corner::upperleft, Corner::upperright, Corner::lowerright, Corner::lowerleft}) {
+        const Rect b = cornerbox(corner, w, h);
+        const std::size_t covered =
+            std::size_t(std::count_if(points.begin(), points.end(), [&](const auto& p) {
+                return p.first >= b.x && p.first <= b.x + b.w && p.second >= b.y &&
+                       p.second <= b.y + b.h;
+            }));
+        if (covered < fewest) {
+            fewest = covered;
+            best = corner;
+        }
+    }
+    return best;
+}
 
 Page chartpage(const std::string& heading, const std::vector<Chart>& charts, int columns,
                const FigureOptions& o) {

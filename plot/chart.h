@@ -42,6 +42,13 @@ struct Chart {
     std::optional<std::pair<double, double>> xrange, yrange;
 };
 
+// Where a chart's legend goes: the corner of the plotting area where a box of w by h
+// (fractions of that area's width and height) covers the fewest points of the series
+// (their lines followed in short steps); of equally good corners the first in this
+// order.
+enum class Corner { upperleft, upperright, lowerright, lowerleft };
+Corner legendcorner(const Chart& chart, double w, double h);
+
 // One page: heading (markup, may be empty) over the charts, columns to a row. The page
 // is o.size.width wide and o.size.height high, or as high as rows of charts of
 // three-quarters their width need when the height is open.
