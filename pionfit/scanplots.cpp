@@ -145,21 +145,24 @@ void drawtoys(const ToysRun& r, const std::string& output) {
                              p.pullwidth, p.pullwidtherror);
         chart.xlabel = "pull";
         chart.ylabel = "toys";
-        plot::Series histogram{
-            {}, std::vector<double>(bins, 0.0), plot::colours::blue, plot::SeriesStyle::steps, ""};
-        for (int b = 0; b <= bins; ++b) histogram.x.push_back(-range + b * width);
-        for (double pull : p.pulls) {
-            const int b = int(std::floor((pull + range) / width));
-            if (b >= 0 && b < bins) histogram.y[std::size_t(b)] += 1.0;
-        }
+        const plot::Histogram counted = plot::histogram(p.pulls, -range, range, bins);
+        if (counted.outside() > 0)
+            chart.title += format("\n%d beyond ±%g, not drawn", counted.outside(), range);
+        plot::Series histogram{counted.edges, counted.counts, plot::colours::blue,
+                               plot::SeriesStyle::steps, ""};
         plot::Series normal{{}, {}, plot::colours::vermillion, plot::SeriesStyle::dashed, ""};
         for (int j = 0; j <= 160; ++j) {
             const double x = -range + j * 2.0 * range / 160.0;
             normal.x.push_back(x);
             normal.y.push_back(p.used * width * std::exp(-0.5 * x * x) / std::sqrt(2.0 * M_PI));
         }
+        // A tenth above the tallest bar or curve, so that neither meets the frame.
+        double top = 1.0;
+        for (const plot::Series* c : {&normal, &histogram})
+            for (double y : c->y) top = std::max(top, y);
         chart.series = {std::move(normal), std::move(histogram)};
         chart.xrange = std::pair{-range, range};
+        chart.yrange = std::pair{0.0, 1.1 * top};
         chart.xmarks = {0.0};
         charts.push_back(std::move(chart));
     }

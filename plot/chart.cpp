@@ -193,6 +193,27 @@ void drawchart(Canvas& c, const Chart& chart, const Rect& cell, double fs) {
 
 }  // namespace
 
+Histogram histogram(const std::vector<double>& values, double lo, double hi, int bins) {
+    Histogram h;
+    const double width = (hi - lo) / bins;
+    for (int b = 0; b <= bins; ++b) h.edges.push_back(lo + b * width);
+    h.counts.assign(std::size_t(bins), 0.0);
+    for (double v : values) {
+        if (!std::isfinite(v)) {
+            ++h.nonfinite;
+        } else if (v < lo) {
+            ++h.below;
+        } else if (v >= hi) {
+            ++h.above;
+        } else {
+            // Rounding can put a value just below hi into the bin past the last.
+            const int b = std::min(bins - 1, int(std::floor((v - lo) / width)));
+            h.counts[std::size_t(b)] += 1.0;
+        }
+    }
+    return h;
+}
+
 Corner legendcorner(const Chart& chart, double w, double h) {
     const Axis x = axisof(chart.xrange, chart, true), y = axisof(chart.yrange, chart, false);
     // Points in the unit square (y upward); along lines a step every hundredth of it.

@@ -49,6 +49,18 @@ struct Chart {
 enum class Corner { upperleft, upperright, lowerright, lowerleft };
 Corner legendcorner(const Chart& chart, double w, double h);
 
+// Values counted into bins of equal width over [lo, hi): a steps series's x (the
+// bins + 1 edges) and y (the counts), with what falls outside said apart, so that a
+// picture can say what it leaves out. The last edge counts as outside, like any value
+// at or above hi.
+struct Histogram {
+    std::vector<double> edges, counts;
+    int below = 0, above = 0;  // finite values below lo, and at or above hi
+    int nonfinite = 0;         // not numbers and infinities
+    int outside() const { return below + above + nonfinite; }
+};
+Histogram histogram(const std::vector<double>& values, double lo, double hi, int bins);
+
 // One page: heading (markup, may be empty) over the charts, columns to a row. The page
 // is o.size.width wide and o.size.height high, or as high as rows of charts of
 // three-quarters their width need when the height is open.

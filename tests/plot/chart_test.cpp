@@ -1,9 +1,10 @@
 // Where a chart puts its legend: the corner whose box hides the fewest points of the
 // series, lines followed between their points, on a table of charts whose empty corner
-// is known.
+// is known; and the counting of a histogram, with what falls outside it kept apart.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,21 @@ TEST(Chart, LegendGoesWhereItHidesTheLeast) {
         chart.yrange = std::pair{0.0, 1.0};
         EXPECT_EQ(int(plot::legendcorner(chart, 0.3, 0.2)), int(c.expected)) << c.what;
     }
+}
+
+// Four bins of width 1 over [-2, 2): edges, counts, and each way of falling outside
+// counted once (the upper edge itself is outside, the lower one inside).
+TEST(Chart, HistogramCountsAndSaysWhatFallsOutside) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const plot::Histogram h = plot::histogram(
+        {-2.0, -1.5, -0.5, 0.0, 0.99, 1.999999, 2.0, 7.0, -2.000001, nan, inf, -inf}, -2.0, 2.0, 4);
+    EXPECT_EQ(h.edges, (std::vector<double>{-2.0, -1.0, 0.0, 1.0, 2.0}));
+    EXPECT_EQ(h.counts, (std::vector<double>{2.0, 1.0, 2.0, 1.0}));
+    EXPECT_EQ(h.below, 1);      // -2.000001
+    EXPECT_EQ(h.above, 2);      // 2 and 7
+    EXPECT_EQ(h.nonfinite, 3);  // not a number, and both infinities
+    EXPECT_EQ(h.outside(), 6);
 }
 
 }  // namespace
