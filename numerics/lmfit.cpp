@@ -314,8 +314,7 @@ std::optional<EMatrix> secondderivatives(ResidualProblem& problem, const Point& 
 // in the free parameters of p, projected into the box, and the edm those derivatives
 // give: the point reached when the chi-square is lower there.
 struct FullNewton {
-    bool positive = false;  // the second derivatives positive definite
-    double edm = nan;
+    double edm = nan;  // not a number when the derivatives are not positive definite
     std::optional<Point> to;
 };
 FullNewton fullnewton(ResidualProblem& problem, const Box& box, const Point& p) {
@@ -325,7 +324,6 @@ FullNewton fullnewton(ResidualProblem& problem, const Box& box, const Point& p) 
     if (!second) return out;
     const Scaled h(*second);
     if (!h.positive) return out;
-    out.positive = true;
     const EVector g = freepart(p, p.g);
     const EVector newton = -h.solve(g);
     out.edm = -0.5 * g.dot(newton);
@@ -448,13 +446,14 @@ FitResult lmfit(ResidualProblem& problem, std::span<const double> start, const F
         }
         if (fullcurvature && belowtolerance(p, options.tolerance)) {
             FullNewton f = fullnewton(problem, box, p);
-            const bool far = f.positive && f.edm > options.tolerance * std::max(p.chisquare, 1.0);
+            const bool far = f.edm > options.tolerance * std::max(p.chisquare, 1.0);
             if (far && f.to && result.iterations < options.iterations) {
                 takestep(std::move(*f.to));
                 continue;
             }
-            result.status = far ? (f.to ? FitStatus::iterationlimit : FitStatus::stalled)
-                                : FitStatus::converged;
+            // Without a lower point to go to (derivatives not positive definite, or no
+            // gain), J^T J's edm stands, as in a fit that never needed them.
+            result.status = far && f.to ? FitStatus::iterationlimit : FitStatus::converged;
             if (f.to && options.polish) p = std::move(*f.to);
             break;
         }
