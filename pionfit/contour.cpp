@@ -49,15 +49,7 @@ ContourRun runcontour(const ContourRequest& q, DataDir& d) {
     for (double level : q.levels) deltas.push_back(contourdelta(level));
     r.contours = numerics::profilecontours(*r.fit.problem, r.fit.options, r.fit.fit, r.a, r.b,
                                            deltas, r.fit.refit);
-    for (double before : r.contours.restartchisquares)
-        warn(
-            format("a ray found a chi-square below the fit's %.10g: the fit was restarted from "
-                   "there",
-                   before));
-    r.fit.fit = r.contours.minimum;
-    if (!r.fit.fit.converged())
-        fail("the fit restarted from a lower minimum did not converge (" +
-             std::string(numerics::fitstatustext(r.fit.fit.status)) + ")");
+    takerestarted(r.fit, r.contours.minimum, r.contours.restartchisquares, "a ray");
     return r;
 }
 

@@ -36,6 +36,7 @@
 #include "pionfit/fitformat.h"
 #include "pionfit/fitglobal.h"
 #include "pionfit/globalrun.h"
+#include "pionfit/minosformat.h"
 #include "pionfit/paramfile.h"
 #include "pionfit/profileoptions.h"
 #include "pionfit/progress.h"
@@ -157,11 +158,7 @@ int fitone(const FitRequest& q, DataDir& d) {
                                         map, observer);
     if (q.intervals.minos && !f.failed()) {
         analysis::addminos(f, problem, d.bins(), settings, q.intervals.rise(), map);
-        for (double before : f.minos->restartchisquares)
-            warn(
-                format("profiling found a chi-square below the fit's %.10g: the fit was "
-                       "restarted from there",
-                       before));
+        for (double before : f.minos->restartchisquares) warn(restartnote("profiling", before));
     }
     out.put(q.json ? fitjson(f).dump() + "\n" : fitresulttext(f));
     if (f.stopped) {

@@ -9,6 +9,7 @@
 #include "pionfit/command.h"
 #include "pionfit/console.h"
 #include "pionfit/failure.h"
+#include "pionfit/minosformat.h"
 
 namespace pionfit {
 
@@ -139,6 +140,15 @@ DataDir selecteddatadir(const std::string& root, bool strict, const FitSelection
 
 std::optional<datafiles::Binning> selectedbinning(const FitSelection& s) {
     return binningof(s.binning);
+}
+
+void takerestarted(SelectedFit& f, numerics::FitResult minimum, const std::vector<double>& before,
+                   const std::string& finder) {
+    for (double chisquare : before) warn(restartnote(finder, chisquare));
+    f.fit = std::move(minimum);
+    if (!f.fit.converged())
+        fail("the fit restarted from a lower minimum did not converge (" +
+             std::string(numerics::fitstatustext(f.fit.status)) + ")");
 }
 
 int parameterindex(const SelectedFit& f, const std::string& key, const std::string& option) {

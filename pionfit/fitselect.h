@@ -63,6 +63,12 @@ std::optional<datafiles::Binning> selectedbinning(const FitSelection& s);
 // asks); a set it cannot read is said as the fit command says it.
 DataDir selecteddatadir(const std::string& root, bool strict, const FitSelection& s);
 
+// Takes the minimum that profiling ended with into f: says each restart from a lower
+// minimum (restartnote, what found it named by finder) on standard error, and fails
+// when the last restarted fit did not converge.
+void takerestarted(SelectedFit& f, numerics::FitResult minimum, const std::vector<double>& before,
+                   const std::string& finder);
+
 // The index of the parameter named key ("c2", "s5"), or Failure (status 2) naming the
 // ones there are.
 int parameterindex(const SelectedFit& f, const std::string& key, const std::string& option);

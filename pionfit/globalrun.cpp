@@ -8,6 +8,7 @@
 #include "foundation/commandline.h"
 #include "pionfit/console.h"
 #include "pionfit/failure.h"
+#include "pionfit/minosformat.h"
 
 namespace pionfit {
 
@@ -168,10 +169,7 @@ GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
     if (o.minos && run.fit.solver.converged()) {
         analysis::addminos(run.fit, problem, settings, *o.minos);
         for (double before : run.fit.minos->restartchisquares)
-            warn(
-                format("profiling found a chi-square below the fit's %.10g: the fit was "
-                       "restarted from there",
-                       before));
+            warn(restartnote("profiling", before));
     }
     return run;
 }

@@ -63,10 +63,7 @@ std::string minoscolumn(const numerics::ProfileErrors& e, std::size_t i,
 std::vector<std::string> minosnotes(const numerics::ProfileErrors& e,
                                     const std::vector<std::string>& names) {
     std::vector<std::string> notes;
-    for (std::size_t r = 0; r < e.restartchisquares.size(); ++r)
-        notes.push_back(format(
-            "profiling found a chi-square below the fit's %.10g: the fit was restarted from there",
-            e.restartchisquares[r]));
+    for (double before : e.restartchisquares) notes.push_back(restartnote("profiling", before));
     for (const numerics::ProfileInterval& iv : e.intervals) {
         const std::size_t k = std::size_t(iv.parameter);
         const std::string name = k < names.size() ? names[k] : std::to_string(k + 1);
@@ -88,6 +85,12 @@ void addminosjson(Json& o, const numerics::ProfileErrors& e) {
     o["minos"] = std::move(minos);
     o["minosstatus"] = std::move(status);
     o["minosrestarts"] = e.restarts;
+}
+
+std::string restartnote(const std::string& finder, double before) {
+    return finder +
+           format(" found a chi-square below the fit's %.10g: the fit was restarted from there",
+                  before);
 }
 
 }  // namespace pionfit

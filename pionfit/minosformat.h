@@ -33,6 +33,10 @@ std::vector<std::string> minosnotes(const numerics::ProfileErrors& e,
 // Adds the JSON fields above to o.
 void addminosjson(Json& o, const numerics::ProfileErrors& e);
 
+// What a restart from a lower minimum says: "<finder> found a chi-square below the
+// fit's <before>: the fit was restarted from there" (finder: "profiling", "a ray", ...).
+std::string restartnote(const std::string& finder, double before);
+
 // The offset of a side, or none when not found.
 std::optional<double> sideoffset(const numerics::Crossing& side);
 

@@ -75,15 +75,7 @@ ProfileRun runprofile(const ProfileRequest& q, DataDir& d) {
     };
     numerics::Scan scan = numerics::profilescanned(*r.fit.problem, r.fit.options, r.fit.fit, r.k,
                                                    r.delta, valuesfor, r.fit.refit);
-    for (double before : scan.restartchisquares)
-        warn(
-            format("the profile found a chi-square below the fit's %.10g: the fit was "
-                   "restarted from there",
-                   before));
-    r.fit.fit = std::move(scan.minimum);
-    if (!r.fit.fit.converged())
-        fail("the fit restarted from a lower minimum did not converge (" +
-             std::string(numerics::fitstatustext(r.fit.fit.status)) + ")");
+    takerestarted(r.fit, std::move(scan.minimum), scan.restartchisquares, "the profile");
     r.values = std::move(scan.values);
     r.points = std::move(scan.points);
     r.interval = std::move(scan.interval);

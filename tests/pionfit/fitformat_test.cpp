@@ -128,8 +128,14 @@ TEST(FitText, ProfileOffsetsAtTheDecimalPlaceOfTheValue) {
         iv.lower.t = rows[i].down;
         e.intervals.push_back(iv);
     }
+    e.restarts = 1;
+    e.restartchisquares = {290.1740989};
     f.minos = e;
     const std::string text = pionfit::fitresulttext(f);
+    EXPECT_NE(text.find("\nprofiling found a chi-square below the fit's 290.1740989: the fit was "
+                        "restarted from there\n"),
+              std::string::npos)
+        << text;
     const std::vector<std::string> out = lines(text);
     std::size_t at = 0;
     while (at < out.size() && out[at].find("profile (+up -down)") == std::string::npos) ++at;
