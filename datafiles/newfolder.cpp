@@ -157,7 +157,7 @@ std::optional<std::string> writefolder(const std::string& path,
     if (state == FolderState::folder) {
         if (o.into) return writeinto(path, files);
         return path + ": exists and was not written by this program (it holds no " + o.marker +
-               "); not written without --force";
+               (o.firstline.empty() ? "" : " of its own") + "); not written without --force";
     }
     if (state == FolderState::own && !o.replace) return path + ": exists; not replaced";
     if (state == FolderState::own && ::access(path.c_str(), W_OK | X_OK) != 0)
@@ -186,6 +186,9 @@ std::optional<std::string> writefolder(const std::string& path,
     if (!failed && state == FolderState::own) failed = exchange(fresh, path, old);
     if (failed) {
         fs::remove_all(fresh, ignored);
+        // Name the file as it would have been, not in the new folder that is gone.
+        if (const std::size_t at = failed->find(fresh); at != std::string::npos)
+            failed->replace(at, fresh.size(), path);
         return failed;
     }
     if (!old.empty()) fs::remove_all(old, ignored);

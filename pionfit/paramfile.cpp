@@ -154,8 +154,8 @@ void checkwrite(const std::string& path, bool force, const DataDir& d, datafiles
     for (const std::string& input : inputs) {
         std::error_code ec;
         if (fs::equivalent(path, input, ec))
-            fail(path + " is " + input +
-                 ", a file the fit reads; add --force to write the fitted parameters over it");
+            fail(path + " is a file the fit reads" + (path == input ? "" : " (" + input + ")") +
+                 "; add --force to write the fitted parameters over it");
     }
 }
 

@@ -225,7 +225,7 @@ TEST(HepDataWriter, WritesIntoAnotherFolderOnlyWithForce) {
         ASSERT_TRUE(why) << name;
         EXPECT_EQ(*why, tmp.path() +
                             "/theirs: exists and was not written by this program (it "
-                            "holds no submission.yaml); not written without --force");
+                            "holds no submission.yaml of its own); not written without --force");
         EXPECT_EQ(files(tmp.path() + "/theirs"),
                   (std::map<std::string, std::string>{
                       {"notes.txt", "notes\n"}, {"submission.yaml", "their own submission\n"}}));
