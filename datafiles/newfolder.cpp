@@ -129,7 +129,9 @@ FolderState folderstate(const std::string& path, const std::string& marker,
 
 void clearfolderleftovers(const std::string& path) {
     const fs::path target(path);
-    const std::string stem = "." + target.filename().string() + ".";
+    // Appended, not "." + name + ".", which GCC 12 warns about wrongly (-Wrestrict).
+    std::string stem = ".";
+    stem.append(target.filename().string()).append(".");
     for (const std::string& left :
          foundation::deadleftovers(target.parent_path().string(), stem, {"import", "old"})) {
         const bool old = fs::path(left).filename().string().compare(stem.size(), 4, "old-") == 0;
@@ -175,6 +177,7 @@ std::optional<std::string> writefolder(const std::string& path,
     }
     if (!failed) failed = writefiles(fresh, files);
     if (!failed && !o.markertext.empty()) failed = writefiles(fresh, {{o.marker, o.markertext}});
+    if (!failed && folderhooks().beforeplace) folderhooks().beforeplace();
     // What stands at path may have changed while the files were written.
     if (!failed && folderstate(path, o.marker, o.firstline) != state)
         failed = path + ": changed while the new folder was written; not replaced";

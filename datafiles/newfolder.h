@@ -70,10 +70,13 @@ std::optional<std::string> writefolder(const std::string& path,
                                        const FolderOptions& options);
 
 // For tests: noexchange takes the path of a file system that cannot exchange two
-// folders; a hook that is set is called after the exchange, or between the two
-// renames of that path (where a test ends the process to stand for a kill).
+// folders; a hook that is set is called once the new folder is complete, before it
+// takes the name (where a test lets another run write), after the exchange, or
+// between the two renames of that path (where a test ends the process to stand for a
+// kill).
 struct FolderHooks {
     bool noexchange = false;
+    void (*beforeplace)() = nullptr;
     void (*afterexchange)() = nullptr;
     void (*betweenrenames)() = nullptr;
 };

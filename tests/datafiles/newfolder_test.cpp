@@ -171,4 +171,38 @@ TEST(NewFolder, ItsOwnFolderIsReplacedWholeOrKeepsTheFilesNotWrittenAnew) {
     EXPECT_EQ(names(dir.path()), (std::set<std::string>{"out"}));
 }
 
+// Two runs at once: one that writes its whole folder while the other is writing. The
+// folder is then one run's entirely: the later exchange wins over a folder of its
+// own, and a run that found no folder fails when the other made one meanwhile.
+std::string sharedpath;
+void otherrun() {
+    datafiles::folderhooks().beforeplace = nullptr;
+    EXPECT_EQ(datafiles::writefolder(sharedpath, {{"a.txt", "other"}, {"b.txt", "other"}}, ours()),
+              std::nullopt);
+}
+
+TEST(NewFolder, OverlappingRunsLeaveOneRunsFolder) {
+    for (const bool earlier : {true, false}) {
+        TempDir dir;
+        sharedpath = dir.path() + "/out";
+        if (earlier) {
+            ASSERT_FALSE(datafiles::writefolder(sharedpath, {{"old.txt", "old"}}, ours()));
+        }
+        datafiles::folderhooks().beforeplace = otherrun;
+        const std::optional<std::string> why =
+            datafiles::writefolder(sharedpath, {{"a.txt", "this"}}, ours());
+        datafiles::folderhooks().beforeplace = nullptr;
+        if (earlier) {
+            EXPECT_EQ(why, std::nullopt);
+            EXPECT_EQ(names(sharedpath), (std::set<std::string>{"a.txt", "mark"}));
+            EXPECT_EQ(slurp(sharedpath + "/a.txt"), "this");
+        } else {
+            EXPECT_EQ(why, sharedpath + ": changed while the new folder was written; not replaced");
+            EXPECT_EQ(names(sharedpath), (std::set<std::string>{"a.txt", "b.txt", "mark"}));
+            EXPECT_EQ(slurp(sharedpath + "/a.txt"), "other");
+        }
+        EXPECT_EQ(names(dir.path()), (std::set<std::string>{"out"}));
+    }
+}
+
 }  // namespace
