@@ -11,6 +11,7 @@
 #include "datafiles/sha256.h"
 #include "datafiles/textio.h"
 #include "foundation/inputfile.h"
+#include "foundation/outputpath.h"
 
 namespace datafiles {
 
@@ -120,18 +121,27 @@ void Importer::checktargets() {
     record_.beam = agree(&ImportSet::beam, "beams", lowercased);
 }
 
-// A folder an import may replace: one it wrote, or an empty one.
-void checkout(const ImportRequest& q) {
-    const FolderState state = folderstate(q.out);
-    if (state == FolderState::absent) return;
-    if (state == FolderState::other)
-        throw Failure{q.out + ": exists and is not a folder; nothing written"};
-    if (!q.replace) throw Failure{q.out + ": exists; give --force to replace it (nothing written)"};
+// The folder as given, and as resolved when that reads differently.
+std::string shown(const std::string& given, const std::string& resolved) {
     std::error_code ec;
-    const bool empty = fs::is_empty(q.out, ec);
-    if (!empty && folderstate((fs::path(q.out) / "IMPORT.txt").string()) == FolderState::absent)
+    return fs::absolute(given, ec).lexically_normal() == fs::path(resolved)
+               ? given
+               : given + " (" + resolved + ")";
+}
+
+// A folder an import may replace: one it wrote, or an empty one. Checks the resolved
+// path, which the folder is then written to.
+void checkout(const ImportRequest& q, const std::string& out) {
+    clearfolderleftovers(out);
+    const FolderState state = folderstate(out, importmarker);
+    if (state == FolderState::absent) return;
+    const std::string name = shown(q.out, out);
+    if (state == FolderState::other)
+        throw Failure{name + ": exists and is not a folder; nothing written"};
+    if (!q.replace) throw Failure{name + ": exists; give --force to replace it (nothing written)"};
+    if (state == FolderState::folder)
         throw Failure{
-            q.out +
+            name +
             ": exists and holds no IMPORT.txt, so no import wrote it; not replaced even with "
             "--force (nothing written)"};
 }
@@ -153,7 +163,11 @@ std::vector<std::string> texts(const std::vector<ImportMessage>& messages) {
 ImportOutcome runimport(const ImportRequest& q) {
     ImportOutcome out;
     try {
-        checkout(q);
+        std::string resolved;
+        if (std::optional<std::string> why =
+                foundation::resolveoutput(q.out, foundation::OutputKind::folder, resolved))
+            throw Failure{"the data folder to write: " + *why + " (nothing written)"};
+        checkout(q, resolved);
         if (q.inputs.empty()) throw Failure{"no input tables given"};
         Importer importer(q);
         for (const std::string& input : q.inputs) importer.readinput(input, false);
@@ -215,7 +229,8 @@ ImportOutcome runimport(const ImportRequest& q) {
         FolderBins bins;
         const std::vector<FolderFile> files =
             datafolderfiles(sets, title, q.version, *map, importrecordtext(record), bins);
-        if (std::optional<std::string> error = writefolder(q.out, files, q.replace))
+        if (std::optional<std::string> error =
+                writefolder(resolved, files, {importmarker, "", "", q.replace}))
             throw Failure{*error + "; nothing written"};
     } catch (const Failure& failure) {
         out.status = 1;

@@ -2,8 +2,10 @@
 // submissions), checks their rows, and writes one complete data folder that the
 // viewer and every pionfit command open, or nothing at all.
 //
-// Order: an existing target folder is refused unless replace is asked for (and
-// then only a folder an import wrote, one holding IMPORT.txt, or an empty one);
+// Order: the target is resolved once (foundation/outputpath.h: its links and ".."),
+// and what killed imports left beside it is cleared; an existing target folder is
+// refused unless replace is asked for (and then only a folder an import wrote, one
+// holding IMPORT.txt, or an empty one);
 // every input is read whole (a regular file of at most 64 MiB, as every reader
 // takes them) and hashed, and parsed by its extension (".dat" block table,
 // ".yaml" or ".yml" HEPData, a submission's tables read beside it); inputs that

@@ -3,18 +3,23 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <set>
 
 #include <yaml-cpp/yaml.h>
 
-#include "foundation/atomicfile.h"
+#include "datafiles/newfolder.h"
+#include "foundation/outputpath.h"
 
 namespace datafiles {
 
 namespace {
 
 constexpr const char* submissionfile = "submission.yaml";
+// The first line of a submission.yaml this writer made: a YAML comment, which every
+// reader passes over, and by which the writer knows the folder as its own.
+constexpr const char* ownline =
+    "# HEPData submission written by pionfit; pionfit replaces this folder whole when it "
+    "writes one here again";
 
 // The shortest text that reads back as x, with a point in the mantissa of an exponent
 // form ("2.0e-04", not "2e-04"), which YAML 1.1 readers would take for a text.
@@ -116,7 +121,7 @@ std::string submissiontext(const HepSubmission& s) {
         out << YAML::Key << "data_file" << YAML::Value << t.file;
         out << YAML::EndMap;
     }
-    return std::string(out.c_str()) + "\n";
+    return std::string(ownline) + "\n" + out.c_str() + "\n";
 }
 
 bool plainyamlname(const std::string& f) {
@@ -161,18 +166,21 @@ std::vector<std::pair<std::string, std::string>> hepdatatexts(const HepSubmissio
     return out;
 }
 
-std::optional<std::string> writehepdata(const std::string& dir, const HepSubmission& s) {
+std::optional<std::string> writehepdata(const std::string& dir, const HepSubmission& s,
+                                        bool force) {
     if (std::optional<std::string> why = hepdatacheck(s)) return why;
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::create_directory(dir, ec) && ec) return dir + ": " + ec.message();
-    if (!fs::is_directory(dir, ec)) return dir + ": not a folder";
-    for (const auto& [file, text] : hepdatatexts(s)) {
-        foundation::AtomicFile f((fs::path(dir) / file).string());
-        f.write(text.data(), text.size());
-        if (std::optional<std::string> why = f.commit()) return why;
-    }
-    return std::nullopt;
+    std::string resolved;
+    if (std::optional<std::string> why =
+            foundation::resolveoutput(dir, foundation::OutputKind::folder, resolved))
+        return why;
+    std::vector<FolderFile> files;
+    for (auto& [file, text] : hepdatatexts(s)) files.push_back({file, std::move(text)});
+    FolderOptions o;
+    o.marker = submissionfile;
+    o.firstline = ownline;
+    o.replace = true;
+    o.into = force;
+    return writefolder(resolved, files, o);
 }
 
 }  // namespace datafiles

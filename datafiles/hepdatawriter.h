@@ -3,7 +3,8 @@
 //
 // SUBMISSION (submission.yaml)
 //
-// A stream of YAML documents: first one with the submission's "comment", then one per
+// A comment line saying that pionfit wrote it (by which it knows the folder as its
+// own), then a stream of YAML documents: first one with the submission's "comment", then one per
 // table:
 //   name         the table's name (HEPData allows 64 characters)
 //   description  what the table holds
@@ -80,11 +81,16 @@ std::optional<std::string> hepdatacheck(const HepSubmission& s);
 // tables first and submission.yaml last. The submission must pass hepdatacheck.
 std::vector<std::pair<std::string, std::string>> hepdatatexts(const HepSubmission& s);
 
-// Writes the submission into the folder dir (made when absent, its parent must exist):
-// every file complete or not at all (foundation::AtomicFile), the tables first and
-// submission.yaml last, so that the submission never lists a table that is not there.
-// A file of an earlier submission that this one does not write stays as it was.
+// Writes the submission as the folder dir (its parent must exist), resolved once
+// (foundation/outputpath.h). A new folder, or one an earlier submission of pionfit
+// made (its submission.yaml begins with the comment line this writer writes), is
+// written beside and takes dir's place whole (newfolder.h): never a mix of two
+// submissions, and the earlier one stays complete when anything fails. Into a
+// folder pionfit did not make the files are written only with force, one by one,
+// each complete, the tables first and submission.yaml last, so that the submission
+// never lists a table that is not there; without force it is refused.
 // Returns why it failed (the submission's fault, or the folder's, naming the path).
-std::optional<std::string> writehepdata(const std::string& dir, const HepSubmission& s);
+std::optional<std::string> writehepdata(const std::string& dir, const HepSubmission& s,
+                                        bool force = false);
 
 }  // namespace datafiles

@@ -117,7 +117,7 @@ std::vector<FolderFile> datafolderfiles(const std::vector<ImportSet>& sets,
             {swparpath(resultsfolder, s.gevc, s.sign, Binning::coarse), parameterfile(s, version)});
     }
     files.push_back({probmapfile, probmap});
-    files.push_back({"IMPORT.txt", record});
+    files.push_back({importmarker, record});
     return files;
 }
 

@@ -26,6 +26,9 @@
 
 namespace datafiles {
 
+// The file whose presence says that an import wrote a folder, which may then replace it.
+inline constexpr const char* importmarker = "IMPORT.txt";
+
 struct FolderBins {
     int las = 0;      // cells of the LAS table
     int forward = 0;  // lines of all forward files

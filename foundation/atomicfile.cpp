@@ -6,10 +6,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+
+#include "foundation/outputpath.h"
 
 namespace foundation {
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
+    // New files of runs that were killed before their commit.
+    const std::filesystem::path target(path_);
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    for (const std::string& left : deadleftovers(folder, target.filename().string() + ".", {"new"}))
+        if (::unlink(left.c_str()) == 0)
+            tellleftover("removed " + left + ", left by a run that was killed");
     // A name nobody else uses: O_EXCL never opens an existing file or follows a link.
     for (int n = 0; n < 100 && fd_ < 0; ++n) {
         temporary_ = path_ + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(n);

@@ -3,7 +3,8 @@
 // complete file is renamed over the target. On any failure (a full disk, a
 // folder that cannot be written) the new file is removed and an existing target
 // stays as it was. A symbolic link at the target's name is replaced by the new
-// file, never written through.
+// file, never written through. New files that killed runs left beside the target
+// are removed (foundation/outputpath.h).
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,8 @@ namespace foundation {
 class AtomicFile {
   public:
     // Creates the new file "<path>.new-<pid>-<n>" (mode 0666 less the umask) in
-    // the target's folder; error() says why when that failed.
+    // the target's folder, after removing any "<path>.new-<pid>-<n>" whose process is
+    // gone (said on standard error); error() says why when that failed.
     explicit AtomicFile(std::string path);
     ~AtomicFile();  // removes the new file unless it was committed
     AtomicFile(const AtomicFile&) = delete;

@@ -127,6 +127,15 @@ CLI::Option* numberin(CLI::Option* option, double low, double high, bool whole, 
     return option;
 }
 
+CLI::Option* outputname(CLI::Option* option) {
+    option->check(CLI::Validator(
+        [](std::string& text) -> std::string {
+            return text.empty() ? "an empty name; give the file or folder to write" : "";
+        },
+        "", "name"));
+    return option;
+}
+
 int commandlinefailure(CLI::App& app, const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) return app.exit(error);
     CLI::App& at = reached(app);

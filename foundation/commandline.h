@@ -31,6 +31,11 @@ CLI::Option* oneof(CLI::Option* option, const std::vector<std::string>& values);
 CLI::Option* numberin(CLI::Option* option, double low, double high, bool whole = false,
                       bool above = false);
 
+// Refuses an empty value of an option that names a file or folder to write, with
+// "an empty name; give the file or folder to write", instead of writing nothing
+// without a word. Returns option.
+CLI::Option* outputname(CLI::Option* option);
+
 // The end of a parse that threw: --help, --version and the like print what they
 // print on standard output and give 0; anything else prints
 //   <program>: <what is wrong>[; did you mean <nearest>?]

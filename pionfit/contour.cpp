@@ -128,8 +128,9 @@ Command contourcommand(CLI::App& app, const Common& common, ContourDrawer draw) 
             ->delimiter(','),
         0.0, 5.0, false, true);
     cmd->add_flag("--json", q->json, "print JSON");
-    cmd->add_option("--output", q->output, "draw the contours as .png, .svg or .pdf")
-        ->type_name("FILE");
+    foundation::outputname(
+        cmd->add_option("--output", q->output, "draw the contours as .png, .svg or .pdf")
+            ->type_name("FILE"));
     addfitselection(*cmd, q->fit, "--start");
     return {cmd, [&common, q, draw]() -> int {
                 if (!q->output.empty() && !draw) handover("contour", "pionfit-plot", common.argv);

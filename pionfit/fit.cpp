@@ -28,6 +28,8 @@
 #include "analysis/profilefit.h"
 #include "datafiles/foldernames.h"
 #include "datafiles/paths.h"
+#include "foundation/commandline.h"
+#include "foundation/outputpath.h"
 #include "pionfit/command.h"
 #include "pionfit/console.h"
 #include "pionfit/datadir.h"
@@ -133,9 +135,18 @@ int fitone(const FitRequest& q, DataDir& d) {
                                    d.forwardbinning(set)};
     // Learn that the outputs cannot be written before fitting, not after.
     std::unique_ptr<ParamFileWriter> file, layout;
-    if (!q.write.empty()) file = std::make_unique<ParamFileWriter>(q.write);
-    if (!q.writeparams.empty())
-        layout = layoutwriter(q.writeparams, q.force, d, set, start.binning);
+    if (!q.write.empty()) {
+        std::string path;
+        if (auto why = foundation::resolveoutput(q.write, foundation::OutputKind::file, path))
+            fail("--write: " + *why);
+        checkwrite(path, q.force, d, set, q.globalopts.control.params);
+        file = std::make_unique<ParamFileWriter>(path);
+    }
+    std::optional<ParamFolder> folder;
+    if (!q.writeparams.empty()) {
+        folder.emplace(q.writeparams, q.force);
+        layout = layoutwriter(*folder, q.force, d, set, start.binning);
+    }
     analysis::DataSetProblem problem = d.problem(set, q.correlated);
 
     Output out;
@@ -170,6 +181,7 @@ int fitone(const FitRequest& q, DataDir& d) {
     if (!f.solver.warning.empty()) warn("no errors: " + f.solver.warning);
     if (file) writeparams(q, d, f, *file);
     if (layout) writeparams(q, d, f, *layout);
+    if (folder) folder->commit();
     out.check();
     if (f.failed()) fail(failuretext(q, f));
     return 0;
@@ -184,6 +196,8 @@ int fitall(const FitRequest& q, DataDir& d) {
         std::unique_ptr<ParamFileWriter> writer;
     };
     std::vector<Pending> sets;
+    std::optional<ParamFolder> folder;
+    if (!q.writeparams.empty()) folder.emplace(q.writeparams, q.force);
     for (DataSetId set : datafiles::alldatasets) {
         // A set without its forward results was told as left out when read.
         if (!d.hasforward(set)) continue;
@@ -194,8 +208,7 @@ int fitall(const FitRequest& q, DataDir& d) {
         const std::optional<datafiles::ParamFile>& start = d.params(set);
         if (!start) continue;
         Pending p{set, start->params, nullptr};
-        if (!q.writeparams.empty())
-            p.writer = layoutwriter(q.writeparams, q.force, d, set, start->binning);
+        if (folder) p.writer = layoutwriter(*folder, q.force, d, set, start->binning);
         sets.push_back(std::move(p));
     }
     if (sets.empty()) fail("no readable parameter file under " + d.resultsfolder());
@@ -217,6 +230,7 @@ int fitall(const FitRequest& q, DataDir& d) {
         if (p.writer) writeparams(q, d, f, *p.writer);
         fits.push_back(std::move(f));
     }
+    if (folder) folder->commit();
     if (q.json) out.put(fitsjson(fits).dump() + "\n");
     if (!q.json && !wide) out.put(fittable(fits));
     out.check();
@@ -322,12 +336,14 @@ Command addfit(CLI::App& app, const Common& common) {
     fit->add_flag("--json", q->json, "print JSON, every number in full");
     fit->add_flag("--wide", q->wide,
                   "--all: the table as one wide line per data set, printed as each fit ends");
-    fit->add_option("--write", q->write, "save the fitted parameters as a parameter file")
-        ->type_name("FILE");
+    foundation::outputname(
+        fit->add_option("--write", q->write, "save the fitted parameters as a parameter file")
+            ->type_name("FILE"));
     fit->add_flag("--quiet", q->quiet, "no progress line on a terminal");
-    fit->add_option("--write-params", q->writeparams,
-                    "save each fitted parameter file under this folder, in the data layout")
-        ->type_name("DIR");
+    foundation::outputname(
+        fit->add_option("--write-params", q->writeparams,
+                        "save each fitted parameter file under this folder, in the data layout")
+            ->type_name("DIR"));
     addfitcontroloptions(*fit, q->globalopts.control);
     addintervaloptions(*fit, q->intervals, true);
     foundation::oneof(fit->add_option("--binning", q->binning,
@@ -338,9 +354,10 @@ Command addfit(CLI::App& app, const Common& common) {
                   "one parameter set for every beam momentum of --charge (least squares)");
     addmomenta(fit, q->globalopts.momenta);
     addglobaloptions(*fit, q->globalopts);
-    fit->add_option("--hepdata", q->hepdata,
-                    "--global: write the results as a HEPData submission into this folder")
-        ->type_name("DIR");
+    foundation::outputname(
+        fit->add_option("--hepdata", q->hepdata,
+                        "--global: write the results as a HEPData submission into this folder")
+            ->type_name("DIR"));
     fit->footer(modelhelp() + "\n\n" + commonoptionsnote);
     return {fit, [&common, q, method] {
                 q->methodgiven = method->count() > 0;

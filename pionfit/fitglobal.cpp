@@ -57,12 +57,15 @@ int fitglobal(const GlobalOptions& o, int sign, DataDir& d, const GlobalOutputs&
     const analysis::GlobalFit& f = run.fit;
     // Learn that the parameter files cannot be written before anything is written.
     std::vector<std::pair<datafiles::DataSetId, std::unique_ptr<ParamFileWriter>>> writers;
-    if (!out.writeparams.empty())
+    std::optional<ParamFolder> folder;
+    if (!out.writeparams.empty()) {
+        folder.emplace(out.writeparams, out.force);
         for (const analysis::GlobalSetResult& s : f.sets) {
             const std::optional<datafiles::ParamFile>& own = d.params(s.set);
-            writers.emplace_back(s.set, layoutwriter(out.writeparams, out.force, d, s.set,
+            writers.emplace_back(s.set, layoutwriter(*folder, out.force, d, s.set,
                                                      own ? own->binning : d.forwardbinning(s.set)));
         }
+    }
     Output text;
     text.put(out.json ? globalfitjson(run).dump() + "\n" : globalfittext(run));
     text.check();
@@ -72,11 +75,13 @@ int fitglobal(const GlobalOptions& o, int sign, DataDir& d, const GlobalOutputs&
         for (auto& [set, writer] : writers)
             writer->commit(globalparamfileheader(f, set, d.root(), run.source), f.params(),
                            globalparamcomments(f, set));
+        if (folder) folder->commit();
         if (!out.hepdata.empty()) {
             if (!f.solver.haserrors)
                 fail("no HEPData submission without errors: " + f.solver.warning);
             if (auto why = datafiles::writehepdata(
-                    out.hepdata, analysis::globalhepdata({{&f, {}}}, hepdatacomment(d.root()))))
+                    out.hepdata, analysis::globalhepdata({{&f, {}}}, hepdatacomment(d.root())),
+                    out.force))
                 fail("cannot write the HEPData submission: " + *why);
         }
     }

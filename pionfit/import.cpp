@@ -71,7 +71,8 @@ Command addimport(CLI::App& app, const Common& common) {
     auto q = std::make_shared<datafiles::ImportOptions>();
     CLI::App* cmd = addsubcommand(
         app, "import", "write a data folder from published tables (.dat, HEPData .yaml)");
-    cmd->add_option("--out", q->out, "the data folder to write")->required()->type_name("DIR");
+    foundation::outputname(
+        cmd->add_option("--out", q->out, "the data folder to write")->required()->type_name("DIR"));
     cmd->add_flag("--force", q->force, "replace DIR when an earlier import wrote it");
     cmd->add_flag("--assume-lost-zero", q->assumelostzero,
                   "divide the errors that look ten times too large by ten (listed in IMPORT.txt)");

@@ -6,6 +6,7 @@
 
 #include "datafiles/foldernames.h"
 #include "datafiles/paths.h"
+#include "foundation/outputpath.h"
 #include "pionfit/console.h"
 #include "pionfit/failure.h"
 #include "pvversion.h"
@@ -57,16 +58,21 @@ std::array<std::string, 4> globalparamfileheader(const analysis::GlobalFit& fit,
     };
 }
 
-ParamFileWriter::ParamFileWriter(std::string path) : path_(path), file_(std::move(path)) {
-    if (file_.error()) fail("cannot write " + *file_.error());
+ParamFileWriter::ParamFileWriter(std::string path)
+    : path_(path), file_(std::make_unique<foundation::AtomicFile>(std::move(path))) {
+    if (file_->error()) fail("cannot write " + *file_->error());
 }
+
+ParamFileWriter::ParamFileWriter(ParamFolder& folder, std::string path)
+    : path_(std::move(path)), folder_(&folder) {}
 
 void ParamFileWriter::commit(const std::array<std::string, 4>& header,
                              const datafiles::ModelParams& params,
                              const std::vector<std::string>& comments) {
+    const std::string shown = folder_ ? folder_->path() + "/" + path_ : path_;
     for (int i = 0; i < datafiles::nmodelparams; ++i)
         if (!std::isfinite(params[std::size_t(i)]))
-            fail(format("cannot write %s: c_%d is not a finite number", path_.c_str(),
+            fail(format("cannot write %s: c_%d is not a finite number", shown.c_str(),
                         datafiles::paramlabel(i)));
     std::string content;
     for (std::string line : header) {
@@ -81,28 +87,76 @@ void ParamFileWriter::commit(const std::array<std::string, 4>& header,
             if (ch == '\n' || ch == '\r' || ch == '\0') ch = ' ';
         content += "# " + line + "\n";
     }
-    file_.write(content.data(), content.size());
-    if (auto error = file_.commit()) fail("cannot write " + *error);
+    if (folder_) return folder_->put(path_, std::move(content));
+    file_->write(content.data(), content.size());
+    if (auto error = file_->commit()) fail("cannot write " + *error);
 }
 
-std::unique_ptr<ParamFileWriter> layoutwriter(const std::string& writeparams, bool force,
-                                              const DataDir& d, datafiles::DataSetId set,
+ParamFolder::ParamFolder(const std::string& folder, bool force) : given_(folder), force_(force) {
+    if (auto why = foundation::resolveoutput(folder, foundation::OutputKind::folder, path_))
+        fail("--write-params: " + *why);
+    datafiles::clearfolderleftovers(path_);
+    const datafiles::FolderState state = datafiles::folderstate(path_, datafiles::ownmarker);
+    if (state == datafiles::FolderState::other)
+        fail("cannot write the parameter files into " + path_ + ": it is not a folder");
+    if (state == datafiles::FolderState::folder && !force)
+        fail(path_ + ": exists and was not written by pionfit (it holds no " +
+             datafiles::ownmarker + "); add --force to write the parameter files into it");
+}
+
+void ParamFolder::put(const std::string& file, std::string bytes) {
+    files_.push_back({file, std::move(bytes)});
+}
+
+void ParamFolder::commit() {
+    if (files_.empty()) return;
+    datafiles::FolderOptions o;
+    o.marker = datafiles::ownmarker;
+    o.markertext =
+        "These parameter files were written by pionfit fit --write-params, which writes the "
+        "folder anew (keeping the files it does not write) when it writes here again.\n";
+    o.replace = true;
+    o.into = force_;
+    o.keep = true;
+    // The folders on the way are made as before; the folder itself only as a whole.
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
+    if (auto why = datafiles::writefolder(path_, files_, o))
+        fail("cannot write the parameter files: " + *why);
+    files_.clear();
+}
+
+std::unique_ptr<ParamFileWriter> layoutwriter(ParamFolder& folder, bool force, const DataDir& d,
+                                              datafiles::DataSetId set,
                                               datafiles::Binning binning) {
     namespace fs = std::filesystem;
-    const std::string results = (fs::path(writeparams) / datafiles::resultsfolder).string();
-    const std::string target = datafiles::swparpath(results, set, binning);
+    const std::string inside = datafiles::swparpath(datafiles::resultsfolder, set, binning);
+    const std::string target = (fs::path(folder.path()) / inside).string();
     std::error_code ec;
     if (fs::equivalent(target, datafiles::swparpath(d.resultsfolder(), set, binning), ec)) {
-        if (!fs::equivalent(writeparams, d.root(), ec))
+        if (!fs::equivalent(folder.path(), d.root(), ec))
             fail(target + " is an input file of the data directory " + d.root());
         if (!force)
             fail(target +
                  " is an input file; add --force to replace the data directory's parameter files");
     }
-    const std::string folder = datafiles::datasetfolder(results, set, binning);
-    fs::create_directories(folder, ec);
-    if (ec) fail("cannot create " + folder + ": " + ec.message());
-    return std::make_unique<ParamFileWriter>(target);
+    return std::make_unique<ParamFileWriter>(folder, inside);
+}
+
+void checkwrite(const std::string& path, bool force, const DataDir& d, datafiles::DataSetId set,
+                const std::string& params) {
+    namespace fs = std::filesystem;
+    if (force) return;
+    std::vector<std::string> inputs = {
+        datafiles::swparpath(d.resultsfolder(), set, datafiles::Binning::fine),
+        datafiles::swparpath(d.resultsfolder(), set, datafiles::Binning::coarse)};
+    if (!params.empty()) inputs.push_back(params);
+    for (const std::string& input : inputs) {
+        std::error_code ec;
+        if (fs::equivalent(path, input, ec))
+            fail(path + " is a file the fit reads" + (path == input ? "" : " (" + input + ")") +
+                 "; add --force to write the fitted parameters over it");
+    }
 }
 
 }  // namespace pionfit

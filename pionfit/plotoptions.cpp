@@ -1,5 +1,6 @@
 #include "pionfit/plotoptions.h"
 
+#include "foundation/commandline.h"
 #include "pionfit/command.h"
 #include "pionfit/figureoptions.h"
 
@@ -9,9 +10,10 @@ CLI::App* addplotoptions(CLI::App& app, PlotRequest& q) {
     CLI::App* plot = addsubcommand(app, "plot", "draw the data and the model as PNG, SVG or PDF");
     CLI::Option* momentum = addmomentum(plot, q.momentum);
     CLI::Option* charge = addcharge(plot, q.charge);
-    plot->add_option("--output", q.output, "picture to write: .png, .svg or .pdf")
-        ->required()
-        ->type_name("FILE");
+    foundation::outputname(
+        plot->add_option("--output", q.output, "picture to write: .png, .svg or .pdf")
+            ->required()
+            ->type_name("FILE"));
     CLI::Option* params = plot->add_option("--params", q.params,
                                            "parameter file to draw instead of the data set's own")
                               ->type_name("FILE");

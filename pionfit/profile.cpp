@@ -161,8 +161,9 @@ Command profilecommand(CLI::App& app, const Common& common, ProfileDrawer draw) 
                     "LOW:HIGH, the values profiled (default: the value -/+ 3 errors)");
     addintervaloptions(*cmd, q->intervals, false);
     cmd->add_flag("--json", q->json, "print JSON");
-    cmd->add_option("--output", q->output, "draw the profile as .png, .svg or .pdf")
-        ->type_name("FILE");
+    foundation::outputname(
+        cmd->add_option("--output", q->output, "draw the profile as .png, .svg or .pdf")
+            ->type_name("FILE"));
     addfitselection(*cmd, q->fit);
     return {cmd, [&common, q, draw]() -> int {
                 if (!q->output.empty() && !draw) handover("profile", "pionfit-plot", common.argv);

@@ -131,8 +131,9 @@ Command toyscommand(CLI::App& app, const Common& common, ToysDrawer draw) {
     addintervaloptions(*cmd, q->intervals, true);
     cmd->add_flag("--json", q->json, "print JSON");
     cmd->add_flag("--quiet", q->quiet, "no progress line on a terminal");
-    cmd->add_option("--output", q->output, "draw histograms of the pulls as .png, .svg or .pdf")
-        ->type_name("FILE");
+    foundation::outputname(
+        cmd->add_option("--output", q->output, "draw histograms of the pulls as .png, .svg or .pdf")
+            ->type_name("FILE"));
     addfitselection(*cmd, q->fit);
     return {cmd, [&common, q, draw]() -> int {
                 if (!q->output.empty() && !draw) handover("toys", "pionfit-plot", common.argv);

@@ -95,11 +95,15 @@ CLI::App* addyieldoptions(CLI::App& app, YieldRequest& q) {
                                     "this binning"),
                       {"fine", "coarse"});
     y->add_flag("--json", q.json, "print JSON");
-    y->add_option("--hepdata", q.hepdata, "write the results as a HEPData submission into DIR")
-        ->type_name("DIR");
-    y->add_option("--output", q.output,
-                  "draw the yields against beam momentum with their 1-sigma band: .png, .svg or "
-                  ".pdf");
+    foundation::outputname(
+        y->add_option("--hepdata", q.hepdata, "write the results as a HEPData submission into DIR")
+            ->type_name("DIR"));
+    y->add_flag("--force", q.force,
+                "--hepdata: write into a folder that pionfit did not make (its other files stay)");
+    foundation::outputname(y->add_option(
+        "--output", q.output,
+        "draw the yields against beam momentum with their 1-sigma band: .png, .svg or "
+        ".pdf"));
     addfigureoptions(*y, q.figure);
     return y;
 }
@@ -166,7 +170,7 @@ void yieldoutputs(const YieldRequest& q, const std::string& datadir,
         tables.push_back({&c.run.fit, c.yields});
     }
     if (auto why = datafiles::writehepdata(
-            q.hepdata, analysis::globalhepdata(tables, hepdatacomment(datadir))))
+            q.hepdata, analysis::globalhepdata(tables, hepdatacomment(datadir)), q.force))
         fail("cannot write the HEPData submission: " + *why);
 }
 

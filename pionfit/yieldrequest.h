@@ -29,6 +29,7 @@ struct YieldRequest {
     std::string binning;               // "fine", "coarse" or ""
     bool json = false;
     std::string hepdata;  // a folder for the HEPData submission
+    bool force = false;   // write the submission into a folder pionfit did not make
     std::string output;   // a picture (drawn by pionfit-plot)
     std::optional<int> iterations;
     GlobalOptions globalopts;

@@ -123,6 +123,7 @@ py::dict importtables(py::handle files, py::handle out, bool force, bool strict,
     datafiles::ImportOptions o;
     o.files = filenames(files);
     o.out = filename(out, "out");
+    if (o.out.empty()) throw py::value_error("out: an empty name; give the folder to write");
     o.force = force;
     o.strict = strict;
     o.assumelostzero = assumelostzero;

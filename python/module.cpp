@@ -6,9 +6,11 @@
 // failure (pionfit.Error).
 #include <pybind11/pybind11.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "foundation/outputpath.h"
 #include "numerics/vexp.h"
 #include "pvversion.h"
 #include "python/convert.h"
@@ -37,6 +39,9 @@ Units: momenta GeV/c, angles rad from the beam, cross-sections barn/(GeV/c sr); 
 seven parameters c_1, c_2, c_3, c_4, c_6, c_7, c_8 with c_1 in barn/(GeV/c sr).
 Every number is the one the pionfit program gives, bit for bit.)";
     m.attr("__version__") = pv::version;
+    // What killed writers left and a write clears is told as the program tells it.
+    foundation::setleftoversink(
+        [](const std::string& text) { std::fprintf(stderr, "pionfit: note: %s\n", text.c_str()); });
     pionpy::addclasses(m);
     pionpy::adddatasets(m);
     pionpy::addevaluate(m);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <numbers>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -418,4 +419,45 @@ TEST(DataImport, StartingValuesAreTheSamplesParameters) {
 TEST(Sha256, KnownDigests) {
     EXPECT_EQ(sha256hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(sha256hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// --force replaces the folder that was checked: a name that reaches a folder no import
+// wrote through ".." past a missing folder, or through a link, is refused like the
+// folder's own name, and the folder keeps every file; a link to a folder an import
+// wrote has that folder replaced and stays a link.
+TEST(DataImport, ForceChecksTheFolderItReplaces) {
+    for (const std::string name : {"out/missing/..", "link", "link/", "out/sub/../"}) {
+        TempDir dir;
+        dir.write("out/mine.txt", "keep me");
+        dir.write("out/sub/notes.txt", "and me");
+        fs::create_directory_symlink("out", dir.path() + "/link");
+        ImportRequest q = request(
+            dir, {dir.write("in/proton_Ta_8GeV_piplus_FW.dat", "0.05 0.1\n1\n0.5 1 0.87 0.12\n")});
+        q.out = dir.path() + "/" + name;
+        q.replace = true;
+        const ImportOutcome r = runimport(q);
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_TRUE(contains(r.error, "(" + dir.path() + "/out): exists and holds no IMPORT.txt"))
+            << name << ": " << r.error;
+        EXPECT_EQ(slurp(dir.path() + "/out/mine.txt"), "keep me") << name;
+        EXPECT_EQ(slurp(dir.path() + "/out/sub/notes.txt"), "and me") << name;
+        EXPECT_FALSE(fs::exists(dir.path() + "/out/IMPORT.txt")) << name;
+        std::set<std::string> names;  // no new folder left beside
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"in", "link", "map", "out"})) << name;
+    }
+    TempDir dir;
+    ImportRequest q = request(
+        dir, {dir.write("in/proton_Ta_8GeV_piplus_FW.dat", "0.05 0.1\n1\n0.5 1 0.87 0.12\n")});
+    ASSERT_EQ(runimport(q).status, 0);
+    dir.write("out/left-over.txt", "from the first run");
+    fs::create_directory_symlink("out", dir.path() + "/link");
+    q.out = dir.path() + "/link";
+    q.replace = true;
+    const ImportOutcome r = runimport(q);
+    ASSERT_EQ(r.status, 0) << r.error;
+    EXPECT_TRUE(fs::is_symlink(dir.path() + "/link"));
+    EXPECT_TRUE(fs::exists(dir.path() + "/out/IMPORT.txt"));
+    EXPECT_FALSE(fs::exists(dir.path() + "/out/left-over.txt"));
 }

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <yaml-cpp/yaml.h>
 
@@ -159,6 +162,78 @@ TEST(HepDataWriter, RefusesWhatCannotBeWritten) {
         EXPECT_TRUE(datafiles::writehepdata(locked, sample()));
         EXPECT_TRUE(std::filesystem::is_empty(locked));
         chmod(locked.c_str(), 0700);
+    }
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> files(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        out[std::filesystem::relative(e.path(), dir).string()] = {
+            std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    return out;
+}
+
+// A submission folder holds one submission entirely: written again, the earlier
+// one goes whole (a table it had and the new one has not as well); a full disk on
+// the way leaves the earlier one whole, with nothing beside it.
+TEST(HepDataWriter, ASubmissionReplacesTheEarlierOneWholeOrNotAtAll) {
+    TempDir tmp;
+    const std::string dir = tmp.path() + "/submission";
+    HepSubmission first = sample();
+    first.tables[1].file = "first-only.yaml";
+    ASSERT_FALSE(datafiles::writehepdata(dir, first));
+    const std::map<std::string, std::string> earlier = files(dir);
+    ASSERT_TRUE(earlier.count("first-only.yaml"));
+    {
+        // A file-size limit stands in for a full disk: writes past it fail with EFBIG.
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 400;  // the tables, not submission.yaml
+        void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const std::optional<std::string> why = datafiles::writehepdata(dir, sample());
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        ASSERT_TRUE(why);
+        EXPECT_NE(why->find("File too large"), std::string::npos) << *why;
+    }
+    EXPECT_EQ(files(dir), earlier);
+    std::vector<std::string> beside;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.path()))
+        beside.push_back(e.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"submission"});
+    ASSERT_FALSE(datafiles::writehepdata(dir, sample()));
+    const std::map<std::string, std::string> now = files(dir);
+    EXPECT_FALSE(now.count("first-only.yaml"));
+    EXPECT_EQ(now.size(), 3u);  // the two tables and submission.yaml
+}
+
+// A folder pionfit did not make, by its name or a link to it, is written into only
+// with force, and keeps its other files then; without, nothing is written.
+TEST(HepDataWriter, WritesIntoAnotherFolderOnlyWithForce) {
+    for (const std::string name : {"theirs", "link"}) {
+        TempDir tmp;
+        tmp.write("theirs/submission.yaml", "their own submission\n");
+        tmp.write("theirs/notes.txt", "notes\n");
+        std::filesystem::create_directory_symlink("theirs", tmp.path() + "/link");
+        const std::string dir = tmp.path() + "/" + name;
+        const std::optional<std::string> why = datafiles::writehepdata(dir, sample());
+        ASSERT_TRUE(why) << name;
+        EXPECT_EQ(*why, tmp.path() +
+                            "/theirs: exists and was not written by this program (it "
+                            "holds no submission.yaml of its own); not written without --force");
+        EXPECT_EQ(files(tmp.path() + "/theirs"),
+                  (std::map<std::string, std::string>{
+                      {"notes.txt", "notes\n"}, {"submission.yaml", "their own submission\n"}}));
+        ASSERT_FALSE(datafiles::writehepdata(dir, sample(), true)) << name;
+        const std::map<std::string, std::string> now = files(tmp.path() + "/theirs");
+        EXPECT_EQ(now.size(), 4u);
+        EXPECT_EQ(now.at("notes.txt"), "notes\n");
+        EXPECT_TRUE(std::filesystem::is_symlink(tmp.path() + "/link"));
     }
 }
 

@@ -113,6 +113,7 @@ def test_the_folder_of_pionfit_import(tmp_path, monkeypatch, program, sample, ta
     (lambda: pionfit.import_tables(3, "out"), TypeError),
     (lambda: pionfit.import_tables([], "out"), ValueError),
     (lambda: pionfit.import_tables(["a.dat"], None), TypeError),
+    (lambda: pionfit.import_tables(["a.dat"], ""), ValueError),
     (lambda: pionfit.import_tables(["a.dat"], "out", charge="up"), ValueError),
     (lambda: pionfit.import_tables(["a.dat"], "out", region=1), TypeError),
     (lambda: pionfit.import_tables(["a.dat"], "out", unit="furlong"), ValueError),
@@ -124,3 +125,24 @@ def test_arguments(tmp_path, monkeypatch, call, error):
     with pytest.raises(error):
         call()
     assert not os.path.exists("out")
+
+
+@pytest.mark.parametrize("out", ["victim/missing/..", "link", "link/", "victim/sub/.."])
+def test_force_replaces_only_a_folder_an_import_wrote(tmp_path, monkeypatch, sample, out):
+    """The folder is checked under the name it is replaced by: ".." past a missing
+    folder or a link reach a folder no import wrote, which keeps every file."""
+    monkeypatch.chdir(tmp_path)
+    os.makedirs("victim/sub")
+    with open("victim/thesis.tex", "w") as f:
+        f.write("years of work\n")
+    os.symlink("victim", "link")
+    with open("proton_Ta_8GeV_piplus_FW.dat", "w") as f:
+        f.write(PLAIN)
+    shutil.copy(os.path.join(sample, "pimuProbMap.dat"), "map.dat")
+    before, there = tree("victim"), sorted(os.listdir("."))
+    _, error, _ = module_import(["proton_Ta_8GeV_piplus_FW.dat"], out, force=True,
+                                probmap="map.dat")
+    assert error == (f"{out} ({os.path.realpath('victim')}): exists and holds no IMPORT.txt, "
+                     "so no import wrote it; not replaced even with --force (nothing written)")
+    assert tree("victim") == before and os.path.isdir("victim/sub")
+    assert sorted(os.listdir(".")) == there
