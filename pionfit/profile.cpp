@@ -1,7 +1,6 @@
 // pionfit profile (profilerun.h).
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <memory>
 
 #include "foundation/commandline.h"
@@ -176,8 +175,10 @@ Command profilecommand(CLI::App& app, const Common& common, ProfileDrawer draw) 
         app, "profile", "the chi-square of a fit profiled in one parameter (others re-minimised)");
     cmd->add_option("--param", q->param, "the parameter: c1 ... c8, or s3 ... a factor of --global")
         ->required();
-    foundation::numberin(cmd->add_option("--points", q->points, "number of points (default 21)"), 2,
-                         std::numeric_limits<int>::max(), true);
+    // Each point is a fit: a bound keeps a mistyped count from running for days.
+    foundation::numberin(
+        cmd->add_option("--points", q->points, "number of points, 2 to 10000 (default 21)"), 2,
+        10000, true);
     cmd->add_option("--range", q->range,
                     "LOW:HIGH, the values profiled (default: the value -/+ 3 errors)");
     addintervaloptions(*cmd, q->intervals, false);

@@ -94,7 +94,8 @@ pionfit toys --iterations 0|pionfit: --iterations: expected a whole number from 
 pionfit contour --levels x|pionfit: --levels: expected a number above 0 and at most 5, not "x"
 pionfit contour --levels 1,6|pionfit: --levels: expected a number above 0 and at most 5, not "6"
 pionfit contour --momenta 3,7|pionfit: --momenta: expected one of 3, 5, 8, 12, not "7"
-pionfit profile --points 1|pionfit: --points: expected a whole number from 2 to 2147483647, not "1"
+pionfit profile --points 1|pionfit: --points: expected a whole number from 2 to 10000, not "1"
+pionfit profile --points 2147483647|pionfit: --points: expected a whole number from 2 to 10000, not "2147483647"
 pionfit profile --momentum 8GeV|pionfit: --momentum: expected one of 3, 5, 8, 12, not "8GeV"
 pionfit profile --binning fin|pionfit: --binning: expected one of fine, coarse, not "fin"; did you mean fine?
 pionfit profile --tolerance 0|pionfit: --tolerance: expected a number above 0, not "0"
