@@ -29,13 +29,14 @@ double momentum(const std::string& whole, const std::string& text) {
 
 // The yield at a beam momentum where the model overflows is no number: the momentum
 // is refused, not shown as nan or without its error.
-const analysis::BeamYield& checkedyield(const YieldRequest& q, const analysis::GlobalFit& f,
+const analysis::BeamYield& checkedyield(const YieldRequest& q, const GlobalRun& run,
                                         const analysis::BeamYield& y) {
-    if (!std::isfinite(y.value) || (f.solver.haserrors && !y.error))
+    if (!std::isfinite(y.value) || (run.fit.solver.haserrors && !y.error))
         usage(format(
-            "--momenta %s: at %g GeV/c the %s of the global fit is not a finite number "
-            "(the model overflows there)",
-            q.momenta.c_str(), y.beam, std::isfinite(y.value) ? "error of the yield" : "yield"));
+            "--momenta %s: at %g GeV/c the %s of the global fit of pi%s is not a finite "
+            "number (the model overflows there)",
+            q.momenta.c_str(), y.beam, std::isfinite(y.value) ? "error of the yield" : "yield",
+            run.sign == 0 ? "+" : "-"));
     return y;
 }
 
@@ -163,7 +164,7 @@ std::vector<ChargeYields> computeyields(const YieldRequest& q, const std::string
         if (!f.solver.haserrors) warn("no errors: " + f.solver.warning);
         for (double beam : momenta)
             c.yields.push_back(checkedyield(
-                q, f,
+                q, c.run,
                 analysis::globalyield(f, beam, map, geometry.dz, geometry.dt, geometry.length)));
         if (std::optional<std::string> note = extrapolationnote(c.run, c.yields)) {
             warn(*note);

@@ -147,9 +147,11 @@ TEST_F(PionFit, YieldRequestsThatCannotBeUsed) {
         {{"--global", "--charge", "plus", "--momenta", "3,x"}, "\"x\" is not a beam momentum"},
         {{"--global", "--charge", "plus", "--momenta", "1:100000:1"}, "more than 10000"},
         {{"--global", "--charge", "plus", "--momenta", "3,1e300"},
-         "--momenta 3,1e300: at 1e+300 GeV/c the yield of the global fit is not a finite number"},
+         "--momenta 3,1e300: at 1e+300 GeV/c the yield of the global fit of pi+ is not a finite "
+         "number"},
         {{"--global", "--charge", "plus", "--momenta", "1e4"},
-         "at 10000 GeV/c the error of the yield of the global fit is not a finite number"},
+         "at 10000 GeV/c the error of the yield of the global fit of pi+ is not a finite "
+         "number"},
         {{"--global", "--charge", "plus", "--momenta", "3,nan"}, "\"nan\" is not a beam momentum"},
         {{"--global", "--charge", "plus", "--momenta", "3:inf:1"},
          "\"inf\" is not a beam momentum"},
