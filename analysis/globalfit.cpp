@@ -255,7 +255,19 @@ BeamYield globalyield(const GlobalFit& fit, double beam, const numerics::Matrix&
     std::vector<double> gradient(fit.solver.params.size(), 0.0);
     fityieldgradientat(c.data(), beam, probmap, dz, dt, length, gradient.data());
     y.error = numerics::propagatederror(gradient, fit.solver);
+    const auto [low, high] = fittedmomenta(fit);
+    y.extrapolated = beam < double(low) || beam > double(high);
     return y;
+}
+
+std::pair<int, int> fittedmomenta(const GlobalFit& fit) {
+    std::pair<int, int> range{0, 0};
+    for (std::size_t k = 0; k < fit.sets.size(); ++k) {
+        const int gevc = fit.sets[k].set.gevc;
+        if (k == 0 || gevc < range.first) range.first = gevc;
+        if (k == 0 || gevc > range.second) range.second = gevc;
+    }
+    return range;
 }
 
 }  // namespace analysis

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/datasetfit.h"
@@ -152,12 +153,19 @@ GlobalFit fitglobal(GlobalProblem& problem, std::span<const double> x0,
 // measured momenta (yield.h, fityieldat), with its standard error propagated through
 // the fit's whole covariance (the yield depends on the shared parameters only, so the
 // factors enter through their correlations with them). No error when the fit has none.
+// A beam momentum below the lowest or above the highest of the data sets fitted is an
+// extrapolation of the model beyond its data, and marked so.
 struct BeamYield {
     double beam = 0.0;
     double value = 0.0;
     std::optional<double> error;
+    bool extrapolated = false;
 };
 BeamYield globalyield(const GlobalFit& fit, double beam, const numerics::Matrix& probmap, double dz,
                       double dt, double length);
+
+// The lowest and the highest beam momentum of the data sets fitted, GeV/c: the range
+// where a yield of the fit is an interpolation.
+std::pair<int, int> fittedmomenta(const GlobalFit& fit);
 
 }  // namespace analysis

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,14 @@ std::vector<std::string> commandnames(const CLI::App& app) {
              [](const CLI::App* a) { return !a->get_group().empty() && !a->get_name().empty(); }))
         names.push_back(s->get_name());
     return names;
+}
+
+// The whole text as a whole number of type T in decimal digits (a minus sign at most).
+template <class T>
+bool readwhole(const std::string& text, T& x) {
+    const char* end = text.data() + text.size();
+    const auto [stop, ec] = std::from_chars(text.data(), end, x);
+    return !text.empty() && ec == std::errc() && stop == end;
 }
 
 std::string didyoumean(const std::string& typed, const std::vector<std::string>& words) {
@@ -115,11 +124,19 @@ CLI::Option* numberin(CLI::Option* option, double low, double high, bool whole, 
                                      : kind + " from " + shown(low) + " to " + shown(high);
     option->check(CLI::Validator(
         [=](std::string& text) -> std::string {
-            errno = 0;
-            char* end = nullptr;
-            const double x = std::strtod(text.c_str(), &end);
-            const bool read = !text.empty() && end == text.c_str() + text.size() && errno == 0 &&
-                              std::isfinite(x) && (!whole || x == std::floor(x));
+            double x = 0.0;
+            bool read = false;
+            if (whole) {
+                long long n = 0;
+                read = readwhole(text, n);
+                x = double(n);
+            } else {
+                errno = 0;
+                char* end = nullptr;
+                x = std::strtod(text.c_str(), &end);
+                read = !text.empty() && end == text.c_str() + text.size() && errno == 0 &&
+                       std::isfinite(x);
+            }
             if (read && (above ? x > low : x >= low) && x <= high) return "";
             return "expected " + expected + ", not \"" + text + "\"";
         },
@@ -133,6 +150,18 @@ CLI::Option* outputname(CLI::Option* option) {
             return text.empty() ? "an empty name; give the file or folder to write" : "";
         },
         "", "name"));
+    return option;
+}
+
+CLI::Option* unsignedin(CLI::Option* option, std::uint64_t high) {
+    const std::string expected = "expected a whole number from 0 to " + std::to_string(high);
+    option->check(CLI::Validator(
+        [=](std::string& text) -> std::string {
+            std::uint64_t x = 0;
+            if (readwhole(text, x) && x <= high) return "";
+            return expected + ", not \"" + text + "\"";
+        },
+        "", "whole number"));
     return option;
 }
 

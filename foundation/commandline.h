@@ -7,6 +7,7 @@
 // 5, 8, 12, not "8GeV""), then the command's usage line and where to find the rest.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,9 @@ CLI::Option* oneof(CLI::Option* option, const std::vector<std::string>& values);
 // else with "expected a number from 4 to 30, not "x"". With whole set only whole
 // numbers are taken ("expected a whole number from 1 to 1000"); a high of infinity
 // reads "0 or more"; above set makes low itself refused ("expected a number above
-// 0", or "above 0 and at most 5" below a finite high). Returns option.
+// 0", or "above 0 and at most 5" below a finite high). A whole number is written in
+// decimal digits, with a minus sign at most ("2.0", "1e3" and "0x10" are refused), so
+// that the number checked is the number the option gets. Returns option.
 CLI::Option* numberin(CLI::Option* option, double low, double high, bool whole = false,
                       bool above = false);
 
@@ -35,6 +38,13 @@ CLI::Option* numberin(CLI::Option* option, double low, double high, bool whole =
 // "an empty name; give the file or folder to write", instead of writing nothing
 // without a word. Returns option.
 CLI::Option* outputname(CLI::Option* option);
+
+// Lets the option take a whole number from 0 to high, written in decimal digits alone
+// and read as 64 bits exactly: through a double a large number would round, and a
+// saturating conversion would take every number above 2^64 - 1 as 2^64 - 1. Anything
+// else (a sign, a fraction, an exponent, a larger number) is refused with "expected
+// a whole number from 0 to 18446744073709551615, not "x"". Returns option.
+CLI::Option* unsignedin(CLI::Option* option, std::uint64_t high = UINT64_MAX);
 
 // The end of a parse that threw: --help, --version and the like print what they
 // print on standard output and give 0; anything else prints

@@ -227,8 +227,10 @@ Json yieldjson(int sign, const std::vector<analysis::BeamYield>& yields,
                const std::vector<DataYield>& data) {
     Json list = Json::array(), points = Json::array();
     for (const analysis::BeamYield& y : yields)
-        list.push_back(Json{
-            {"momentum", number(y.beam)}, {"yield", number(y.value)}, {"error", number(y.error)}});
+        list.push_back(Json{{"momentum", number(y.beam)},
+                            {"yield", number(y.value)},
+                            {"error", number(y.error)},
+                            {"extrapolated", y.extrapolated}});
     for (const DataYield& y : data)
         points.push_back(
             Json{{"momentum", y.gevc}, {"yield", number(y.value)}, {"error", number(y.error)}});

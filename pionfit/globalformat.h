@@ -24,8 +24,9 @@ std::string globalfittext(const GlobalRun& run);
 Json globalfitjson(const GlobalRun& run);
 
 // The yields of one charge: a table of beam momentum, yield and error, with the data
-// yields of the sets; JSON {"charge", "yields":[{"momentum","yield","error"}],
-// "datayields":[{"momentum","yield","error"}]}.
+// yields of the sets; JSON {"charge", "yields":[{"momentum","yield","error",
+// "extrapolated"}], "datayields":[{"momentum","yield","error"}]} ("extrapolated": the
+// momentum lies beyond those of the data sets fitted).
 struct DataYield {
     int gevc = 0;
     double value = 0.0;  // from the set's measured bins

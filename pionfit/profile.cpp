@@ -1,7 +1,6 @@
 // pionfit profile (profilerun.h).
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <memory>
 
 #include "foundation/commandline.h"
@@ -44,6 +43,14 @@ ProfileRun runprofile(const ProfileRequest& q, DataDir& d) {
     const std::string& name = r.fit.names[k];
     if (!f.states.empty() && f.states[k] == numerics::ParamState::fixed)
         usage("--param " + q.param + ": the parameter is fixed in this fit");
+    // A range given that cannot be profiled is the command line's fault; the range
+    // of the fit's own errors is not.
+    const auto refuse = [&](const std::string& why) {
+        if (range)
+            usage("--range " + q.range + ": " + why +
+                  "; give a narrower range, nearer the fitted value");
+        fail("the profile of " + name + ": " + why);
+    };
     // The values for a minimum: the range given, or that minimum's -/+ 3 errors, cut to
     // the parameter's limits (the note of the last minimum asked is kept).
     std::string cutnote;
@@ -71,10 +78,23 @@ ProfileRun runprofile(const ProfileRequest& q, DataDir& d) {
         std::vector<double> values;
         for (int i = 0; i < q.points; ++i)
             values.push_back(span.first + (span.second - span.first) * i / (q.points - 1));
+        // The width of a range near the largest numbers, or a point of it, can overflow.
+        for (double v : values)
+            if (!std::isfinite(v))
+                refuse(format("the points from %.6g to %.6g are not all finite numbers", span.first,
+                              span.second));
         return values;
     };
     numerics::Scan scan = numerics::profilescanned(*r.fit.problem, r.fit.options, r.fit.fit, r.k,
                                                    r.delta, valuesfor, r.fit.refit);
+    // The model can overflow far from the minimum: a chi-square that is not a number
+    // has no place in a profile, its interval or its picture.
+    for (std::size_t j = 0; j < scan.points.size(); ++j)
+        if (!std::isfinite(scan.points[j].chisquare))
+            refuse(
+                format("at %s = %.6g the chi-square is not a finite number (the model "
+                       "overflows there)",
+                       name.c_str(), scan.values[j]));
     takerestarted(r.fit, std::move(scan.minimum), scan.restartchisquares, "the profile");
     r.values = std::move(scan.values);
     r.points = std::move(scan.points);
@@ -155,8 +175,10 @@ Command profilecommand(CLI::App& app, const Common& common, ProfileDrawer draw) 
         app, "profile", "the chi-square of a fit profiled in one parameter (others re-minimised)");
     cmd->add_option("--param", q->param, "the parameter: c1 ... c8, or s3 ... a factor of --global")
         ->required();
-    foundation::numberin(cmd->add_option("--points", q->points, "number of points (default 21)"), 2,
-                         std::numeric_limits<int>::max(), true);
+    // Each point is a fit: a bound keeps a mistyped count from running for days.
+    foundation::numberin(
+        cmd->add_option("--points", q->points, "number of points, 2 to 10000 (default 21)"), 2,
+        10000, true);
     cmd->add_option("--range", q->range,
                     "LOW:HIGH, the values profiled (default: the value -/+ 3 errors)");
     addintervaloptions(*cmd, q->intervals, false);

@@ -126,8 +126,9 @@ Command toyscommand(CLI::App& app, const Common& common, ToysDrawer draw) {
     foundation::numberin(
         cmd->add_option("--threads", q->threads, "threads to run them on (default 0: every core)"),
         0, most, true);
-    foundation::numberin(cmd->add_option("--seed", q->seed, "the random stream (default 1)"), 0,
-                         HUGE_VAL, true);
+    foundation::unsignedin(
+        cmd->add_option("--seed", q->seed, "the random stream, 0 to 2^64 - 1 (default 1)")
+            ->type_name("S"));
     addintervaloptions(*cmd, q->intervals, true);
     cmd->add_flag("--json", q->json, "print JSON");
     cmd->add_flag("--quiet", q->quiet, "no progress line on a terminal");

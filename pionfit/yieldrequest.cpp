@@ -27,6 +27,37 @@ double momentum(const std::string& whole, const std::string& text) {
     return *v;
 }
 
+// The yield at a beam momentum where the model overflows is no number: the momentum
+// is refused, not shown as nan or without its error.
+const analysis::BeamYield& checkedyield(const YieldRequest& q, const GlobalRun& run,
+                                        const analysis::BeamYield& y) {
+    if (!std::isfinite(y.value) || (run.fit.solver.haserrors && !y.error))
+        usage(format(
+            "--momenta %s: at %g GeV/c the %s of the global fit of pi%s is not a finite "
+            "number (the model overflows there)",
+            q.momenta.c_str(), y.beam, std::isfinite(y.value) ? "error of the yield" : "yield",
+            run.sign == 0 ? "+" : "-"));
+    return y;
+}
+
+// One line naming the momenta whose yields extrapolate beyond the data fitted.
+std::optional<std::string> extrapolationnote(const GlobalRun& run,
+                                             const std::vector<analysis::BeamYield>& yields) {
+    constexpr std::size_t listed = 8;
+    std::vector<std::string> beyond;
+    for (const analysis::BeamYield& y : yields)
+        if (y.extrapolated) beyond.push_back(format("%g", y.beam));
+    if (beyond.empty()) return std::nullopt;
+    const std::size_t n = beyond.size();
+    if (n > listed) beyond.resize(listed);
+    const auto [low, high] = analysis::fittedmomenta(run.fit);
+    return format(
+        "the yields of pi%s at %zu beam moment%s are extrapolations beyond the data "
+        "fitted (%d to %d GeV/c): %s%s GeV/c",
+        run.sign == 0 ? "+" : "-", n, n == 1 ? "um" : "a", low, high,
+        foundation::joinwords(beyond, ", ").c_str(), n > listed ? ", ..." : "");
+}
+
 }  // namespace
 
 std::vector<double> parsemomenta(const std::string& text) {
@@ -136,8 +167,13 @@ std::vector<ChargeYields> computeyields(const YieldRequest& q, const std::string
                  " did not converge (" + numerics::fitstatustext(f.solver.status) + ")");
         if (!f.solver.haserrors) warn("no errors: " + f.solver.warning);
         for (double beam : momenta)
-            c.yields.push_back(
-                analysis::globalyield(f, beam, map, geometry.dz, geometry.dt, geometry.length));
+            c.yields.push_back(checkedyield(
+                q, c.run,
+                analysis::globalyield(f, beam, map, geometry.dz, geometry.dt, geometry.length)));
+        if (std::optional<std::string> note = extrapolationnote(c.run, c.yields)) {
+            warn(*note);
+            c.warnings.push_back(*note);
+        }
         for (const analysis::GlobalSetResult& s : f.sets)
             c.data.push_back({s.set.gevc, analysis::datayields(d.bins(), s.set, map).plain,
                               analysis::datayielderrors(d.bins(), s.set, map).plain});
@@ -153,6 +189,7 @@ void yieldoutputs(const YieldRequest& q, const std::string& datadir,
         Json list = Json::array();
         for (const ChargeYields& c : results) {
             Json o = yieldjson(c.run.sign, c.yields, c.data);
+            o["warnings"] = c.warnings;
             o["fit"] = globalfitjson(c.run);
             list.push_back(std::move(o));
         }

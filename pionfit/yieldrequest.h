@@ -50,12 +50,15 @@ struct ChargeYields {
     GlobalRun run;
     std::vector<analysis::BeamYield> yields;  // at each momentum asked for
     std::vector<DataYield> data;              // of each data set, from its bins
+    std::vector<std::string> warnings;        // told on standard error too
 };
 
 // Checks the request (usage() for what does not go together), reads the data directory
 // (the sets of the charges asked for, strict as pionfit --strict) and fits each charge:
 // the yields in the order of the charges asked for. A fit that did not converge, or a
-// data directory without the probability map, is a Failure.
+// data directory without the probability map, is a Failure; a beam momentum where the
+// yield or its error is not a finite number is refused (usage()). Momenta beyond those
+// of the data fitted are said in a warning (standard error and the charge's warnings).
 std::vector<ChargeYields> computeyields(const YieldRequest& q, const std::string& datadir,
                                         bool strict);
 

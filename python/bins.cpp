@@ -1,5 +1,6 @@
 #include "python/bins.h"
 
+#include <cmath>
 #include <string>
 
 #include "python/convert.h"
@@ -46,6 +47,15 @@ std::vector<datafiles::Bin> readbins(py::handle bins, bool withvalues) {
             b.w = columns[4].at(k);
             b.e = columns[5].at(k);
         }
+        // A bin that is not numbers or covers nothing would average to 0 or nan.
+        const std::string where = "bins: bin " + std::to_string(k) + " ";
+        for (double x : {b.pmin, b.pmax, b.thmin, b.thmax, b.w, b.e})
+            if (!std::isfinite(x))
+                throw py::value_error(where + "holds a value that is not finite");
+        if (!(b.pmin >= 0.0 && b.pmin < b.pmax))
+            throw py::value_error(where + "has no momentum range (0 <= pmin < pmax)");
+        if (!(b.thmin >= 0.0 && b.thmin < b.thmax))
+            throw py::value_error(where + "has no angle range (0 <= thmin < thmax)");
     }
     return out;
 }

@@ -13,8 +13,9 @@ namespace pionpy {
 
 // The bins in the order given, beam momentum and charge left 0. Each field a 1-D
 // array of real numbers, all of one length: TypeError for a missing field or one that
-// is not numbers, ValueError for lengths or shapes that do not agree. w and e stay 0
-// without withvalues.
+// is not numbers, ValueError for lengths or shapes that do not agree, for a value that
+// is not finite, or for an empty range (0 <= pmin < pmax, 0 <= thmin < thmax), naming
+// the bin. w and e stay 0 without withvalues.
 std::vector<datafiles::Bin> readbins(pybind11::handle bins, bool withvalues);
 
 }  // namespace pionpy

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "analysis/datafolder.h"
+#include "analysis/fitcontrol.h"
 
 namespace pionpy {
 
@@ -103,7 +104,34 @@ datafiles::ModelParams toparams(py::handle values, const char* name) {
                               shapetext(a));
     datafiles::ModelParams c{};
     std::memcpy(c.data(), a.data(), sizeof c);
+    for (std::size_t k = 0; k < c.size(); ++k)
+        if (!std::isfinite(c[k]))
+            throw py::value_error(std::string(name) + ": finite numbers expected, got " +
+                                  std::string(py::repr(py::float_(c[k]))) + " for " +
+                                  analysis::paramkey(int(k)));
     return c;
+}
+
+void requireeach(const py::array_t<double>& a, const char* name, double low, double high,
+                 bool above, const std::string& expected) {
+    const double* x = a.data();
+    for (py::ssize_t k = 0; k < a.size(); ++k)
+        if (!std::isfinite(x[k]) || !(above ? x[k] > low : x[k] >= low) || !(x[k] <= high))
+            throw py::value_error(std::string(name) + ": " + expected + " expected, got " +
+                                  std::string(py::repr(py::float_(x[k]))));
+}
+
+std::string filepath(py::handle value, const char* name) {
+    if (!py::isinstance<py::str>(value) && !py::isinstance<py::bytes>(value) &&
+        !py::hasattr(value, "__fspath__"))
+        throw py::type_error(std::string(name) +
+                             ": a file name (str, bytes or path-like) expected, got " +
+                             std::string(py::str(py::type::of(value))));
+    const std::string path = py::module_::import("os").attr("fsdecode")(value).cast<std::string>();
+    if (path.find('\0') != std::string::npos)
+        throw py::value_error(std::string(name) + ": a file name without a NUL character " +
+                              "expected, got " + std::string(py::repr(value)));
+    return path;
 }
 
 int beammomentum(py::handle value, const char* name) {
@@ -112,7 +140,13 @@ int beammomentum(py::handle value, const char* name) {
         !(py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value) ||
           py::hasattr(value, "__index__")))
         throw py::type_error(what + ", got " + std::string(py::str(py::type::of(value))));
-    const double x = value.cast<double>();
+    // An int too large for a double is out of range as well.
+    double x = 0.0;
+    try {
+        x = value.cast<double>();
+    } catch (const py::cast_error&) {
+        x = HUGE_VAL;
+    }
     if (!(x >= 1.0 && x <= 1e6) || x != std::floor(x))
         throw py::value_error(what + " (at least 1), got " + std::string(py::repr(value)));
     return int(x);

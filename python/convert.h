@@ -51,12 +51,23 @@ py::array_t<double> realarray(py::handle values, const char* name);
 
 // The seven parameters c_1, c_2, c_3, c_4, c_6, c_7, c_8 from any array-like of seven
 // real numbers: TypeError for anything that is not numbers, ValueError for another
-// shape.
+// shape or a value that is not finite.
 datafiles::ModelParams toparams(py::handle values, const char* name = "params");
 
 // A whole number (an int, or a float without fraction), at least 1: a beam momentum
 // in GeV/c. TypeError or ValueError naming the argument otherwise.
 int beammomentum(py::handle value, const char* name);
+
+// ValueError naming the argument unless every value of a is a finite number from low
+// to high (above low, not at it, with above set); expected says what is asked for,
+// e.g. "beam momenta above 0 GeV/c", and the message shows the first value refused.
+void requireeach(const py::array_t<double>& a, const char* name, double low, double high,
+                 bool above, const std::string& expected);
+
+// The file name of a str, bytes or path-like object, as open() takes it: TypeError for
+// anything else, ValueError for a name holding a NUL character (the system would
+// take the name only up to it, and so open another file).
+std::string filepath(py::handle value, const char* name);
 
 // The charge word "plus" or "minus" as the library's sign (0 pi+, 1 pi-).
 int chargesign(py::handle charge);

@@ -77,8 +77,8 @@ std::vector<DataSet> datasetsof(const Folder& f) {
     return all;
 }
 
-// A data set of bins given as arrays: every field finite, each range not empty and
-// each error above 0, so that the chi-square and the fit are defined.
+// A data set of bins given as arrays: every field finite and each range not empty
+// (readbins), each error above 0, so that the chi-square and the fit are defined.
 DataSet arraysdataset(py::handle bins, py::handle momentum, py::handle charge) {
     const datafiles::DataSetId set{beammomentum(momentum, "momentum"), chargesign(charge)};
     std::vector<datafiles::Bin> given = readbins(bins, true);
@@ -87,15 +87,9 @@ DataSet arraysdataset(py::handle bins, py::handle momentum, py::handle charge) {
     foundation::arrayinit(list);
     for (std::size_t k = 0; k < given.size(); ++k) {
         datafiles::Bin b = given[k];
-        const std::string where = "bins: bin " + std::to_string(k) + " ";
-        for (double x : {b.pmin, b.pmax, b.thmin, b.thmax, b.w, b.e})
-            if (!std::isfinite(x))
-                throw py::value_error(where + "holds a value that is not finite");
-        if (!(b.pmin >= 0.0 && b.pmin < b.pmax))
-            throw py::value_error(where + "has no momentum range (0 <= pmin < pmax)");
-        if (!(b.thmin >= 0.0 && b.thmin < b.thmax))
-            throw py::value_error(where + "has no angle range (0 <= thmin < thmax)");
-        if (!(b.e > 0.0)) throw py::value_error(where + "has an error that is not above 0");
+        if (!(b.e > 0.0))
+            throw py::value_error("bins: bin " + std::to_string(k) +
+                                  " has an error that is not above 0");
         b.gevc = set.gevc;
         b.sign = std::int8_t(set.sign);
         foundation::arrayadd(list, b);
@@ -209,9 +203,7 @@ set without forward results or without a bin is told once and left out; without 
 probability map the yields are None. strict: a file read with a warning about its
 format raises pionfit.Error naming it, as pionfit --strict does.)")
         .def(py::init([](const py::object& path, bool strict) {
-                 // A str, bytes or path-like object, as open() takes it.
-                 const py::object name = py::module_::import("os").attr("fsdecode")(path);
-                 return Folder{Source::open(name.cast<std::string>(), strict)};
+                 return Folder{Source::open(filepath(path, "path"), strict)};
              }),
              py::arg("path"), py::kw_only(), py::arg("strict") = false)
         .def_property_readonly("path", [](const Folder& f) { return f.source->path(); })

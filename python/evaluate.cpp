@@ -6,7 +6,9 @@
 #include <pybind11/stl.h>
 
 #include <array>
+#include <cmath>
 #include <mutex>
+#include <numbers>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,6 +32,11 @@ py::object model(py::handle p, py::handle theta, py::handle beam, py::handle par
     py::module_ np = py::module_::import("numpy");
     const py::array_t<double> ap = realarray(p, "p"), at = realarray(theta, "theta"),
                               ab = realarray(beam, "beam");
+    // The model is defined for these alone: outside them it would give 0 or nan as if
+    // it were an answer.
+    requireeach(ap, "p", 0.0, HUGE_VAL, false, "pion momenta of 0 GeV/c or more");
+    requireeach(at, "theta", 0.0, std::numbers::pi, false, "angles from 0 to pi rad");
+    requireeach(ab, "beam", 0.0, HUGE_VAL, true, "beam momenta above 0 GeV/c");
     // numpy's broadcasting, and its ValueError for shapes that do not broadcast.
     const py::tuple b = np.attr("broadcast_arrays")(ap, at, ab);
     std::array<py::array_t<double>, 3> in;
@@ -153,7 +160,8 @@ void addevaluate(py::module_& m) {
 
 p (GeV/c), theta (rad) and beam P (GeV/c) are numbers or arrays, broadcast together
 as NumPy does; params the seven c_1, c_2, c_3, c_4, c_6, c_7, c_8 (c_1 in
-barn/(GeV/c sr)). Returns barn/(GeV/c sr): a float for scalars, else an array of the
+barn/(GeV/c sr)). Every value finite, p at least 0, theta from 0 to pi and P above 0:
+ValueError, naming the argument, otherwise. Returns barn/(GeV/c sr): a float for scalars, else an array of the
 broadcast shape. The same numbers as the programs, bit for bit.)");
     m.def(
         "bin_average", &binaverage, py::arg("bins"), py::arg("beam") = py::none(),

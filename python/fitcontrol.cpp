@@ -111,8 +111,11 @@ std::vector<std::optional<double>> normsigmas(py::handle norm, const std::vector
             throw py::type_error(what + ": a normalisation error or \"free\" expected, got " +
                                  std::string(py::str(py::type::of(value))));
         const double x = value.cast<double>();
-        if (!(x > 0.0))
-            throw py::value_error(what + ": a normalisation error above 0 expected, got " +
+        // An infinite error is a free factor, asked for by its word.
+        if (!(x > 0.0) || !std::isfinite(x))
+            throw py::value_error(what +
+                                  ": a finite normalisation error above 0 (or \"free\") "
+                                  "expected, got " +
                                   std::string(py::repr(value)));
         return x;
     };

@@ -356,9 +356,14 @@ int countof(py::handle value, const char* name) {
     if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value))
         throw py::type_error(std::string(name) + ": a whole number expected, got " +
                              std::string(py::str(py::type::of(value))));
-    const long long n = value.cast<long long>();
-    if (n < 0 || n > 100000000)
-        throw py::value_error(std::string(name) + ": 0 or more expected, got " + std::to_string(n));
+    // An int beyond 64 bits is out of range too, not an error of the conversion.
+    int overflow = 0;
+    const long long n = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    if (n == -1 && PyErr_Occurred()) throw py::error_already_set();
+    if (overflow != 0 || n < 0 || n > 100000000)
+        throw py::value_error(std::string(name) +
+                              ": a whole number from 0 to 100000000 expected, got " +
+                              std::string(py::repr(value)));
     return int(n);
 }
 
@@ -381,6 +386,9 @@ std::optional<double> minosdelta(py::handle minos) {
     if (minos.is_none()) return std::nullopt;
     if (py::isinstance<py::bool_>(minos))
         return minos.cast<bool>() ? std::optional(1.0) : std::nullopt;
+    if (!py::isinstance<py::int_>(minos) && !py::isinstance<py::float_>(minos))
+        throw py::type_error("minos: True, False, None or a rise of the chi-square expected, got " +
+                             std::string(py::str(py::type::of(minos))));
     const double delta = minos.cast<double>();
     if (!(delta > 0.0) || !std::isfinite(delta))
         throw py::value_error("minos: True, or a rise of the chi-square above 0");

@@ -26,28 +26,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The file name of a str, bytes or path-like object, as open() takes it.
-std::string filename(py::handle value, const char* name) {
-    if (!py::isinstance<py::str>(value) && !py::isinstance<py::bytes>(value) &&
-        !py::hasattr(value, "__fspath__"))
-        throw py::type_error(std::string(name) +
-                             ": a file name (str, bytes or path-like) "
-                             "expected, got " +
-                             std::string(py::str(py::type::of(value))));
-    return py::module_::import("os").attr("fsdecode")(value).cast<std::string>();
-}
-
 // One file name or a sequence of them.
 std::vector<std::string> filenames(py::handle files) {
     if (py::isinstance<py::str>(files) || py::isinstance<py::bytes>(files) ||
         py::hasattr(files, "__fspath__"))
-        return {filename(files, "files")};
+        return {filepath(files, "files")};
     if (!py::isinstance<py::sequence>(files))
         throw py::type_error("files: a file name or a list of them expected, got " +
                              std::string(py::str(py::type::of(files))));
     std::vector<std::string> out;
     for (py::handle item : py::reinterpret_borrow<py::sequence>(files))
-        out.push_back(filename(item, "files (each item)"));
+        out.push_back(filepath(item, "files (each item)"));
     if (out.empty()) throw py::value_error("files: no table given");
     return out;
 }
@@ -122,7 +111,7 @@ py::dict importtables(py::handle files, py::handle out, bool force, bool strict,
                       py::handle region, py::handle unit, py::handle probmap) {
     datafiles::ImportOptions o;
     o.files = filenames(files);
-    o.out = filename(out, "out");
+    o.out = filepath(out, "out");
     if (o.out.empty()) throw py::value_error("out: an empty name; give the folder to write");
     o.force = force;
     o.strict = strict;
@@ -146,7 +135,7 @@ py::dict importtables(py::handle files, py::handle out, bool force, bool strict,
         if (!datafiles::parseunitoption(o.unit))
             throw py::value_error("unit: not a unit: give b, mb, ub or nb, optionally /rad or /sr");
     }
-    if (!probmap.is_none()) o.probmap = filename(probmap, "probmap");
+    if (!probmap.is_none()) o.probmap = filepath(probmap, "probmap");
 
     const datafiles::ImportRequest q =
         datafiles::importrequest(o, probmapcandidates(), pv::version);

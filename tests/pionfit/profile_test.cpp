@@ -174,6 +174,34 @@ TEST_F(PionFit, ProfileRangeLimitsAndPicture) {
     EXPECT_EQ(slurp(picture).substr(1, 3), "PNG");
 }
 
+// Ranges that cannot be profiled: not two numbers in order, points that overflow, or
+// points where the model overflows and the chi-square is not a number. Each is refused
+// with status 2 and its reason, nothing printed and no picture drawn.
+TEST_F(PionFit, ProfileRangesRefused) {
+    const fs::path picture = scratch / "profile.svg";
+    const struct {
+        const char* range;
+        const char* says;
+    } cases[] = {
+        {"1:0.5", "expected LOW:HIGH, two numbers with LOW below HIGH"},
+        {"0.8:inf", "expected LOW:HIGH, two numbers with LOW below HIGH"},
+        {"-1e308:1e308", "the points from -1e+308 to 1e+308 are not all finite numbers"},
+        {"1e307:1.7e308", "the points from 1e+307 to 1.7e+308 are not all finite numbers"},
+        {"1e200:1e201", "at c_2 = 1e+200 the chi-square is not a finite number"},
+        {"-1e5:-1e4", "at c_2 = -100000 the chi-square is not a finite number"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run({"--data", data.string(), "profile", "--momentum", "8", "--charge",
+                               "plus", "--param", "c2", "--points", "3",
+                               "--range=" + std::string(c.range), "--output", picture.string()});
+        EXPECT_EQ(r.status, 2) << c.range;
+        EXPECT_NE(r.err.find("--range " + std::string(c.range) + ": " + c.says), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "") << c.range;
+        EXPECT_FALSE(fs::exists(picture)) << c.range;
+    }
+}
+
 // The contours of c_2 and c_3: at least 48 points per level, the 1 and 2 sigma rises
 // of two parameters, and at a point of each the fit with both fixed there lies that
 // rise above the minimum.

@@ -94,6 +94,30 @@ TEST_F(PionFit, YieldsAtAnyBeamMomentum) {
     EXPECT_NE(list.out.find("           6.5 "), std::string::npos) << list.out;
 }
 
+// A yield beyond the beam momenta of the data fitted is an extrapolation: said once per
+// charge on standard error and in the JSON, and marked at each such momentum.
+TEST_F(PionFit, YieldsBeyondTheDataAreSaidToBeExtrapolations) {
+    const std::string d = data.string();
+    const Outcome r = run({"--data", d, "yield", "--global", "--charge", "plus", "--sets", "5,8",
+                           "--momenta", "4,5,6.5,8,8.5,1000", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string note =
+        "the yields of pi+ at 3 beam momenta are extrapolations beyond the "
+        "data fitted (5 to 8 GeV/c): 4, 8.5, 1000 GeV/c";
+    EXPECT_EQ(r.err, "pionfit: warning: " + note + "\n");
+    const Json j = Json::parse(r.out)["yields"][0];
+    EXPECT_EQ(j["warnings"], Json::array({note}));
+    std::vector<bool> marked;
+    for (const Json& y : j["yields"]) marked.push_back(y["extrapolated"].get<bool>());
+    EXPECT_EQ(marked, std::vector<bool>({true, false, false, false, true, true}));
+    // Within the data fitted nothing is said.
+    const Outcome within =
+        run({"--data", d, "yield", "--global", "--charge", "plus", "--momenta", "3,12", "--json"});
+    ASSERT_EQ(within.status, 0) << within.err;
+    EXPECT_EQ(within.err, "");
+    EXPECT_EQ(Json::parse(within.out)["yields"][0]["warnings"], Json::array());
+}
+
 TEST_F(PionFit, YieldPictureFromThePlotHelper) {
     const std::string d = data.string();
     for (const char* name : {"yields.png", "yields.svg", "yields.pdf"}) {
@@ -122,6 +146,15 @@ TEST_F(PionFit, YieldRequestsThatCannotBeUsed) {
         {{"--global", "--charge", "plus", "--momenta", "3:12"}, "expected FIRST:LAST:STEP"},
         {{"--global", "--charge", "plus", "--momenta", "3,x"}, "\"x\" is not a beam momentum"},
         {{"--global", "--charge", "plus", "--momenta", "1:100000:1"}, "more than 10000"},
+        {{"--global", "--charge", "plus", "--momenta", "3,1e300"},
+         "--momenta 3,1e300: at 1e+300 GeV/c the yield of the global fit of pi+ is not a finite "
+         "number"},
+        {{"--global", "--charge", "plus", "--momenta", "1e4"},
+         "at 10000 GeV/c the error of the yield of the global fit of pi+ is not a finite "
+         "number"},
+        {{"--global", "--charge", "plus", "--momenta", "3,nan"}, "\"nan\" is not a beam momentum"},
+        {{"--global", "--charge", "plus", "--momenta", "3:inf:1"},
+         "\"inf\" is not a beam momentum"},
         {{"--global", "--charge", "plus,plus"}, "given twice"},
         {{"--global", "--charge", "plus", "--output", "y.gif"}, ".png, .svg or .pdf"},
     };

@@ -127,6 +127,8 @@ def test_noise_free_global_fit(folder, factors, norm, held):
     ({"limits": "unphysical"}, ValueError, "physical"),
     ({"limits": {"c3": (0, 9)}, "fix": {"c3": 4}}, ValueError, "already fixed or limited"),
     ({"norm": 0.0}, ValueError, "above 0"),
+    ({"norm": float("inf")}, ValueError, "finite normalisation error"),
+    ({"norm": {5: float("nan")}}, ValueError, "finite normalisation error"),
     ({"norm": {7: 0.05}}, ValueError, "7 GeV/c"),
     ({"norm": "fixed"}, ValueError, "free"),
     ({"method": "steepest", "iterations": 5}, ValueError, "least squares"),

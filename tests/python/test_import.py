@@ -119,6 +119,8 @@ def test_the_folder_of_pionfit_import(tmp_path, monkeypatch, program, sample, ta
     (lambda: pionfit.import_tables(["a.dat"], "out", unit="furlong"), ValueError),
     (lambda: pionfit.import_tables(["a.dat"], "out", momentum="8"), TypeError),
     (lambda: pionfit.import_tables(["a.dat"], "out", momentum=float("nan")), ValueError),
+    (lambda: pionfit.import_tables(["a.dat"], "o\0ut"), ValueError),
+    (lambda: pionfit.import_tables(["a\0.dat"], "out"), ValueError),
 ])
 def test_arguments(tmp_path, monkeypatch, call, error):
     monkeypatch.chdir(tmp_path)
