@@ -63,7 +63,7 @@ for page in pionview pionfit; do
 done
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/deps installs it)"
 # lintian [DEB]: no error and no warning, beyond what the package's own overrides
-# (doc/lintian-overrides) explain.
+# (doc/lintian-overrides/<package>) explain.
 lintian_clean() {
   lintian --fail-on error,warning "$1" >"$dir/lintian" 2>&1 ||
     { cat "$dir/lintian" >&2; fail "lintian found errors or warnings in $(basename "$1")"; }
