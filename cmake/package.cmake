@@ -3,8 +3,8 @@
 # python/), one per install component. Their run-time dependencies are read off the
 # installed programs and module by dpkg-shlibdeps; the module's package also needs the
 # interpreter it was built for and NumPy. Their maintainer is PV_MAINTAINER (the
-# top-level CMakeLists.txt), as in the copyright file and the changelog under
-# usr/share/doc/pionview (doc/).
+# top-level CMakeLists.txt), as in the copyright files and the changelogs under
+# usr/share/doc/<package> (doc/).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pionview)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -26,7 +26,7 @@ set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 # Each package's description follows the summary line both share.
 set(CPACK_COMPONENT_PIONVIEW_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_COMPONENT_PYTHON_DESCRIPTION
-    "The Python module pionfit: data folders, the Sanford-Wang model, chi-squares,\nyields and fits of pionview's analysis with NumPy arrays, the same numbers as the\npionfit program.")
+    "The Python module pionfit: data folders, the Sanford-Wang model, chi-squares,\nyields and fits of pionview's analysis with NumPy arrays, the same numbers as\nthe pionfit program.")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
     "python3 (>= ${PV_PYTHON_VERSION}), python3 (<< ${PV_PYTHON_NEXT}), python3-numpy")
 include(CPack)

@@ -1,14 +1,18 @@
 #!/bin/sh
 # A manual page against its program's --help: the same commands, and for the program
-# and each command the same options and arguments, every one with a description; the page renders
-# without a warning. With a helper program (pionfit-plot), each command the helper
-# runs takes there the options the program lists for it.
+# and each command the same options and arguments, every one with a description; one
+# OPTIONS section; a paragraph in the DESCRIPTION for every command; every message the
+# page quotes (between \(lq and \(rq) in the program's sources or in what it prints
+# for a mistyped option, its italic placeholders standing for any text; the page
+# renders without a warning. With a helper program (pionfit-plot), each command the
+# helper runs takes there the options the program lists for it.
 #
-#   manpages.sh PROGRAM PAGE.1.gz [HELPER]
+#   manpages.sh PROGRAM PAGE.1.gz SOURCE-TREE [HELPER]
 set -eu
 program=$1
 page=$2
-helper=${3:-}
+sources=$3
+helper=${4:-}
 . "$(dirname "$0")/../lib/scratch.sh"
 fail() { echo "manual page $(basename "$page"): $*" >&2; exit 1; }
 
@@ -90,6 +94,37 @@ while read -r command; do
     same "options of $command in $(basename "$helper")" "$dir/help.options" "$dir/helper.options"
   fi
 done <"$dir/help.commands"
+
+[ "$(gzip -dc "$page" | grep -c '^\.SH OPTIONS$')" -eq 1 ] || fail "not exactly one OPTIONS section"
+gzip -dc "$page" | awk '/^\.SH / { sh = $2; next }
+                        sh == "DESCRIPTION" && /^\.TP/ { item = 1; next }
+                        item && /^\.B [a-z]+$/ { print $2 } { item = 0 }' | sort >"$dir/described"
+missing=$(comm -23 "$dir/help.commands" "$dir/described")
+[ -z "$missing" ] || fail "no paragraph in the DESCRIPTION for: $missing"
+
+# What the program's texts may be: its sources without their comment lines, and what
+# it prints for a mistyped option.
+find "$sources" \( -path "$sources/tests" -o -path "$sources/bench" -o -path "$sources/fuzz" \
+  -o -path "$sources/build*" \) -prune -o \( -name '*.cpp' -o -name '*.h' \) -print |
+  xargs grep -hv '^[[:space:]]*//' >"$dir/texts"
+"$program" --dat x >>"$dir/texts" 2>&1 </dev/null || true
+# Each quote of the page, rendered one paragraph a line, its italic runs cut out:
+# the pieces between them, one a line, each quote ending with an empty line.
+gzip -dc "$page" | groff -man -Tutf8 -P-c -rLL=2000n -rHY=0 2>/dev/null | python3 -c '
+import re, sys
+text = sys.stdin.buffer.read().decode()
+for quote in re.findall("\u201c(.*?)\u201d", text):
+    plain = re.sub("_\b(.)", "\0", quote)             # italic: a placeholder
+    plain = re.sub("(.)\b\\1", "\\1", plain)          # bold: the letter
+    for piece in plain.split("\0"):
+        if piece.strip():
+            print(piece)
+    print()' >"$dir/quotes"
+[ -s "$dir/quotes" ] || [ "$(gzip -dc "$page" | grep -c 'lq')" -eq 0 ] || fail "quotes not read"
+while IFS= read -r piece; do
+  [ -z "$piece" ] || grep -qF -- "$piece" "$dir/texts" ||
+    fail "quotes a message the program does not print: \"$piece\""
+done <"$dir/quotes"
 
 gzip -dc "$page" | groff -man -Tutf8 -ww -z 2>"$dir/warnings"
 [ ! -s "$dir/warnings" ] || fail "groff warns: $(cat "$dir/warnings")"

@@ -9,6 +9,7 @@ pionfit=$2
 version=$3
 sample=$4
 . "$(dirname "$0")/../lib/scratch.sh"
+. "$(dirname "$0")/../lib/copydata.sh"
 fail() { echo "command line: $*" >&2; echo "--- stdout:" >&2; cat "$dir/out" >&2; echo "--- stderr:" >&2; cat "$dir/err" >&2; exit 1; }
 
 # run EXPECTED-STATUS PROGRAM ARGS...: output in $dir/out and $dir/err.
@@ -127,7 +128,7 @@ EOF_CASES
 # Without a display the viewer logs its one line, says on standard error why no
 # window opened and what to do, and ends with status 1: "environment|message".
 mkdir "$dir/nodisplay"
-cp -r "$sample/." "$dir/nodisplay/"
+copydata "$sample" "$dir/nodisplay"
 while IFS='|' read -r environment says; do
   rm -f "$dir/nodisplay/graphics_error.log"
   status=0
@@ -153,7 +154,7 @@ contains err "cannot use the data folder $dir/absent"
 # No font in the data folder and none installed beside this program: the viewer
 # says where it looked. Without an X server it then stops at the display.
 mkdir "$dir/data"
-cp -r "$sample/." "$dir/data/"
+copydata "$sample" "$dir/data"
 rm -f "$dir/data/font.dat"
 status=0
 (cd / && env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$pionview" --data "$dir/data" \

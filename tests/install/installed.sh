@@ -18,6 +18,7 @@ version=$2
 mode=$3
 supp=${4:-}
 . "$(dirname "$0")/../lib/scratch.sh"
+. "$(dirname "$0")/../lib/viewerkeys.sh"
 fail() { echo "installed: $*" >&2; for f in "$dir"/out "$dir"/err; do [ -f "$f" ] && { echo "--- $f:" >&2; cat "$f" >&2; }; done; exit 1; }
 
 prefix=$dir/prefix
@@ -56,22 +57,8 @@ viewer() {
   geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
   [ "$geometry" = "${width}x$height" ] || fail "window is $geometry, not ${width}x$height"
   xdotool mousemove --window "$window" $((width / 2)) $((height / 2))
-  tries=0
-  until [ -n "$(find "$data" "$dir/cache" -name piplus3gevc.bmp -size +0 2>/dev/null)" ]; do
-    tries=$((tries + 1)); [ "$tries" -le 20 ] || fail "S never wrote a screenshot"
-    kill -0 "$pid" 2>/dev/null || fail "the viewer ended early"
-    xdotool keydown s; sleep 0.3; xdotool keyup s; sleep 0.3
-  done
-  sleep 0.5
-  tries=0
-  while kill -0 "$pid" 2>/dev/null; do
-    tries=$((tries + 1)); [ "$tries" -le 20 ] || fail "Q did not end the viewer"
-    xdotool keydown q; sleep 0.3; xdotool keyup q; sleep 0.2
-  done
-  status=0
-  wait "$pid" || status=$?
-  pid=""
-  [ "$status" -eq 0 ] || fail "the viewer ended with status $status"
+  screenshot "$data" "$dir/cache"
+  quit
 }
 # bmpsize FILE: "WIDTHxHEIGHT" of an 8-bit BMP, read by an independent reader.
 bmpsize() {

@@ -5,9 +5,10 @@
 # the published tantalum data; its dependencies were derived from the programs (SDL2,
 # cairo, the C++ runtime); unpacked into a scratch root, its pionfit reports on its
 # sample and published data and plots the sample exactly as the build tree's does on
-# the build's. Where lintian is installed, it finds no error in it. python3-pionfit
-# holds the Python module alone, depends on the interpreter it was built for and NumPy,
-# and unpacked beside it gives the numbers of the packaged pionfit (pythonmodule.sh).
+# the build's. lintian finds no error or warning in it. python3-pionfit holds the
+# Python module alone with its own copyright file and changelog, depends on the
+# interpreter it was built for and NumPy, passes lintian too, and unpacked beside it
+# gives the numbers of the packaged pionfit (pythonmodule.sh).
 #
 #   package.sh BUILD     (after cpack -G DEB in BUILD)
 set -eu
@@ -36,11 +37,11 @@ done
 dpkg -x "$deb" "$dir/root"
 "$dir/root/usr/bin/pionfit" report --data "$dir/root/usr/share/pionview/sample" >"$dir/packaged.txt" ||
   fail "pionfit report from the package failed"
-"$build/pionfit/pionfit" report --data "$build/sample" >"$dir/built.txt"
+"$build/pionfit/pionfit" report --data "$build/testdata/sample" >"$dir/built.txt"
 cmp -s "$dir/packaged.txt" "$dir/built.txt" || fail "the packaged report differs from the build's"
 "$dir/root/usr/bin/pionfit" plot --data "$dir/root/usr/share/pionview/sample" --momentum 8 \
   --charge plus --output "$dir/packaged.svg" || fail "pionfit plot from the package failed"
-"$build/pionfit/pionfit" plot --data "$build/sample" --momentum 8 --charge plus --output "$dir/built.svg"
+"$build/pionfit/pionfit" plot --data "$build/testdata/sample" --momentum 8 --charge plus --output "$dir/built.svg"
 cmp -s "$dir/packaged.svg" "$dir/built.svg" || fail "the packaged plot differs from the build's"
 "$dir/root/usr/bin/pionfit" report --data "$dir/root/usr/share/pionview/published-ta" >"$dir/packaged.txt" ||
   fail "pionfit report on the packaged published data failed"
@@ -60,14 +61,14 @@ for page in pionview pionfit; do
   gzip -dc "$dir/root/usr/share/man/man1/$page.1.gz" | grep -q "$page $version" ||
     fail "$page.1.gz without the version"
 done
-if command -v lintian >/dev/null; then
-  # The build's stand-in maintainer (PV_MAINTAINER) has no real mail host; a real
-  # one is checked like everything else.
-  suppress=""
-  case "$maintainer" in *@localhost\>) suppress="bogus-mail-host,bogus-mail-host-in-debian-changelog" ;; esac
-  lintian --fail-on error,warning ${suppress:+--suppress-tags "$suppress"} "$deb" >"$dir/lintian" 2>&1 ||
-    { cat "$dir/lintian" >&2; fail "lintian found errors or warnings"; }
-fi
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/deps installs it)"
+# lintian [DEB]: no error and no warning, beyond what the package's own overrides
+# (doc/lintian-overrides/<package>) explain.
+lintian_clean() {
+  lintian --fail-on error,warning "$1" >"$dir/lintian" 2>&1 ||
+    { cat "$dir/lintian" >&2; fail "lintian found errors or warnings in $(basename "$1")"; }
+}
+lintian_clean "$deb"
 echo "package ok: $(basename "$deb") ($depends)"
 
 set -- "$build"/python3-pionfit_*.deb
@@ -81,6 +82,11 @@ for dep in 'python3 (>= 3' 'python3-numpy' 'libstdc++6'; do
   echo "$pydepends" | grep -q -F "$dep" || fail "no $dep in Depends of $pydeb: $pydepends"
 done
 [ "$(dpkg-deb -f "$pydeb" Version)" = "$version" ] || fail "the two packages' versions differ"
+for f in copyright changelog.gz; do
+  dpkg-deb -c "$pydeb" | awk '{print $NF}' | grep -qx "./usr/share/doc/python3-pionfit/$f" ||
+    fail "no /usr/share/doc/python3-pionfit/$f in $pydeb"
+done
+lintian_clean "$pydeb"
 dpkg -x "$pydeb" "$dir/root"
 "$(dirname "$0")/pythonmodule.sh" "$build" "$dir/root/usr/lib/python3/dist-packages" \
   "$dir/root/usr/bin/pionfit" "$dir/root/usr/share/pionview/sample" || fail "the packaged Python module"

@@ -50,7 +50,7 @@ const char* const fineforward =
 // A LAS table with a blank line added to its header and one cell written with
 // "+-", a forward line with nan and a probability above 1: each told, once.
 TEST(ViewerMisread, EachFileThatDoesNotMatchItsFormatIsTold) {
-    testsupport::ViewerSession session(PV_SAMPLE_DIR, W, H);
+    testsupport::ViewerSession session(testsupport::samplesource(PV_SAMPLE_DIR), W, H);
     const fs::path las = session.dir() / "VeskTaLASdata.csv";
     std::string table = slurp(las);
     // The 3 GeV/c cell of the first data line (line 5), its fifth field.
@@ -90,7 +90,7 @@ TEST(ViewerMisread, EachFileThatDoesNotMatchItsFormatIsTold) {
 
 // An empty LAS table is told like a missing one; the viewer runs without LAS bins.
 TEST(ViewerMisread, AnEmptyLasTableIsToldAndTheViewerRuns) {
-    testsupport::ViewerSession session(PV_SAMPLE_DIR, W, H);
+    testsupport::ViewerSession session(testsupport::samplesource(PV_SAMPLE_DIR), W, H);
     writefile(session.dir() / "VeskTaLASdata.csv", "");
     testing::internal::CaptureStderr();
     ASSERT_TRUE(session.open());

@@ -44,8 +44,9 @@ fail() {
   exit 1
 }
 
+. "$(dirname "$0")/../lib/copydata.sh"
 mkdir "$dir/data"
-cp -r "$sample/." "$dir/data/"
+copydata "$sample" "$dir/data"
 cd "$dir/data"
 results=FW_TaResults
 finefolder=$results/fw_036_3gev_pr_Ta-rebin-fine-piplus

@@ -8,7 +8,8 @@ set -eu
 program=$1
 sample=$2
 . "$(dirname "$0")/../lib/scratch.sh"
-cp -r "$sample/." "$dir/"
+. "$(dirname "$0")/../lib/copydata.sh"
+copydata "$sample" "$dir"
 rm -rf "$dir"/FW_TaResults/fw_036_8gev_pr_Ta-rebin-fine-piminus "$dir"/FW_TaResults/fw_036_8gev_pr_Ta-rebin-piminus
 cd "$dir"
 fine=FW_TaResults/fw_036_8gev_pr_Ta-rebin-fine-piminus/Ta_OMEGA_pos8gev_pr_Ta-rebin-fine-piminus.dat

@@ -9,8 +9,8 @@ sample=$2
 . "$(dirname "$0")/../lib/scratch.sh"
 fail() { echo "pionview smoke: $*" >&2; echo "--- program output:" >&2; cat "$dir/out" >&2 || true; exit 1; }
 
-cp -r "$sample/." "$dir/"
-rm -f "$dir"/*.bmp
+. "$(dirname "$0")/../lib/copydata.sh"
+copydata "$sample" "$dir"
 cd "$dir"
 "$program" >"$dir/out" 2>&1 </dev/null &
 pid=$!

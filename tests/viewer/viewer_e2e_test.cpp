@@ -99,7 +99,8 @@ std::vector<std::uint8_t> bankcolumns(int x0, int x1) {
 class ViewerEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
-        session = std::make_unique<testsupport::ViewerSession>(PV_SAMPLE_DIR, W, H);
+        session = std::make_unique<testsupport::ViewerSession>(
+            testsupport::samplesource(PV_SAMPLE_DIR), W, H);
         ASSERT_TRUE(session->open());
         hb = session->backend;
         v = session->state.get();
@@ -625,7 +626,8 @@ TEST_F(ViewerEndToEnd, ZoomFollowsTheMouseHeightInWholeQuotientsOfTheScreenHeigh
     // / 10 all drop a remainder), so a fractional quotient shows in the scale.
     session.reset();
     const int height = 766;
-    session = std::make_unique<testsupport::ViewerSession>(PV_SAMPLE_DIR, 800, height);
+    session = std::make_unique<testsupport::ViewerSession>(testsupport::samplesource(PV_SAMPLE_DIR),
+                                                           800, height);
     ASSERT_TRUE(session->open());
     hb = session->backend;
     v = session->state.get();
@@ -851,7 +853,8 @@ TEST_F(ViewerEndToEnd, FontWithoutTextIsTold) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content ? c.content : "sample");
         session.reset();
-        session = std::make_unique<testsupport::ViewerSession>(PV_SAMPLE_DIR, W, H);
+        session = std::make_unique<testsupport::ViewerSession>(
+            testsupport::samplesource(PV_SAMPLE_DIR), W, H);
         if (c.content) std::ofstream(session->dir() / "font.dat", std::ios::binary) << c.content;
         testing::internal::CaptureStderr();
         ASSERT_TRUE(session->open());
@@ -899,7 +902,8 @@ TEST_F(ViewerEndToEnd, CovarianceFilesAreBoundedByTheForwardBins) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         session.reset();
-        session = std::make_unique<testsupport::ViewerSession>(PV_SAMPLE_DIR, W, H);
+        session = std::make_unique<testsupport::ViewerSession>(
+            testsupport::samplesource(PV_SAMPLE_DIR), W, H);
         write(session->dir() / c.file, c.size);
         ASSERT_TRUE(session->open());
         hb = session->backend;

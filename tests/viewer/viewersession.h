@@ -1,6 +1,8 @@
 // A viewer running on the headless backend in a scratch copy of the generated
 // sample directory (the program reads and writes its fixed file names in the
 // working directory). Used by the end-to-end tests and the frame benchmarks.
+// The copy leaves out what an earlier run of the viewer wrote in the folder it
+// copies (cache, screenshots, error log), so that every session starts alike.
 #pragma once
 
 #include <cstdlib>
@@ -10,6 +12,8 @@
 
 #include <unistd.h>
 
+#include "blend/mixtables.h"
+#include "display/errorlog.h"
 #include "display/graphics.h"
 #include "display/palette.h"
 #include "display/present.h"
@@ -20,6 +24,24 @@
 #include "viewer/viewer.h"
 
 namespace testsupport {
+
+// The folder the tests copy the sample from: the environment's PV_TEST_SAMPLE when
+// set (a test that runs the others on a folder the viewer has run in), else the
+// build's copy for the tests.
+inline std::filesystem::path samplesource(const char* built) {
+    const char* chosen = std::getenv("PV_TEST_SAMPLE");
+    return chosen && *chosen ? chosen : built;
+}
+
+// Removes from the folder the files the viewer writes into its working folder.
+inline void removeviewerfiles(const std::filesystem::path& folder) {
+    std::filesystem::remove(folder / blend::mixcachefile);
+    std::filesystem::remove(folder / display::logfilename);
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("pi") && name.ends_with("gevc.bmp")) std::filesystem::remove(entry);
+    }
+}
 
 class ViewerSession {
   public:
@@ -33,6 +55,7 @@ class ViewerSession {
         if (!::mkdtemp(pattern.data())) std::abort();
         scratch_ = pattern;
         std::filesystem::copy(sample, scratch_, std::filesystem::copy_options::recursive);
+        removeviewerfiles(scratch_);
         std::filesystem::current_path(scratch_);
 
         platform::headless::Config config;
