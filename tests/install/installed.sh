@@ -69,12 +69,12 @@ if [ "$mode" = everyday ]; then
 # pionfit from the installation, on the installed sample, from another folder.
 (cd "$dir" && "$prefix/bin/pionfit" report --data "$prefix/share/pionview/sample") >"$dir/installed.txt" ||
   fail "installed pionfit report failed"
-"$build/pionfit/pionfit" report --data "$build/sample" >"$dir/built.txt"
+"$build/pionfit/pionfit" report --data "$build/testdata/sample" >"$dir/built.txt"
 cmp -s "$dir/installed.txt" "$dir/built.txt" || fail "installed report differs from the build's"
 # plot through the installed helper, the same picture as the build's.
 (cd "$dir" && "$prefix/bin/pionfit" plot --data "$prefix/share/pionview/sample" --momentum 8 \
    --charge plus --output installed.svg) || fail "installed pionfit plot failed"
-"$build/pionfit/pionfit" plot --data "$build/sample" --momentum 8 --charge plus --output "$dir/built.svg"
+"$build/pionfit/pionfit" plot --data "$build/testdata/sample" --momentum 8 --charge plus --output "$dir/built.svg"
 cmp -s "$dir/installed.svg" "$dir/built.svg" || fail "installed plot differs from the build's"
 ! ldd "$prefix/bin/pionfit" | grep -E -q 'cairo|pango|glib|fontconfig' ||
   fail "pionfit loads drawing libraries: $(ldd "$prefix/bin/pionfit")"
