@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <tuple>
 
@@ -29,9 +30,17 @@ struct Ref {
     int row;
 };
 
+// A momentum bin's edges as whole nano-GeV/c, so that bins within the tolerance
+// meet under neighbouring keys.
+using BinKey = std::pair<long long, long long>;
+
 // The rows of one angle bin of one data set, in the order of their momentum bins.
+// usable holds, for each bin, the position in refs of its first kept row with value
+// and error above 0: a row of the other charge finds its reference there in log n
+// steps rather than by walking every row of the bin.
 struct Group {
     std::vector<Ref> refs;
+    std::map<BinKey, std::size_t> usable;
 };
 
 class Checker {
@@ -82,6 +91,10 @@ class Checker {
                (set(r).unit.persr ? 1.0 : (x.thmax - x.thmin) / solid);
     }
     const Group* othercharge(const Group& g);
+    BinKey binkey(Ref r) {
+        return {std::llround(row(r).pmin * 1e9), std::llround(row(r).pmax * 1e9)};
+    }
+    void indexusable(Group& g);
     std::optional<Ref> samebin(const Group& g, Ref r);
 
     std::vector<ImportSet>& sets_;
@@ -203,20 +216,37 @@ const Group* Checker::othercharge(const Group& g) {
     return &*found;
 }
 
+// Fills g.usable once the padding and duplicates are known.
+void Checker::indexusable(Group& g) {
+    for (std::size_t i = 0; i < g.refs.size(); ++i) {
+        const Ref r = g.refs[i];
+        if (!skipped(r) && row(r).value > 0.0 && row(r).error > 0.0)
+            g.usable.try_emplace(binkey(r), i);
+    }
+}
+
 // The first kept row of the group on the same momentum bin with value and error above 0.
+// Edges within the tolerance round to keys at most one apart, so the nine keys around
+// the row's own hold every candidate.
 std::optional<Ref> Checker::samebin(const Group& g, Ref r) {
     const ImportRow& x = row(r);
-    auto at = std::lower_bound(g.refs.begin(), g.refs.end(), x.pmin - tolerance,
-                               [&](Ref h, double pmin) { return row(h).pmin < pmin; });
-    for (; at != g.refs.end() && row(*at).pmin <= x.pmin + tolerance; ++at) {
-        const ImportRow& y = row(*at);
-        if (!skipped(*at) && same(y.pmax, x.pmax) && y.value > 0.0 && y.error > 0.0) return *at;
-    }
-    return std::nullopt;
+    const BinKey key = binkey(r);
+    std::optional<std::size_t> first;
+    for (long long dlow = -1; dlow <= 1; ++dlow)
+        for (long long dhigh = -1; dhigh <= 1; ++dhigh) {
+            const auto found = g.usable.find({key.first + dlow, key.second + dhigh});
+            if (found == g.usable.end()) continue;
+            const ImportRow& y = row(g.refs[found->second]);
+            if (same(y.pmin, x.pmin) && same(y.pmax, x.pmax) && (!first || found->second < *first))
+                first = found->second;
+        }
+    if (!first) return std::nullopt;
+    return g.refs[*first];
 }
 
 std::vector<std::pair<Ref, std::string>> Checker::lostzeros() {
     std::vector<std::pair<Ref, std::string>> flagged;
+    for (Group& g : groups_) indexusable(g);
     for (const Group& g : groups_) {
         const Group* other = othercharge(g);
         std::optional<Ref> neighbour;  // the nearest bin below that is not flagged
