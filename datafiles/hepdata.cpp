@@ -116,7 +116,9 @@ class Table {
     };
     Variables independent(const At& root) const;
     ImportSet dependent(const At& variable, const Variables& vars, TableRead& out) const;
-    double errorsize(const At& error, double value, bool& asymmetric) const;
+    // The size of one error source; asymmetric and negative (a symerror written
+    // below zero) are set when the source is one.
+    double errorsize(const At& error, double value, bool& asymmetric, bool& negative) const;
 
     std::string file_;
     const ImportOverrides& o_;
@@ -169,20 +171,26 @@ Table::Variables Table::independent(const At& root) const {
     return vars;
 }
 
-double Table::errorsize(const At& error, double value, bool& asymmetric) const {
-    // "12%" is 12 percent of the value.
-    const auto size = [&](const At& at) -> std::optional<double> {
+double Table::errorsize(const At& error, double value, bool& asymmetric, bool& negative) const {
+    // "12%" is 12 percent of the value; the sign as written, for the caller to judge.
+    const auto signedsize = [&](const At& at) -> std::optional<double> {
         const std::string written = trimmed(text(at));
         if (written.empty()) return std::nullopt;
         if (written.back() == '%')
-            return std::fabs(number(at, std::string_view(written).substr(0, written.size() - 1))) *
+            return number(at, std::string_view(written).substr(0, written.size() - 1)) *
                    std::fabs(value) / 100.0;
-        return std::fabs(number(at, written));
+        return number(at, written);
+    };
+    // The side of an asymerror below the value is written negative by convention.
+    const auto size = [&](const At& at) -> std::optional<double> {
+        const std::optional<double> e = signedsize(at);
+        return e ? std::optional<double>(std::fabs(*e)) : std::nullopt;
     };
     if (std::optional<At> sym = child(error, "symerror")) {
-        const std::optional<double> e = size(*sym);
+        const std::optional<double> e = signedsize(*sym);
         if (!e) fail(*sym, "an empty symerror");
-        return *e;
+        if (*e < 0.0) negative = true;
+        return std::fabs(*e);
     }
     if (std::optional<At> asym = child(error, "asymerror")) {
         const std::optional<double> plus = size(need(*asym, "plus")),
@@ -313,8 +321,8 @@ ImportSet Table::dependent(const At& variable, const Variables& vars, TableRead&
     if (values.size() != vars.p.size())
         fail(variable, "has " + std::to_string(values.size()) + " values, the momentum variable " +
                            std::to_string(vars.p.size()));
-    int sources = 0, asymmetricrows = 0;
-    std::optional<SourcePlace> firstasymmetric;
+    int sources = 0, asymmetricrows = 0, negativerows = 0;
+    std::optional<SourcePlace> firstasymmetric, firstnegative;
     for (std::size_t k = 0; k < values.size(); ++k) {
         const At& entry = values[k];
         ++out.rowsread;
@@ -332,18 +340,22 @@ ImportSet Table::dependent(const At& variable, const Variables& vars, TableRead&
         std::tie(row.thmin, row.thmax) = theta ? *theta : vars.theta[k];
         row.value = number(*value, written);
         double sum = 0.0;
-        bool asymmetric = false;
+        bool asymmetric = false, negative = false;
         if (std::optional<At> errors = child(entry, "errors")) {
             const std::vector<At> list = items(*errors);
             sources = std::max(sources, int(list.size()));
             for (const At& error : list)
-                sum += std::pow(errorsize(error, row.value, asymmetric), 2);
+                sum += std::pow(errorsize(error, row.value, asymmetric, negative), 2);
         }
         row.error = std::sqrt(sum);
         row.place = place(entry);
         if (asymmetric) {
             ++asymmetricrows;
             if (!firstasymmetric) firstasymmetric = row.place;
+        }
+        if (negative) {
+            ++negativerows;
+            if (!firstnegative) firstnegative = row.place;
         }
         set.rows.push_back(std::move(row));
     }
@@ -356,6 +368,12 @@ ImportSet Table::dependent(const At& variable, const Variables& vars, TableRead&
                                    (asymmetricrows > 1 ? "s" : "") +
                                    " with asymmetric errors (this is the first), each "
                                    "symmetrised as the mean of plus and minus"});
+    if (negativerows > 0)
+        out.warnings.push_back({*firstnegative, std::to_string(negativerows) + " row" +
+                                                    (negativerows > 1 ? "s" : "") +
+                                                    " with a negative symerror (this is the "
+                                                    "first), each taken as its size, without "
+                                                    "the sign"});
 
     bool allrows = true;
     for (const ImportRow& row : set.rows)
@@ -426,7 +444,8 @@ PlainTable Table::plain(const YAML::Node& document) const {
             double sum = 0.0;
             if (std::optional<At> errors = child(value, "errors"))
                 for (const At& e : items(*errors)) {
-                    const double size = errorsize(e, x, v.asymmetric);
+                    bool negative = false;  // a plain table has no place for warnings
+                    const double size = errorsize(e, x, v.asymmetric, negative);
                     sum += size * size;
                 }
             v.values.push_back(x);

@@ -168,6 +168,23 @@ TEST(HepData, ErrorsAddedInQuadratureSymmetrisedAndPercent) {
     EXPECT_FALSE(hasmessage(r.warnings, "dependent_variables[1].values[2]: 1 row with asymmetric"));
 }
 
+// A negative symerror is taken as its size, and said; a negative minus side of an
+// asymerror is the convention and passes in silence.
+TEST(HepData, NegativeSymerrorIsWarnedAbout) {
+    const TableRead r = table(qualifiedtable("0.05-0.1", "RAD", "MB/(GEV/C*SR)",
+                                             "[{symerror: -0.1}, {symerror: '-10%'}]"));
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_DOUBLE_EQ(r.sets[0].rows[0].error, std::hypot(0.1, 0.125));
+    EXPECT_TRUE(hasmessage(r.warnings,
+                           "t.yaml:13: dependent_variables[0].values[0]: 1 row with a "
+                           "negative symerror (this is the first), each taken as its "
+                           "size, without the sign"));
+    const TableRead asym = table(qualifiedtable("0.05-0.1", "RAD", "MB/(GEV/C*SR)",
+                                                "[{asymerror: {plus: 0.1, minus: -0.1}}]"));
+    ASSERT_FALSE(asym.error) << *asym.error;
+    EXPECT_TRUE(asym.warnings.empty());
+}
+
 TEST(HepData, OptionsReplaceQualifiers) {
     ImportOverrides o;
     o.momentum = 5.0;
