@@ -1,5 +1,6 @@
 #include "datafiles/dataimport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -8,6 +9,7 @@
 #include "datafiles/importchecks.h"
 #include "datafiles/importfolder.h"
 #include "datafiles/newfolder.h"
+#include "datafiles/recordfile.h"
 #include "datafiles/sha256.h"
 #include "datafiles/textio.h"
 #include "foundation/inputfile.h"
@@ -36,18 +38,26 @@ struct Failure {
 };
 
 // The whole file as text, read as every reader reads: nothing but a regular file
-// of sane size.
-std::string readbytes(const std::string& path) {
-    foundation::InputBytes in = foundation::readinput(path, textfilelimit);
-    if (!in.bytes) throw Failure{in.problem};
+// of sane size. open is the path opened (a submission's table with its links
+// resolved), path the one messages name.
+std::string readbytes(const std::string& path, const std::string& open) {
+    foundation::InputBytes in = foundation::readinput(open, textfilelimit);
+    if (!in.bytes) {
+        std::string problem = std::move(in.problem);
+        if (problem.starts_with(open)) problem.replace(0, open.size(), pathtext(path));
+        throw Failure{problem};
+    }
     return std::string(in.bytes->begin(), in.bytes->end());
+}
+std::string readbytes(const std::string& path) {
+    return readbytes(path, path);
 }
 
 class Importer {
   public:
     explicit Importer(const ImportRequest& request) : q_(request) {}
 
-    void readinput(const std::string& path, bool listed);
+    void readinput(const std::string& path, bool listed, const std::string& open);
     void checktargets();
     ImportRecord& record() { return record_; }
     std::vector<ImportSet>& sets() { return sets_; }
@@ -59,7 +69,8 @@ class Importer {
     const ImportRequest& q_;
     ImportRecord record_;
     std::vector<ImportSet> sets_;
-    TableRead messages_;  // the readers' warnings and notes, and their counts
+    TableRead messages_;       // the readers' warnings and notes, and their counts
+    std::uint64_t bytes_ = 0;  // read so far, over all inputs
 };
 
 void Importer::take(TableRead read, InputRecord& input) {
@@ -74,28 +85,42 @@ void Importer::take(TableRead read, InputRecord& input) {
     for (ImportSet& set : read.sets) sets_.push_back(std::move(set));
 }
 
-void Importer::readinput(const std::string& path, bool listed) {
-    const std::string bytes = readbytes(path);
-    record_.inputs.push_back({path, sha256hex(bytes), {}});
+void Importer::readinput(const std::string& path, bool listed, const std::string& open) {
+    // The name every message and the record give: no byte of it begins a line.
+    const std::string name = pathtext(path);
+    if (record_.inputs.size() >= q_.maxfiles)
+        throw Failure{name + ": more than " + std::to_string(q_.maxfiles) +
+                      " input files in all, the import's bound; nothing written"};
+    const std::string bytes = readbytes(path, open);
+    bytes_ += bytes.size();
+    if (bytes_ > q_.maxbytes)
+        throw Failure{name + ": the inputs hold more than " + std::to_string(q_.maxbytes) +
+                      " bytes in all, the import's bound (" + std::to_string(bytes_) +
+                      " bytes with this one); nothing written"};
+    record_.inputs.push_back({name, sha256hex(bytes), {}});
     const std::size_t index = record_.inputs.size() - 1;
     const std::string extension = lowercased(fs::path(path).extension().string());
     if (extension == ".dat") {
-        take(parseblocktable(bytes, path, q_.overrides), record_.inputs[index]);
+        take(parseblocktable(bytes, name, q_.overrides), record_.inputs[index]);
     } else if (extension == ".yaml" || extension == ".yml") {
-        YamlRead yaml = parseyaml(bytes, path, q_.overrides, listed);
+        YamlRead yaml = parseyaml(bytes, name, q_.overrides, listed);
         if (!yaml.submission) {
             take(std::move(yaml.table), record_.inputs[index]);
             return;
         }
-        if (listed) throw Failure{path + ": a submission.yaml listed by another one"};
+        if (listed) throw Failure{name + ": a submission.yaml listed by another one"};
         record_.inputs[index].gave = "submission listing " + std::to_string(yaml.tables.size()) +
                                      (yaml.tables.size() == 1 ? " table" : " tables");
-        // The tables lie beside the submission.
+        // The tables lie beside the submission, and nowhere else.
         const fs::path folder = fs::path(path).parent_path();
-        for (const std::string& table : yaml.tables) readinput((folder / table).string(), true);
+        for (const std::string& table : yaml.tables) {
+            const RecordFile file = recordfile(path, table);
+            if (file.open.empty()) throw Failure{file.error + "; nothing written"};
+            readinput((folder / table).string(), true, file.open);
+        }
     } else {
         throw Failure{
-            path +
+            name +
             ": not a table this import reads (block tables end in .dat, HEPData tables and "
             "submissions in .yaml or .yml)"};
     }
@@ -142,10 +167,25 @@ std::string datasetline(const ImportSet& set) {
            " rows kept, from " + set.origin;
 }
 
-std::vector<std::string> texts(const std::vector<ImportMessage>& messages) {
+// The first shownmessages as "place: text", then how many more there were.
+std::vector<std::string> texts(const std::vector<ImportMessage>& messages, const char* many) {
     std::vector<std::string> out;
-    for (const ImportMessage& m : messages) out.push_back(placetext(m.place) + ": " + m.text);
+    const std::size_t shown = std::min(messages.size(), shownmessages);
+    for (std::size_t i = 0; i < shown; ++i)
+        out.push_back(placetext(messages[i].place) + ": " + messages[i].text);
+    if (messages.size() > shown)
+        out.push_back("... and " + std::to_string(messages.size() - shown) + " more " + many +
+                      " (IMPORT.txt lists the first " + std::to_string(recordedmessages) + ")");
     return out;
+}
+
+// Keeps the first recordedmessages of the list and returns how many it dropped.
+std::size_t trimmed(std::vector<ImportMessage>& messages) {
+    if (messages.size() <= recordedmessages) return 0;
+    const std::size_t dropped = messages.size() - recordedmessages;
+    messages.resize(recordedmessages);
+    messages.shrink_to_fit();
+    return dropped;
 }
 
 }  // namespace
@@ -156,7 +196,7 @@ ImportOutcome runimport(const ImportRequest& q) {
         checkout(q);
         if (q.inputs.empty()) throw Failure{"no input tables given"};
         Importer importer(q);
-        for (const std::string& input : q.inputs) importer.readinput(input, false);
+        for (const std::string& input : q.inputs) importer.readinput(input, false, input);
         importer.checktargets();
         ImportRecord& record = importer.record();
         std::vector<ImportSet>& sets = importer.sets();
@@ -181,8 +221,10 @@ ImportOutcome runimport(const ImportRequest& q) {
         c.kept = c.bins.las + c.bins.forward;
         out.counts = c;
         out.checked = true;
-        out.warnings = texts(record.warnings);
-        out.notes = texts(record.notes);
+        out.warnings = texts(record.warnings, "warnings");
+        out.notes = texts(record.notes, "notes");
+        record.unlistedwarnings = trimmed(record.warnings);
+        record.unlistednotes = trimmed(record.notes);
         if (q.strict && c.warnings > 0)
             throw Failure{"--strict: " + std::to_string(c.warnings) + " warning" +
                           (c.warnings == 1 ? "" : "s") + "; nothing written"};
