@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 
 #include "datafiles/blocktable.h"
@@ -80,8 +81,11 @@ void Importer::take(TableRead read, InputRecord& input) {
                  (read.sets.size() == 1 ? " data set" : " data sets");
     messages_.rowsread += read.rowsread;
     messages_.missingvalue += read.missingvalue;
-    messages_.warnings.insert(messages_.warnings.end(), read.warnings.begin(), read.warnings.end());
-    messages_.notes.insert(messages_.notes.end(), read.notes.begin(), read.notes.end());
+    messages_.warnings.insert(messages_.warnings.end(),
+                              std::make_move_iterator(read.warnings.begin()),
+                              std::make_move_iterator(read.warnings.end()));
+    messages_.notes.insert(messages_.notes.end(), std::make_move_iterator(read.notes.begin()),
+                           std::make_move_iterator(read.notes.end()));
     for (ImportSet& set : read.sets) sets_.push_back(std::move(set));
 }
 
@@ -205,10 +209,12 @@ ImportOutcome runimport(const ImportRequest& q) {
         CheckOutcome checked = checkimport(sets, q.assumelostzero);
         if (std::optional<std::string> error = unconvertible(sets))
             throw Failure{*error + "; nothing written"};
-        record.warnings = read.warnings;
-        record.warnings.insert(record.warnings.end(), checked.warnings.begin(),
-                               checked.warnings.end());
-        record.notes = read.notes;
+        // Moved, not copied: a large table can hold a warning on every row.
+        record.warnings = std::move(read.warnings);
+        record.warnings.insert(record.warnings.end(),
+                               std::make_move_iterator(checked.warnings.begin()),
+                               std::make_move_iterator(checked.warnings.end()));
+        record.notes = std::move(read.notes);
         record.changes = checked.changes;
         ImportCounts& c = record.counts;
         c.read = read.rowsread;

@@ -7,11 +7,9 @@
 #include <sstream>
 #include <tuple>
 
-#include <yaml-cpp/eventhandler.h>
-#include <yaml-cpp/yaml.h>
-
 #include "datafiles/textio.h"
 #include "datafiles/unittext.h"
+#include "datafiles/yamltree.h"
 
 namespace datafiles {
 
@@ -41,7 +39,7 @@ std::string trimmed(std::string_view text) {
 
 // A node with the path that leads to it from the document, for messages.
 struct At {
-    YAML::Node node;
+    YamlNode node;
     std::string path;
 };
 
@@ -50,10 +48,7 @@ class Table {
     Table(std::string file, const ImportOverrides& o, bool listed)
         : file_(std::move(file)), o_(o), listed_(listed) {}
 
-    SourcePlace place(const At& at) const {
-        const YAML::Mark mark = at.node.Mark();
-        return {file_, mark.is_null() ? 0 : mark.line + 1, 0, at.path};
-    }
+    SourcePlace place(const At& at) const { return {file_, at.node.line() + 1, 0, at.path}; }
     [[noreturn]] void fail(const At& at, const std::string& what) const {
         throw Failure{place(at), what};
     }
@@ -61,9 +56,11 @@ class Table {
     // The value of a key of a map; nothing when the node is no map or lacks the key.
     std::optional<At> child(const At& map, const char* key) const {
         if (!map.node.IsMap()) return std::nullopt;
-        for (const auto& entry : map.node)
-            if (entry.first.IsScalar() && entry.first.Scalar() == key)
-                return At{entry.second, map.path + (map.path.empty() ? "" : ".") + key};
+        for (std::size_t i = 0; i + 1 < map.node.entries(); i += 2) {
+            const YamlNode name = map.node.entry(i);
+            if (name.IsScalar() && name.Scalar() == key)
+                return At{map.node.entry(i + 1), map.path + (map.path.empty() ? "" : ".") + key};
+        }
         return std::nullopt;
     }
     At need(const At& map, const char* key) const {
@@ -75,9 +72,9 @@ class Table {
     std::vector<At> items(const At& list) const {
         if (!list.node.IsSequence()) fail(list, "expected a list");
         std::vector<At> out;
-        std::size_t i = 0;
-        for (const YAML::Node& item : list.node)
-            out.push_back({item, list.path + "[" + std::to_string(i++) + "]"});
+        out.reserve(list.node.entries());
+        for (std::size_t i = 0; i < list.node.entries(); ++i)
+            out.push_back({list.node.entry(i), list.path + "[" + std::to_string(i) + "]"});
         return out;
     }
     std::string text(const At& at) const {
@@ -106,8 +103,8 @@ class Table {
         return {number(need(at, "low")) * factor, number(need(at, "high")) * factor};
     }
 
-    std::vector<ImportSet> read(const YAML::Node& root, TableRead& out);
-    PlainTable plain(const YAML::Node& root) const;
+    std::vector<ImportSet> read(const YamlNode& root, TableRead& out);
+    PlainTable plain(const YamlNode& root) const;
 
   private:
     struct Variables {
@@ -388,7 +385,7 @@ ImportSet Table::dependent(const At& variable, const Variables& vars, TableRead&
     return set;
 }
 
-std::vector<ImportSet> Table::read(const YAML::Node& document, TableRead& out) {
+std::vector<ImportSet> Table::read(const YamlNode& document, TableRead& out) {
     const At root{document, ""};
     const Variables vars = independent(root);
     std::vector<ImportSet> sets;
@@ -397,7 +394,7 @@ std::vector<ImportSet> Table::read(const YAML::Node& document, TableRead& out) {
     return sets;
 }
 
-PlainTable Table::plain(const YAML::Node& document) const {
+PlainTable Table::plain(const YamlNode& document) const {
     const At root{document, ""};
     PlainTable out;
     std::optional<std::size_t> rows;  // the first variable's count
@@ -456,42 +453,16 @@ PlainTable Table::plain(const YAML::Node& document) const {
     return out;
 }
 
-// yaml-cpp 0.7's LoadAll never ends on some broken streams (a lone "," at the top
-// level): its parser begins each next document where the last one began, and the
-// list of documents grows until memory runs out. A first pass over the parser's
-// events refuses a stream whose documents do not move on, before LoadAll reads it.
-class DocumentsMoveOn : public YAML::EventHandler {
-  public:
-    void OnDocumentStart(const YAML::Mark& mark) override {
-        if (started_ && mark.pos <= last_)
-            throw YAML::ParserException(mark, "the stream goes no further here");
-        started_ = true;
-        last_ = mark.pos;
+// "file:line:column: not readable as YAML: what" for a stream the parser refused.
+std::string unreadable(const std::string& file, const YamlStream::Error& e) {
+    std::string where = file;
+    if (e.line >= 0) {
+        where += ':';
+        where += std::to_string(e.line + 1);
+        where += ':';
+        where += std::to_string(e.column + 1);
     }
-    void OnDocumentEnd() override {}
-    void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
-    void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
-    void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t,
-                  const std::string&) override {}
-    void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t,
-                         YAML::EmitterStyle::value) override {}
-    void OnSequenceEnd() override {}
-    void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t,
-                    YAML::EmitterStyle::value) override {}
-    void OnMapEnd() override {}
-
-  private:
-    bool started_ = false;
-    int last_ = 0;
-};
-
-std::vector<YAML::Node> documents(const std::string& text) {
-    std::istringstream in(text);
-    YAML::Parser parser(in);
-    DocumentsMoveOn check;
-    while (parser.HandleNextDocument(check)) {
-    }
-    return YAML::LoadAll(text);
+    return where + ": not readable as YAML: " + e.what;
 }
 
 }  // namespace
@@ -499,10 +470,15 @@ std::vector<YAML::Node> documents(const std::string& text) {
 YamlRead parseyaml(std::string_view text, const std::string& file, const ImportOverrides& overrides,
                    bool listed) {
     YamlRead out;
+    const YamlStream stream = readyaml(text);
+    if (stream.error) {
+        out.table.error = unreadable(file, *stream.error);
+        return out;
+    }
+    const std::vector<YamlNode>& docs = stream.documents;
     try {
-        const std::vector<YAML::Node> docs = documents(std::string(text));
         Table table(file, overrides, listed);
-        for (const YAML::Node& document : docs) {
+        for (const YamlNode& document : docs) {
             if (std::optional<At> datafile = table.child(At{document, ""}, "data_file")) {
                 if (!datafile->node.IsScalar() || datafile->node.Scalar().empty())
                     table.fail(At{document, ""}, "data_file names no file");
@@ -524,31 +500,25 @@ YamlRead parseyaml(std::string_view text, const std::string& file, const ImportO
         } else {
             out.table.error = placetext(failure.place) + ": " + failure.what;
         }
-    } catch (const YAML::Exception& e) {
-        out = YamlRead{};
-        std::string where = file;
-        if (!e.mark.is_null())
-            where +=
-                ":" + std::to_string(e.mark.line + 1) + ":" + std::to_string(e.mark.column + 1);
-        out.table = TableRead{};
-        out.table.error = where + ": not readable as YAML: " + e.msg;
     }
     return out;
 }
 
 PlainTable parseplaintable(std::string_view text, const std::string& file) {
+    const YamlStream stream = readyaml(text);
+    if (stream.error) {
+        PlainTable out;
+        out.error = unreadable(file, *stream.error);
+        return out;
+    }
+    const std::vector<YamlNode>& docs = stream.documents;
     try {
-        const std::vector<YAML::Node> docs = documents(std::string(text));
         if (docs.size() != 1) throw Failure{{file, 0, 0, {}}, "expected one YAML document"};
         const ImportOverrides none;
         return Table(file, none, false).plain(docs[0]);
     } catch (const Failure& failure) {
         PlainTable out;
         out.error = placetext(failure.place) + ": " + failure.what;
-        return out;
-    } catch (const YAML::Exception& e) {
-        PlainTable out;
-        out.error = file + ": not readable as YAML: " + e.msg;
         return out;
     }
 }

@@ -1,8 +1,9 @@
 // Reader of HEPData records in their YAML submission format: the tables of
 // double-differential pion-production cross-sections, and the submission.yaml
-// that lists a record's tables. Parsed with yaml-cpp; only the keys below are
-// read, and every place that is not as described is an error naming the file,
-// the line and the YAML path.
+// that lists a record's tables. Parsed with yaml-cpp's parser into a small tree
+// of our own (yamltree.h: aliases counted against a bound on the size they stand
+// for); only the keys below are read, and every place that is not as described
+// is an error naming the file, the line and the YAML path.
 //
 // SUBMISSION (submission.yaml)
 //

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <numbers>
 #include <tuple>
@@ -306,7 +307,8 @@ CheckOutcome Checker::finish(bool assumelostzero,
         std::vector<ImportRow> kept;
         for (std::size_t i = 0; i < sets_[s].rows.size(); ++i) {
             std::vector<ImportMessage>& m = messages_[s][i];
-            out.warnings.insert(out.warnings.end(), m.begin(), m.end());
+            out.warnings.insert(out.warnings.end(), std::make_move_iterator(m.begin()),
+                                std::make_move_iterator(m.end()));
             if (skip_[s][i]) continue;
             if (!m.empty()) ++out.flagged;
             kept.push_back(std::move(sets_[s].rows[i]));

@@ -228,6 +228,36 @@ TEST(HepData, TableOfNoCrossSectionIsSkippedWhenListed) {
         << *named.error;
 }
 
+// An alias stands for the node it names, as often as it is used, up to a bound on
+// the size the text would have with every alias written out (4 nodes a byte).
+TEST(HepData, AliasesAreReadUpToABoundOnTheirExpandedSize) {
+    const std::string shared =
+        qualifiedtable("0.05-0.1", "RAD", "MB/(GEV/C*SR)", "&e [{symerror: 0.1}, {symerror: 0.2}]");
+    std::string twice = shared;
+    twice.replace(twice.rfind("[{symerror: 0.05}]"), 18, "*e");
+    const TableRead r = table(twice);
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_DOUBLE_EQ(r.sets[0].rows[1].error, std::hypot(0.1, 0.2));
+    EXPECT_EQ(r.sets[0].rows[1].place.line, 15);
+
+    // Each level ten times the one before: 10^6 rows' worth in a few hundred bytes.
+    std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
+    for (char level = 'b'; level <= 'f'; ++level) {
+        bomb += std::string(1, level) + ": &" + level + " [";
+        for (int i = 0; i < 10; ++i) bomb += std::string(i ? ", *" : "*") + char(level - 1);
+        bomb += "]\n";
+    }
+    const TableRead refused = table(bomb);
+    ASSERT_TRUE(refused.error);
+    EXPECT_NE(refused.error->find(": not readable as YAML: with every alias written out the "
+                                  "stream would hold more than "),
+              std::string::npos)
+        << *refused.error;
+    const TableRead loop = table("a: &a [1, *a]\n");
+    ASSERT_TRUE(loop.error);
+    EXPECT_EQ(*loop.error, "t.yaml:1:11: not readable as YAML: an alias inside the node it names");
+}
+
 TEST(HepData, BadInputNamesFileLineAndPath) {
     const std::string good = qualifiedtable("0.05-0.1", "RAD", "B/(GEV/C*SR)");
     const auto replaced = [&](const std::string& from, const std::string& to) {
@@ -357,7 +387,7 @@ TEST(HepDataPlain, BadTablesAreNamed) {
         {"independent_variables:\n- header: {name: X}\n  values: [{value: x}]\n"
          "dependent_variables: []\n",
          "t.yaml:3: independent_variables[0].values[0].value: expected a number"},
-        {"a: [\n", "t.yaml: not readable as YAML"},
+        {"a: [\n", "t.yaml:2:1: not readable as YAML"},
         {"--- {a: 1}\n--- {b: 2}\n", "t.yaml: expected one YAML document"},
     };
     for (const auto& c : cases) {
