@@ -45,7 +45,7 @@ std::string readbytes(const std::string& path, const std::string& open) {
     foundation::InputBytes in = foundation::readinput(open, textfilelimit);
     if (!in.bytes) {
         std::string problem = std::move(in.problem);
-        if (problem.starts_with(open)) problem.replace(0, open.size(), pathtext(path));
+        if (problem.starts_with(open)) problem.replace(0, open.size(), escapedtext(path));
         throw Failure{problem};
     }
     return std::string(in.bytes->begin(), in.bytes->end());
@@ -91,7 +91,7 @@ void Importer::take(TableRead read, InputRecord& input) {
 
 void Importer::readinput(const std::string& path, bool listed, const std::string& open) {
     // The name every message and the record give: no byte of it begins a line.
-    const std::string name = pathtext(path);
+    const std::string name = escapedtext(path);
     if (record_.inputs.size() >= q_.maxfiles)
         throw Failure{name + ": more than " + std::to_string(q_.maxfiles) +
                       " input files in all, the import's bound; nothing written"};

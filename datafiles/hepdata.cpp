@@ -92,7 +92,7 @@ class Table {
         std::string_view rest = written;
         double v = 0.0;
         if (!scandouble(rest, v) || rest.find_first_not_of(" \t") != std::string_view::npos)
-            fail(at, "expected a number, found \"" + std::string(written.substr(0, 60)) + "\"");
+            fail(at, "expected a number, found \"" + escapedtext(written.substr(0, 60)) + "\"");
         if (!std::isfinite(v)) fail(at, "a number beyond the range of a double");
         return v;
     }
@@ -137,19 +137,20 @@ Table::Variables Table::independent(const At& root) const {
         if (pfactor) {
             if (upper.starts_with("PT") || upper.starts_with("P_T") || upper.starts_with("P_{T}"))
                 fail(header,
-                     "\"" + name +
+                     "\"" + escapedtext(name) +
                          "\" is a transverse momentum; the data folder holds bins in p and theta");
-            if (havep) fail(header, "a second momentum variable (\"" + name + "\")");
+            if (havep) fail(header, "a second momentum variable (\"" + escapedtext(name) + "\")");
             havep = true;
             target = &vars.p;
             factor = *pfactor;
         } else if (afactor) {
-            if (havetheta) fail(header, "a second angle variable (\"" + name + "\")");
+            if (havetheta) fail(header, "a second angle variable (\"" + escapedtext(name) + "\")");
             havetheta = true;
             target = &vars.theta;
             factor = *afactor;
         } else {
-            fail(header, "the variable \"" + name + "\" (units \"" + units.value_or("") +
+            fail(header, "the variable \"" + escapedtext(name) + "\" (units \"" +
+                             escapedtext(units.value_or("")) +
                              "\") is neither the pion momentum (GEV/C) nor the polar angle (RAD, "
                              "MRAD, DEG)");
         }
@@ -214,10 +215,11 @@ void readreaction(const Table& t, const At& at, const std::string& reaction, Imp
         }
     }
     if (words.size() < 4 || words[2] != "-->" || (words[3] != "PI+" && words[3] != "PI-"))
-        t.fail(at, "cannot read the reaction \"" + reaction +
+        t.fail(at, "cannot read the reaction \"" + escapedtext(reaction) +
                        "\" as \"<beam> <target> --> PI+ X\" (or PI-)");
-    set.beam = words[0] == "P" ? "proton" : words[0];
-    set.target = words[1];
+    // Both go into messages and IMPORT.txt.
+    set.beam = words[0] == "P" ? "proton" : escapedtext(words[0]);
+    set.target = escapedtext(words[1]);
     for (std::size_t i = 1; i < set.target.size(); ++i)
         if (set.target[i] >= 'A' && set.target[i] <= 'Z')
             set.target[i] = char(set.target[i] - 'A' + 'a');
@@ -242,8 +244,8 @@ std::pair<double, double> readrange(const Table& t, const At& at, const std::str
     }
     ok = ok && scandouble(rest, high) && rest.find_first_not_of(" \t") == std::string_view::npos;
     if (!ok)
-        t.fail(at,
-               "cannot read the angle range \"" + written + "\" (write 0.35-0.55 or 0.35 TO 0.55)");
+        t.fail(at, "cannot read the angle range \"" + escapedtext(written) +
+                       "\" (write 0.35-0.55 or 0.35 TO 0.55)");
     return {low * factor, high * factor};
 }
 
@@ -256,7 +258,7 @@ ImportSet Table::dependent(const At& variable, const Variables& vars, TableRead&
     if (!own && o_.unit && o_.unit->persr) own = XsUnit{};  // the option says everything
     if (!own) {
         const std::string what =
-            "the units \"" + unitstext +
+            "the units \"" + escapedtext(unitstext) +
             "\" are not a cross-section per GeV/c per sr or rad (like B/(GEV/C*SR))";
         if (listed_) throw Failure{place(header), what + "; table not imported", true};
         fail(header, what + "; --unit with /rad or /sr names one");
@@ -279,8 +281,8 @@ ImportSet Table::dependent(const At& variable, const Variables& vars, TableRead&
                 if (units) {
                     const std::optional<double> f = momentumfactor(*units);
                     if (!f)
-                        fail(q,
-                             "the beam momentum's units \"" + *units + "\" are no momentum unit");
+                        fail(q, "the beam momentum's units \"" + escapedtext(*units) +
+                                    "\" are no momentum unit");
                     factor = *f;
                 } else {
                     out.notes.push_back(
@@ -292,7 +294,7 @@ ImportSet Table::dependent(const At& variable, const Variables& vars, TableRead&
                 if (!f) fail(q, "the THETA qualifier needs units RAD, MRAD or DEG");
                 theta = readrange(*this, value, text(value), *f);
             } else {
-                unused += (unused.empty() ? "" : ", ") + name;
+                unused += (unused.empty() ? "" : ", ") + escapedtext(name);
             }
         }
     }

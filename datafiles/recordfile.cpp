@@ -23,7 +23,7 @@ RecordFile recordfile(const std::string& submission, const std::string& name) {
     const fs::path folder = fs::path(submission).parent_path();
     RecordFile out;
     const std::string refused =
-        pathtext(submission) + ": data_file " + quotedtext(name) +
+        escapedtext(submission) + ": data_file " + quotedtext(name) +
         " is not a file inside the record's folder (an absolute name, \"..\" or a link that leads "
         "out of it or nowhere); not read";
     const fs::path named(name);
@@ -32,7 +32,7 @@ RecordFile recordfile(const std::string& submission, const std::string& name) {
         if (part == "..") return {{}, refused};
     std::error_code ec;
     const fs::path real = fs::canonical(folder.empty() ? fs::path(".") : folder, ec);
-    if (ec) return {{}, pathtext(submission) + ": its folder: " + ec.message()};
+    if (ec) return {{}, escapedtext(submission) + ": its folder: " + ec.message()};
     // Step by step, so that each link is followed only once it is known to stay inside;
     // a part that is not there ends the walk and the open says so.
     fs::path at = real;

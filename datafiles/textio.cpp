@@ -149,7 +149,7 @@ void appendhex(std::string& out, unsigned char c) {
 
 }  // namespace
 
-std::string pathtext(std::string_view path) {
+std::string escapedtext(std::string_view path) {
     std::string out;
     out.reserve(path.size());
     for (const char ch : path) {

@@ -106,11 +106,11 @@ bool wholenumber(std::string_view text);
 // text with "..." when longer.
 std::string quotedtext(std::string_view text);
 
-// A file name as messages and IMPORT.txt show it: unchanged but for the control
-// bytes (below 0x20, and 0x7F) and the backslash, each written \xNN, so that a
-// name holding a newline cannot begin a line of its own and no escaped name
-// reads as another.
-std::string pathtext(std::string_view path);
+// A file name, or a word taken from an input, as messages and IMPORT.txt show it:
+// unchanged but for the control bytes (below 0x20, and 0x7F) and the backslash,
+// each written \xNN, so that a name holding a newline cannot begin a line of its
+// own and no escaped name reads as another.
+std::string escapedtext(std::string_view path);
 
 // Reads numbers separated by white space from the start of the text into values,
 // at most values.size(), and stops at the first place that holds no number.

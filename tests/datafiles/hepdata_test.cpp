@@ -185,6 +185,18 @@ TEST(HepData, NegativeSymerrorIsWarnedAbout) {
     EXPECT_TRUE(asym.warnings.empty());
 }
 
+// Words of the input that messages and IMPORT.txt repeat hold no line break.
+TEST(HepData, WordsOfTheInputAreEscaped) {
+    std::string text = qualifiedtable("0.05-0.1", "RAD", "MB/(GEV/C*SR)");
+    text.replace(text.find("value: P TA --> PI+ X"), 21, "value: \"P TA\\nW --> PI+ X\"");
+    const TableRead r = table(text);
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(r.sets[0].target, "Ta\\x0aw");
+    const TableRead bad = table(qualifiedtable("0.05-0.1", "RAD", "MB\n\n  - X"));
+    ASSERT_TRUE(bad.error);
+    EXPECT_EQ(bad.error->find('\n'), std::string::npos) << *bad.error;
+}
+
 TEST(HepData, OptionsReplaceQualifiers) {
     ImportOverrides o;
     o.momentum = 5.0;
