@@ -79,7 +79,7 @@ class Table {
     }
     std::string text(const At& at) const {
         if (!at.node.IsScalar()) fail(at, "expected a single value");
-        return at.node.Scalar();
+        return std::string(at.node.Scalar());
     }
     std::optional<std::string> optionaltext(const At& map, const char* key) const {
         std::optional<At> value = child(map, key);

@@ -31,9 +31,10 @@ struct Ref {
     int row;
 };
 
-// A momentum bin's edges as whole nano-GeV/c, so that bins within the tolerance
-// meet under neighbouring keys.
-using BinKey = std::pair<long long, long long>;
+// A momentum bin's edges in nano-GeV/c rounded to whole numbers, so that bins
+// within the tolerance meet under neighbouring keys. Kept as doubles: an edge too
+// large for a whole number of 64 bits still has a key (its neighbours are itself).
+using BinKey = std::pair<double, double>;
 
 // The rows of one angle bin of one data set, in the order of their momentum bins.
 // usable holds, for each bin, the position in refs of its first kept row with value
@@ -92,9 +93,7 @@ class Checker {
                (set(r).unit.persr ? 1.0 : (x.thmax - x.thmin) / solid);
     }
     const Group* othercharge(const Group& g);
-    BinKey binkey(Ref r) {
-        return {std::llround(row(r).pmin * 1e9), std::llround(row(r).pmax * 1e9)};
-    }
+    BinKey binkey(Ref r) { return {std::round(row(r).pmin * 1e9), std::round(row(r).pmax * 1e9)}; }
     void indexusable(Group& g);
     std::optional<Ref> samebin(const Group& g, Ref r);
 
@@ -233,8 +232,8 @@ std::optional<Ref> Checker::samebin(const Group& g, Ref r) {
     const ImportRow& x = row(r);
     const BinKey key = binkey(r);
     std::optional<std::size_t> first;
-    for (long long dlow = -1; dlow <= 1; ++dlow)
-        for (long long dhigh = -1; dhigh <= 1; ++dhigh) {
+    for (double dlow = -1; dlow <= 1; ++dlow)
+        for (double dhigh = -1; dhigh <= 1; ++dhigh) {
             const auto found = g.usable.find({key.first + dlow, key.second + dhigh});
             if (found == g.usable.end()) continue;
             const ImportRow& y = row(g.refs[found->second]);
@@ -303,17 +302,27 @@ CheckOutcome Checker::finish(bool assumelostzero,
             warn(r, text);
         }
     }
+    // The messages in the order of the sets and rows, and the kept rows moved up in
+    // place: a large table may hold a warning on every row, so nothing is copied.
+    std::size_t count = 0;
+    for (const auto& set : messages_)
+        for (const auto& m : set) count += m.size();
+    out.warnings.reserve(count);
     for (std::size_t s = 0; s < sets_.size(); ++s) {
-        std::vector<ImportRow> kept;
-        for (std::size_t i = 0; i < sets_[s].rows.size(); ++i) {
+        std::vector<ImportRow>& rows = sets_[s].rows;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
             std::vector<ImportMessage>& m = messages_[s][i];
+            const bool warned = !m.empty();
             out.warnings.insert(out.warnings.end(), std::make_move_iterator(m.begin()),
                                 std::make_move_iterator(m.end()));
+            std::vector<ImportMessage>().swap(m);  // its texts are out.warnings' now
             if (skip_[s][i]) continue;
-            if (!m.empty()) ++out.flagged;
-            kept.push_back(std::move(sets_[s].rows[i]));
+            if (warned) ++out.flagged;
+            if (kept != i) rows[kept] = std::move(rows[i]);
+            ++kept;
         }
-        sets_[s].rows = std::move(kept);
+        rows.resize(kept);
     }
     out.padding = padding_;
     out.duplicates = duplicates_;

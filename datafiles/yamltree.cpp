@@ -15,13 +15,12 @@ struct YamlTree {
     struct Node {
         YamlKind kind = YamlKind::null;
         int line = 0;
-        std::uint32_t first = 0;  // scalar: index in scalars; else first entry in entries
-        std::uint32_t count = 0;  // entries
+        std::uint32_t first = 0;  // scalar: its offset in text; else its first entry in entries
+        std::uint32_t count = 0;  // scalar: its length; else its entries
     };
     std::vector<Node> nodes;
     std::vector<std::uint32_t> entries;  // the entries of each collection, one after another
-    std::vector<std::string> scalars;
-    std::string empty;
+    std::string text;                    // every scalar, one after another
 };
 
 bool YamlNode::IsNull() const {
@@ -36,9 +35,10 @@ bool YamlNode::IsSequence() const {
 bool YamlNode::IsMap() const {
     return tree_ && tree_->nodes[index_].kind == YamlKind::map;
 }
-const std::string& YamlNode::Scalar() const {
-    static const std::string none;
-    return IsScalar() ? tree_->scalars[tree_->nodes[index_].first] : none;
+std::string_view YamlNode::Scalar() const {
+    if (!IsScalar()) return {};
+    const YamlTree::Node& node = tree_->nodes[index_];
+    return std::string_view(tree_->text).substr(node.first, node.count);
 }
 int YamlNode::line() const {
     return tree_ ? tree_->nodes[index_].line : -1;
@@ -93,8 +93,9 @@ class Builder : public YAML::EventHandler {
     void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
                   const std::string& value) override {
         const std::uint32_t n = make(mark, YamlKind::scalar);
-        t_.nodes[n].first = std::uint32_t(t_.scalars.size());
-        t_.scalars.push_back(value);
+        t_.nodes[n].first = std::uint32_t(t_.text.size());
+        t_.nodes[n].count = std::uint32_t(value.size());
+        t_.text += value;
         add(n, anchor, 1, 1);
     }
     void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
@@ -172,6 +173,11 @@ class Builder : public YAML::EventHandler {
 
 YamlStream readyaml(std::string_view text) {
     YamlStream out;
+    // Offsets and counts are 32 bits; every caller reads far less than this.
+    if (text.size() > (std::uint64_t(1) << 30)) {
+        out.error = YamlStream::Error{-1, -1, "larger than 1 GiB; not read"};
+        return out;
+    }
     auto tree = std::make_shared<YamlTree>();
     try {
         ViewBuffer buffer(text);

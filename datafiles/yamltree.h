@@ -34,8 +34,8 @@ class YamlNode {
     bool IsScalar() const;
     bool IsSequence() const;
     bool IsMap() const;
-    // The text of a scalar; empty for any other node.
-    const std::string& Scalar() const;
+    // The text of a scalar (it lives in the tree); empty for any other node.
+    std::string_view Scalar() const;
     // The line (from 0) where the node begins; -1 for a default node.
     int line() const;
     // The items of a sequence, or the keys and values of a map (key i is entry 2i,
