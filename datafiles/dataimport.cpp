@@ -40,9 +40,9 @@ struct Failure {
 
 // The whole file as text, read as every reader reads: nothing but a regular file
 // of sane size. open is the path opened (a submission's table with its links
-// resolved), path the one messages name.
-std::string readbytes(const std::string& path, const std::string& open) {
-    foundation::InputBytes in = foundation::readinput(open, textfilelimit);
+// resolved, so that a link put there since is refused), path the one messages name.
+std::string readbytes(const std::string& path, const std::string& open, bool follow) {
+    foundation::InputBytes in = foundation::readinput(open, textfilelimit, follow);
     if (!in.bytes) {
         std::string problem = std::move(in.problem);
         if (problem.starts_with(open)) problem.replace(0, open.size(), escapedtext(path));
@@ -51,7 +51,7 @@ std::string readbytes(const std::string& path, const std::string& open) {
     return std::string(in.bytes->begin(), in.bytes->end());
 }
 std::string readbytes(const std::string& path) {
-    return readbytes(path, path);
+    return readbytes(path, path, true);
 }
 
 class Importer {
@@ -95,7 +95,7 @@ void Importer::readinput(const std::string& path, bool listed, const std::string
     if (record_.inputs.size() >= q_.maxfiles)
         throw Failure{name + ": more than " + std::to_string(q_.maxfiles) +
                       " input files in all, the import's bound; nothing written"};
-    const std::string bytes = readbytes(path, open);
+    const std::string bytes = readbytes(path, open, !listed);
     bytes_ += bytes.size();
     if (bytes_ > q_.maxbytes)
         throw Failure{name + ": the inputs hold more than " + std::to_string(q_.maxbytes) +
