@@ -1,11 +1,13 @@
 // Cost of the import's quality checks on large tables: they must grow as n log n
 // in the rows, whatever the rows hold. The worst shape known is every row on one
 // momentum bin, one charge negative, so that no row of it is a reference for the
-// other charge.
+// other charge. And the cost of reading such a table from HEPData YAML, which must
+// grow as its size.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "datafiles/hepdata.h"
 #include "datafiles/importchecks.h"
 
 namespace {
@@ -31,6 +33,11 @@ std::vector<datafiles::ImportSet> onebin(int rows) {
     return sets;
 }
 
+// 40 000 to 320 000 rows in all, in milliseconds.
+void rowcounts(benchmark::internal::Benchmark* b) {
+    b->RangeMultiplier(8)->Range(40000, 320000)->Unit(benchmark::kMillisecond);
+}
+
 void BM_importchecks_onebin(benchmark::State& state) {
     const std::vector<datafiles::ImportSet> sets = onebin(int(state.range(0)) / 2);
     for (auto _ : state) {
@@ -41,10 +48,34 @@ void BM_importchecks_onebin(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_importchecks_onebin)
-    ->RangeMultiplier(8)
-    ->Range(40000, 320000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_importchecks_onebin)->Apply(rowcounts)->Complexity(benchmark::oNLogN);
+
+// The same rows as one HEPData table of two dependent variables.
+std::string onebinyaml(int rows) {
+    std::string text = "independent_variables:\n- header: {name: P, units: GEV/C}\n  values:\n";
+    for (int i = 0; i < rows; ++i) text += "  - {low: 0.1, high: 0.2}\n";
+    text += "dependent_variables:\n";
+    for (const char* charge : {"+", "-"}) {
+        text += std::string(
+                    "- header: {name: SIG, units: B/(GEV/C*SR)}\n  qualifiers:\n"
+                    "  - {name: RE, value: P TA --> PI") +
+                charge +
+                " X}\n  - {name: PLAB, value: 8, units: GEV/C}\n"
+                "  - {name: THETA, value: 0.35-0.55, units: RAD}\n  values:\n";
+        for (int i = 0; i < rows; ++i)
+            text += std::string("  - value: ") + (*charge == '-' ? "-" : "") +
+                    std::to_string(1 + i % 7) + "\n    errors: [{symerror: 0.1}]\n";
+    }
+    return text;
+}
+
+void BM_parseyaml_onebin(benchmark::State& state) {
+    const std::string text = onebinyaml(int(state.range(0)) / 2);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(datafiles::parseyaml(text, "t.yaml", {}).table.rowsread);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_parseyaml_onebin)->Apply(rowcounts)->Complexity(benchmark::oN);
 
 }  // namespace
