@@ -149,6 +149,25 @@ void Importer::checktargets() {
     record_.beam = agree(&ImportSet::beam, "beams", lowercased);
 }
 
+// The bounds on the inputs, checked once more as each is read (a submission's tables
+// are known only then); here the files named on the command line, by their sizes,
+// so that an import too large for them stops before it reads anything.
+void checkinputsizes(const ImportRequest& q) {
+    if (q.inputs.size() > q.maxfiles)
+        throw Failure{std::to_string(q.inputs.size()) + " input files, more than " +
+                      std::to_string(q.maxfiles) + ", the import's bound; nothing written"};
+    std::uint64_t total = 0;
+    for (const std::string& input : q.inputs) {
+        std::error_code ec;
+        const std::uintmax_t size = fs::is_regular_file(input, ec) ? fs::file_size(input, ec) : 0;
+        if (!ec) total += size;
+    }
+    if (total > q.maxbytes)
+        throw Failure{"the inputs hold " + std::to_string(total) + " bytes, more than " +
+                      std::to_string(q.maxbytes) +
+                      " bytes in all, the import's bound; nothing written"};
+}
+
 // A folder an import may replace: one it wrote, or an empty one.
 void checkout(const ImportRequest& q) {
     const FolderState state = folderstate(q.out);
@@ -200,6 +219,7 @@ ImportOutcome runimport(const ImportRequest& q) {
         checkout(q);
         if (q.inputs.empty()) throw Failure{"no input tables given"};
         Importer importer(q);
+        checkinputsizes(q);
         for (const std::string& input : q.inputs) importer.readinput(input, false, input);
         importer.checktargets();
         ImportRecord& record = importer.record();

@@ -496,17 +496,39 @@ TEST(DataImport, NothingWrittenOnBadInputOrAFolderInTheWay) {
              q.maxfiles = 2;
              return q;
          },
-         "/in/proton_Ta_8GeV_piplus_FW.dat: more than 2 input files in all, the import's bound; "
-         "nothing written"},
+         "3 input files, more than 2, the import's bound; nothing written"},
         {"more input bytes than the bound",
          [&](const TempDir& d) {
              ImportRequest q = request(d, {table(d, "proton_Ta_8GeV_piplus_FW.dat", good),
                                            table(d, "proton_Ta_8GeV_piminus_FW.dat", good)});
-             q.maxbytes = good.size() + 1;
+             q.maxbytes = 2 * good.size() - 1;
              return q;
          },
-         "/in/proton_Ta_8GeV_piminus_FW.dat: the inputs hold more than 28 bytes in all, the "
-         "import's bound (54 bytes with this one); nothing written"},
+         "the inputs hold 54 bytes, more than 53 bytes in all, the import's bound; nothing "
+         "written"},
+        // A submission's tables count too, as they are read (the submission: 23 bytes).
+        {"more files than the bound with a submission's tables",
+         [&](const TempDir& d) {
+             d.write("in/t1.yaml", forwardyaml);
+             d.write("in/t2.yaml", forwardyaml);
+             ImportRequest q =
+                 request(d, {table(d, "submission.yaml",
+                                   "---\ndata_file: t1.yaml\n---\ndata_file: t2.yaml\n")});
+             q.maxfiles = 2;
+             return q;
+         },
+         "/in/t2.yaml: more than 2 input files in all, the import's bound; nothing written"},
+        {"more bytes than the bound with a submission's tables",
+         [&](const TempDir& d) {
+             d.write("in/t1.yaml", forwardyaml);
+             ImportRequest q =
+                 request(d, {table(d, "submission.yaml", "---\ndata_file: t1.yaml\n")});
+             q.maxbytes = forwardyaml.size();
+             return q;
+         },
+         "/in/t1.yaml: the inputs hold more than " + std::to_string(forwardyaml.size()) +
+             " bytes in all, the import's bound (" + std::to_string(forwardyaml.size() + 23) +
+             " bytes with this one); nothing written"},
         {"a file in the way",
          [&](const TempDir& d) {
              d.write("out", "a file");
