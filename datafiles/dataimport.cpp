@@ -190,15 +190,18 @@ std::string datasetline(const ImportSet& set) {
            " rows kept, from " + set.origin;
 }
 
-// The first shownmessages as "place: text", then how many more there were.
-std::vector<std::string> texts(const std::vector<ImportMessage>& messages, const char* many) {
+// The first shownmessages as "place: text", then how many more there were (unlisted
+// of them dropped already).
+std::vector<std::string> texts(const std::vector<ImportMessage>& messages, std::size_t unlisted,
+                               const char* many) {
     std::vector<std::string> out;
     const std::size_t shown = std::min(messages.size(), shownmessages);
     for (std::size_t i = 0; i < shown; ++i)
         out.push_back(placetext(messages[i].place) + ": " + messages[i].text);
-    if (messages.size() > shown)
-        out.push_back("... and " + std::to_string(messages.size() - shown) + " more " + many +
-                      " (IMPORT.txt lists the first " + std::to_string(recordedmessages) + ")");
+    if (messages.size() + unlisted > shown)
+        out.push_back("... and " + std::to_string(messages.size() + unlisted - shown) + " more " +
+                      many + " (IMPORT.txt lists the first " + std::to_string(recordedmessages) +
+                      ")");
     return out;
 }
 
@@ -226,7 +229,8 @@ ImportOutcome runimport(const ImportRequest& q) {
         std::vector<ImportSet>& sets = importer.sets();
         TableRead& read = importer.messages();
 
-        CheckOutcome checked = checkimport(sets, q.assumelostzero);
+        // The checks keep the texts of as many warnings as the record lists.
+        CheckOutcome checked = checkimport(sets, q.assumelostzero, recordedmessages);
         if (std::optional<std::string> error = unconvertible(sets))
             throw Failure{*error + "; nothing written"};
         // Moved, not copied: a large table can hold a warning on every row.
@@ -242,14 +246,14 @@ ImportOutcome runimport(const ImportRequest& q) {
         c.duplicates = checked.duplicates;
         c.missing = read.missingvalue;
         c.flagged = checked.flagged;
-        c.warnings = int(record.warnings.size());
+        c.warnings = int(record.warnings.size() + checked.unlisted);
         c.bins = folderbins(sets);
         c.kept = c.bins.las + c.bins.forward;
         out.counts = c;
         out.checked = true;
-        out.warnings = texts(record.warnings, "warnings");
-        out.notes = texts(record.notes, "notes");
-        record.unlistedwarnings = trimmed(record.warnings);
+        out.warnings = texts(record.warnings, checked.unlisted, "warnings");
+        out.notes = texts(record.notes, 0, "notes");
+        record.unlistedwarnings = trimmed(record.warnings) + checked.unlisted;
         record.unlistednotes = trimmed(record.notes);
         if (q.strict && c.warnings > 0)
             throw Failure{"--strict: " + std::to_string(c.warnings) + " warning" +

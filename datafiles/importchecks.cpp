@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <map>
 #include <numbers>
@@ -47,11 +48,14 @@ struct Group {
 
 class Checker {
   public:
-    Checker(std::vector<ImportSet>& sets)
-        : sets_(sets), messages_(sets.size()), skip_(sets.size()) {
+    Checker(std::vector<ImportSet>& sets, std::size_t keep)
+        : sets_(sets), skip_(sets.size()), warned_(sets.size()), keep_(keep) {
+        std::uint64_t rows = 0;
         for (std::size_t s = 0; s < sets.size(); ++s) {
-            messages_[s].resize(sets[s].rows.size());
             skip_[s].assign(sets[s].rows.size(), false);
+            warned_[s].assign(sets[s].rows.size(), false);
+            offset_.push_back(rows);
+            rows += sets[s].rows.size();
         }
         makegroups();
     }
@@ -67,10 +71,18 @@ class Checker {
     const ImportSet& set(Ref r) const { return sets_[std::size_t(r.set)]; }
     bool skipped(Ref r) const { return skip_[std::size_t(r.set)][std::size_t(r.row)]; }
     void warn(Ref r, std::string text, int lastline = 0) {
+        warned_[std::size_t(r.set)][std::size_t(r.row)] = true;
+        const std::uint64_t position = offset_[std::size_t(r.set)] + std::uint64_t(r.row);
+        if (position >= cutoff_) {
+            ++dropped_;
+            return;
+        }
         SourcePlace place = row(r).place;
         place.lastline = lastline;
-        messages_[std::size_t(r.set)][std::size_t(r.row)].push_back({place, std::move(text)});
+        messages_.push_back({position, {place, std::move(text)}});
+        if (keep_ != allwarnings && messages_.size() >= 2 * keep_ + 16) prune();
     }
+    void prune();
     std::string where(Ref r) { return placetext(row(r).place); }
     std::string pbin(Ref r) {
         return shortesttext(row(r).pmin) + "-" + shortesttext(row(r).pmax) + " GeV/c";
@@ -98,8 +110,15 @@ class Checker {
     std::optional<Ref> samebin(const Group& g, Ref r);
 
     std::vector<ImportSet>& sets_;
-    std::vector<std::vector<std::vector<ImportMessage>>> messages_;  // per set, per row
-    std::vector<std::vector<bool>> skip_;
+    // The messages kept, with the position of their row (rows counted through the
+    // sets in order): at most about twice keep_ of them between prunes, so that a
+    // table with a warning on every row costs no memory for the unlisted ones.
+    std::vector<std::pair<std::uint64_t, ImportMessage>> messages_;
+    std::vector<std::vector<bool>> skip_, warned_;
+    std::vector<std::uint64_t> offset_;  // position of each set's first row
+    std::size_t keep_;
+    std::uint64_t cutoff_ = ~std::uint64_t(0);  // messages of rows from here on are dropped
+    std::size_t dropped_ = 0;
     std::vector<Group> groups_;  // by data set, then angle bin
     int padding_ = 0, duplicates_ = 0;
 };
@@ -289,6 +308,18 @@ std::vector<std::pair<Ref, std::string>> Checker::lostzeros() {
     return flagged;
 }
 
+// Keeps the first keep_ messages in the order of the rows (a row's own in the order
+// given) and drops the rest; a message for a row past the first dropped one can
+// only come after it, so it is dropped as it comes.
+void Checker::prune() {
+    std::stable_sort(messages_.begin(), messages_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (messages_.size() <= keep_) return;
+    cutoff_ = messages_[keep_].first;
+    dropped_ += messages_.size() - keep_;
+    messages_.resize(keep_);
+}
+
 CheckOutcome Checker::finish(bool assumelostzero,
                              const std::vector<std::pair<Ref, std::string>>& flagged) {
     CheckOutcome out;
@@ -304,21 +335,17 @@ CheckOutcome Checker::finish(bool assumelostzero,
     }
     // The messages in the order of the sets and rows, and the kept rows moved up in
     // place: a large table may hold a warning on every row, so nothing is copied.
-    std::size_t count = 0;
-    for (const auto& set : messages_)
-        for (const auto& m : set) count += m.size();
-    out.warnings.reserve(count);
+    prune();
+    out.warnings.reserve(messages_.size());
+    for (auto& [position, message] : messages_) out.warnings.push_back(std::move(message));
+    std::vector<std::pair<std::uint64_t, ImportMessage>>().swap(messages_);
+    out.unlisted = dropped_;
     for (std::size_t s = 0; s < sets_.size(); ++s) {
         std::vector<ImportRow>& rows = sets_[s].rows;
         std::size_t kept = 0;
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            std::vector<ImportMessage>& m = messages_[s][i];
-            const bool warned = !m.empty();
-            out.warnings.insert(out.warnings.end(), std::make_move_iterator(m.begin()),
-                                std::make_move_iterator(m.end()));
-            std::vector<ImportMessage>().swap(m);  // its texts are out.warnings' now
             if (skip_[s][i]) continue;
-            if (warned) ++out.flagged;
+            if (warned_[s][i]) ++out.flagged;
             if (kept != i) rows[kept] = std::move(rows[i]);
             ++kept;
         }
@@ -331,8 +358,8 @@ CheckOutcome Checker::finish(bool assumelostzero,
 
 }  // namespace
 
-CheckOutcome checkimport(std::vector<ImportSet>& sets, bool assumelostzero) {
-    Checker checker(sets);
+CheckOutcome checkimport(std::vector<ImportSet>& sets, bool assumelostzero, std::size_t keep) {
+    Checker checker(sets, keep);
     checker.rowchecks();
     checker.anglechecks();
     const std::vector<std::pair<Ref, std::string>> flagged = checker.lostzeros();
