@@ -269,13 +269,13 @@ ImportOutcome runimport(const ImportRequest& q) {
         if (!map) {
             std::string looked;
             for (const std::string& candidate : q.probmaps)
-                looked += (looked.empty() ? "" : ", ") + candidate;
+                looked += (looked.empty() ? "" : ", ") + escapedtext(candidate);
             throw Failure{"no probability map to copy (looked for " +
                           (looked.empty() ? "none" : looked) + "); name one with --probmap FILE"};
         }
         record.version = q.version;
-        record.options = q.options;
-        record.probmap = out.probmap;
+        record.options = escapedtext(q.options);
+        record.probmap = escapedtext(out.probmap);
         record.probmapsha256 = sha256hex(*map);
         for (const ImportSet& set : sets) record.datasets.push_back(datasetline(set));
 

@@ -365,19 +365,26 @@ TEST(DataImport, SubmissionReadsNothingOutsideItsFolder) {
     EXPECT_EQ(r.status, 0) << r.error;
 }
 
-// A file name with a newline or other control byte shows it escaped, so that it
-// cannot write lines of its own into IMPORT.txt or the messages.
+// A file name (or the options) with a newline or other control byte shows it
+// escaped, so that it cannot write lines of its own into IMPORT.txt or the messages.
 TEST(DataImport, FileNamesAreEscaped) {
     TempDir dir;
     const std::string table = dir.write("in/x\nwarnings:\\y/proton_Ta_8GeV_piplus_FW.dat",
                                         "0.05 0.1\n2\n0.5 1 0.87 0.12\n1 1.5 0 0\n");
-    const ImportOutcome r = runimport(request(dir, {table}));
+    ImportRequest q = request(dir, {table});
+    q.options = "--test\nnotes:";
+    q.probmaps = {dir.write("map\n/pimuProbMap.dat", "# a map\n0.01 0.004 0.5\n")};
+    const ImportOutcome r = runimport(q);
     ASSERT_EQ(r.status, 0) << r.error;
     const std::string shown = dir.path() + "/in/x\\x0Awarnings:\\x5Cy/proton_Ta_8GeV_piplus_FW.dat";
     const std::string record = slurp(dir.path() + "/out/IMPORT.txt");
     EXPECT_TRUE(contains(record, "  " + shown + "  (2 rows, 1 data set)\n")) << record;
     EXPECT_TRUE(contains(record, "  " + shown + ":4: padding row")) << record;
     EXPECT_FALSE(contains(record, "\nwarnings:\\")) << record;
+    EXPECT_TRUE(contains(record, "options: --test\\x0Anotes:\n")) << record;
+    EXPECT_TRUE(
+        contains(record, "probability map copied: " + dir.path() + "/map\\x0A/pimuProbMap.dat\n"))
+        << record;
     ASSERT_EQ(r.warnings.size(), 1u);
     EXPECT_EQ(r.warnings[0], shown + ":4: padding row (value 0, error 0) skipped");
 }
