@@ -1,6 +1,8 @@
 #include "datafiles/dataimport.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 
 #include "datafiles/blocktable.h"
@@ -8,6 +10,7 @@
 #include "datafiles/importchecks.h"
 #include "datafiles/importfolder.h"
 #include "datafiles/newfolder.h"
+#include "datafiles/recordfile.h"
 #include "datafiles/sha256.h"
 #include "datafiles/textio.h"
 #include "foundation/inputfile.h"
@@ -37,18 +40,26 @@ struct Failure {
 };
 
 // The whole file as text, read as every reader reads: nothing but a regular file
-// of sane size.
-std::string readbytes(const std::string& path) {
-    foundation::InputBytes in = foundation::readinput(path, textfilelimit);
-    if (!in.bytes) throw Failure{in.problem};
+// of sane size. open is the path opened (a submission's table with its links
+// resolved, so that a link put there since is refused), path the one messages name.
+std::string readbytes(const std::string& path, const std::string& open, bool follow) {
+    foundation::InputBytes in = foundation::readinput(open, textfilelimit, follow);
+    if (!in.bytes) {
+        std::string problem = std::move(in.problem);
+        if (problem.starts_with(open)) problem.replace(0, open.size(), escapedtext(path));
+        throw Failure{problem};
+    }
     return std::string(in.bytes->begin(), in.bytes->end());
+}
+std::string readbytes(const std::string& path) {
+    return readbytes(path, path, true);
 }
 
 class Importer {
   public:
     explicit Importer(const ImportRequest& request) : q_(request) {}
 
-    void readinput(const std::string& path, bool listed);
+    void readinput(const std::string& path, bool listed, const std::string& open);
     void checktargets();
     ImportRecord& record() { return record_; }
     std::vector<ImportSet>& sets() { return sets_; }
@@ -60,7 +71,8 @@ class Importer {
     const ImportRequest& q_;
     ImportRecord record_;
     std::vector<ImportSet> sets_;
-    TableRead messages_;  // the readers' warnings and notes, and their counts
+    TableRead messages_;       // the readers' warnings and notes, and their counts
+    std::uint64_t bytes_ = 0;  // read so far, over all inputs
 };
 
 void Importer::take(TableRead read, InputRecord& input) {
@@ -70,33 +82,50 @@ void Importer::take(TableRead read, InputRecord& input) {
                  (read.sets.size() == 1 ? " data set" : " data sets");
     messages_.rowsread += read.rowsread;
     messages_.missingvalue += read.missingvalue;
-    messages_.warnings.insert(messages_.warnings.end(), read.warnings.begin(), read.warnings.end());
-    messages_.notes.insert(messages_.notes.end(), read.notes.begin(), read.notes.end());
+    messages_.warnings.insert(messages_.warnings.end(),
+                              std::make_move_iterator(read.warnings.begin()),
+                              std::make_move_iterator(read.warnings.end()));
+    messages_.notes.insert(messages_.notes.end(), std::make_move_iterator(read.notes.begin()),
+                           std::make_move_iterator(read.notes.end()));
     for (ImportSet& set : read.sets) sets_.push_back(std::move(set));
 }
 
-void Importer::readinput(const std::string& path, bool listed) {
-    const std::string bytes = readbytes(path);
-    record_.inputs.push_back({path, sha256hex(bytes), {}});
+void Importer::readinput(const std::string& path, bool listed, const std::string& open) {
+    // The name every message and the record give: no byte of it begins a line.
+    const std::string name = escapedtext(path);
+    if (record_.inputs.size() >= q_.maxfiles)
+        throw Failure{name + ": more than " + std::to_string(q_.maxfiles) +
+                      " input files in all, the import's bound; nothing written"};
+    const std::string bytes = readbytes(path, open, !listed);
+    bytes_ += bytes.size();
+    if (bytes_ > q_.maxbytes)
+        throw Failure{name + ": the inputs hold more than " + std::to_string(q_.maxbytes) +
+                      " bytes in all, the import's bound (" + std::to_string(bytes_) +
+                      " bytes with this one); nothing written"};
+    record_.inputs.push_back({name, sha256hex(bytes), {}});
     const std::size_t index = record_.inputs.size() - 1;
     const std::string extension = lowercased(fs::path(path).extension().string());
     if (extension == ".dat") {
-        take(parseblocktable(bytes, path, q_.overrides), record_.inputs[index]);
+        take(parseblocktable(bytes, name, q_.overrides), record_.inputs[index]);
     } else if (extension == ".yaml" || extension == ".yml") {
-        YamlRead yaml = parseyaml(bytes, path, q_.overrides, listed);
+        YamlRead yaml = parseyaml(bytes, name, q_.overrides, listed);
         if (!yaml.submission) {
             take(std::move(yaml.table), record_.inputs[index]);
             return;
         }
-        if (listed) throw Failure{path + ": a submission.yaml listed by another one"};
+        if (listed) throw Failure{name + ": a submission.yaml listed by another one"};
         record_.inputs[index].gave = "submission listing " + std::to_string(yaml.tables.size()) +
                                      (yaml.tables.size() == 1 ? " table" : " tables");
-        // The tables lie beside the submission.
+        // The tables lie beside the submission, and nowhere else.
         const fs::path folder = fs::path(path).parent_path();
-        for (const std::string& table : yaml.tables) readinput((folder / table).string(), true);
+        for (const std::string& table : yaml.tables) {
+            const RecordFile file = recordfile(path, table);
+            if (file.open.empty()) throw Failure{file.error + "; nothing written"};
+            readinput((folder / table).string(), true, file.open);
+        }
     } else {
         throw Failure{
-            path +
+            name +
             ": not a table this import reads (block tables end in .dat, HEPData tables and "
             "submissions in .yaml or .yml)"};
     }
@@ -121,6 +150,25 @@ void Importer::checktargets() {
     record_.beam = agree(&ImportSet::beam, "beams", lowercased);
 }
 
+// The bounds on the inputs, checked once more as each is read (a submission's tables
+// are known only then); here the files named on the command line, by their sizes,
+// so that an import too large for them stops before it reads anything.
+void checkinputsizes(const ImportRequest& q) {
+    if (q.inputs.size() > q.maxfiles)
+        throw Failure{std::to_string(q.inputs.size()) + " input files, more than " +
+                      std::to_string(q.maxfiles) + ", the import's bound; nothing written"};
+    std::uint64_t total = 0;
+    for (const std::string& input : q.inputs) {
+        std::error_code ec;
+        const std::uintmax_t size = fs::is_regular_file(input, ec) ? fs::file_size(input, ec) : 0;
+        if (!ec) total += size;
+    }
+    if (total > q.maxbytes)
+        throw Failure{"the inputs hold " + std::to_string(total) + " bytes, more than " +
+                      std::to_string(q.maxbytes) +
+                      " bytes in all, the import's bound; nothing written"};
+}
+
 // The folder as given, and as resolved when that reads differently.
 std::string shown(const std::string& given, const std::string& resolved) {
     std::error_code ec;
@@ -135,7 +183,7 @@ void checkout(const ImportRequest& q, const std::string& out) {
     clearfolderleftovers(out);
     const FolderState state = folderstate(out, importmarker);
     if (state == FolderState::absent) return;
-    const std::string name = shown(q.out, out);
+    const std::string name = escapedtext(shown(q.out, out));
     if (state == FolderState::other)
         throw Failure{name + ": exists and is not a folder; nothing written"};
     if (!q.replace) throw Failure{name + ": exists; give --force to replace it (nothing written)"};
@@ -152,10 +200,28 @@ std::string datasetline(const ImportSet& set) {
            " rows kept, from " + set.origin;
 }
 
-std::vector<std::string> texts(const std::vector<ImportMessage>& messages) {
+// The first shownmessages as "place: text", then how many more there were (unlisted
+// of them dropped already).
+std::vector<std::string> texts(const std::vector<ImportMessage>& messages, std::size_t unlisted,
+                               const char* many) {
     std::vector<std::string> out;
-    for (const ImportMessage& m : messages) out.push_back(placetext(m.place) + ": " + m.text);
+    const std::size_t shown = std::min(messages.size(), shownmessages);
+    for (std::size_t i = 0; i < shown; ++i)
+        out.push_back(placetext(messages[i].place) + ": " + messages[i].text);
+    if (messages.size() + unlisted > shown)
+        out.push_back("... and " + std::to_string(messages.size() + unlisted - shown) + " more " +
+                      many + " (IMPORT.txt lists the first " + std::to_string(recordedmessages) +
+                      ")");
     return out;
+}
+
+// Keeps the first recordedmessages of the list and returns how many it dropped.
+std::size_t trimmed(std::vector<ImportMessage>& messages) {
+    if (messages.size() <= recordedmessages) return 0;
+    const std::size_t dropped = messages.size() - recordedmessages;
+    messages.resize(recordedmessages);
+    messages.shrink_to_fit();
+    return dropped;
 }
 
 }  // namespace
@@ -170,19 +236,23 @@ ImportOutcome runimport(const ImportRequest& q) {
         checkout(q, resolved);
         if (q.inputs.empty()) throw Failure{"no input tables given"};
         Importer importer(q);
-        for (const std::string& input : q.inputs) importer.readinput(input, false);
+        checkinputsizes(q);
+        for (const std::string& input : q.inputs) importer.readinput(input, false, input);
         importer.checktargets();
         ImportRecord& record = importer.record();
         std::vector<ImportSet>& sets = importer.sets();
         TableRead& read = importer.messages();
 
-        CheckOutcome checked = checkimport(sets, q.assumelostzero);
+        // The checks keep the texts of as many warnings as the record lists.
+        CheckOutcome checked = checkimport(sets, q.assumelostzero, recordedmessages);
         if (std::optional<std::string> error = unconvertible(sets))
             throw Failure{*error + "; nothing written"};
-        record.warnings = read.warnings;
-        record.warnings.insert(record.warnings.end(), checked.warnings.begin(),
-                               checked.warnings.end());
-        record.notes = read.notes;
+        // Moved, not copied: a large table can hold a warning on every row.
+        record.warnings = std::move(read.warnings);
+        record.warnings.insert(record.warnings.end(),
+                               std::make_move_iterator(checked.warnings.begin()),
+                               std::make_move_iterator(checked.warnings.end()));
+        record.notes = std::move(read.notes);
         record.changes = checked.changes;
         ImportCounts& c = record.counts;
         c.read = read.rowsread;
@@ -190,13 +260,15 @@ ImportOutcome runimport(const ImportRequest& q) {
         c.duplicates = checked.duplicates;
         c.missing = read.missingvalue;
         c.flagged = checked.flagged;
-        c.warnings = int(record.warnings.size());
+        c.warnings = int(record.warnings.size() + checked.unlisted);
         c.bins = folderbins(sets);
         c.kept = c.bins.las + c.bins.forward;
         out.counts = c;
         out.checked = true;
-        out.warnings = texts(record.warnings);
-        out.notes = texts(record.notes);
+        out.warnings = texts(record.warnings, checked.unlisted, "warnings");
+        out.notes = texts(record.notes, 0, "notes");
+        record.unlistedwarnings = trimmed(record.warnings) + checked.unlisted;
+        record.unlistednotes = trimmed(record.notes);
         if (q.strict && c.warnings > 0)
             throw Failure{"--strict: " + std::to_string(c.warnings) + " warning" +
                           (c.warnings == 1 ? "" : "s") + "; nothing written"};
@@ -211,13 +283,13 @@ ImportOutcome runimport(const ImportRequest& q) {
         if (!map) {
             std::string looked;
             for (const std::string& candidate : q.probmaps)
-                looked += (looked.empty() ? "" : ", ") + candidate;
+                looked += (looked.empty() ? "" : ", ") + escapedtext(candidate);
             throw Failure{"no probability map to copy (looked for " +
                           (looked.empty() ? "none" : looked) + "); name one with --probmap FILE"};
         }
         record.version = q.version;
-        record.options = q.options;
-        record.probmap = out.probmap;
+        record.options = escapedtext(q.options);
+        record.probmap = escapedtext(out.probmap);
         record.probmapsha256 = sha256hex(*map);
         for (const ImportSet& set : sets) record.datasets.push_back(datasetline(set));
 

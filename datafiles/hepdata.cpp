@@ -7,11 +7,9 @@
 #include <sstream>
 #include <tuple>
 
-#include <yaml-cpp/eventhandler.h>
-#include <yaml-cpp/yaml.h>
-
 #include "datafiles/textio.h"
 #include "datafiles/unittext.h"
+#include "datafiles/yamltree.h"
 
 namespace datafiles {
 
@@ -41,7 +39,7 @@ std::string trimmed(std::string_view text) {
 
 // A node with the path that leads to it from the document, for messages.
 struct At {
-    YAML::Node node;
+    YamlNode node;
     std::string path;
 };
 
@@ -50,10 +48,7 @@ class Table {
     Table(std::string file, const ImportOverrides& o, bool listed)
         : file_(std::move(file)), o_(o), listed_(listed) {}
 
-    SourcePlace place(const At& at) const {
-        const YAML::Mark mark = at.node.Mark();
-        return {file_, mark.is_null() ? 0 : mark.line + 1, 0, at.path};
-    }
+    SourcePlace place(const At& at) const { return {file_, at.node.line() + 1, 0, at.path}; }
     [[noreturn]] void fail(const At& at, const std::string& what) const {
         throw Failure{place(at), what};
     }
@@ -61,9 +56,11 @@ class Table {
     // The value of a key of a map; nothing when the node is no map or lacks the key.
     std::optional<At> child(const At& map, const char* key) const {
         if (!map.node.IsMap()) return std::nullopt;
-        for (const auto& entry : map.node)
-            if (entry.first.IsScalar() && entry.first.Scalar() == key)
-                return At{entry.second, map.path + (map.path.empty() ? "" : ".") + key};
+        for (std::size_t i = 0; i + 1 < map.node.entries(); i += 2) {
+            const YamlNode name = map.node.entry(i);
+            if (name.IsScalar() && name.Scalar() == key)
+                return At{map.node.entry(i + 1), map.path + (map.path.empty() ? "" : ".") + key};
+        }
         return std::nullopt;
     }
     At need(const At& map, const char* key) const {
@@ -75,14 +72,14 @@ class Table {
     std::vector<At> items(const At& list) const {
         if (!list.node.IsSequence()) fail(list, "expected a list");
         std::vector<At> out;
-        std::size_t i = 0;
-        for (const YAML::Node& item : list.node)
-            out.push_back({item, list.path + "[" + std::to_string(i++) + "]"});
+        out.reserve(list.node.entries());
+        for (std::size_t i = 0; i < list.node.entries(); ++i)
+            out.push_back({list.node.entry(i), list.path + "[" + std::to_string(i) + "]"});
         return out;
     }
     std::string text(const At& at) const {
         if (!at.node.IsScalar()) fail(at, "expected a single value");
-        return at.node.Scalar();
+        return std::string(at.node.Scalar());
     }
     std::optional<std::string> optionaltext(const At& map, const char* key) const {
         std::optional<At> value = child(map, key);
@@ -95,7 +92,7 @@ class Table {
         std::string_view rest = written;
         double v = 0.0;
         if (!scandouble(rest, v) || rest.find_first_not_of(" \t") != std::string_view::npos)
-            fail(at, "expected a number, found \"" + std::string(written.substr(0, 60)) + "\"");
+            fail(at, "expected a number, found \"" + escapedtext(written.substr(0, 60)) + "\"");
         if (!std::isfinite(v)) fail(at, "a number beyond the range of a double");
         return v;
     }
@@ -106,8 +103,8 @@ class Table {
         return {number(need(at, "low")) * factor, number(need(at, "high")) * factor};
     }
 
-    std::vector<ImportSet> read(const YAML::Node& root, TableRead& out);
-    PlainTable plain(const YAML::Node& root) const;
+    std::vector<ImportSet> read(const YamlNode& root, TableRead& out);
+    PlainTable plain(const YamlNode& root) const;
 
   private:
     struct Variables {
@@ -116,7 +113,9 @@ class Table {
     };
     Variables independent(const At& root) const;
     ImportSet dependent(const At& variable, const Variables& vars, TableRead& out) const;
-    double errorsize(const At& error, double value, bool& asymmetric) const;
+    // The size of one error source; asymmetric and negative (a symerror written
+    // below zero) are set when the source is one.
+    double errorsize(const At& error, double value, bool& asymmetric, bool& negative) const;
 
     std::string file_;
     const ImportOverrides& o_;
@@ -138,19 +137,20 @@ Table::Variables Table::independent(const At& root) const {
         if (pfactor) {
             if (upper.starts_with("PT") || upper.starts_with("P_T") || upper.starts_with("P_{T}"))
                 fail(header,
-                     "\"" + name +
+                     "\"" + escapedtext(name) +
                          "\" is a transverse momentum; the data folder holds bins in p and theta");
-            if (havep) fail(header, "a second momentum variable (\"" + name + "\")");
+            if (havep) fail(header, "a second momentum variable (\"" + escapedtext(name) + "\")");
             havep = true;
             target = &vars.p;
             factor = *pfactor;
         } else if (afactor) {
-            if (havetheta) fail(header, "a second angle variable (\"" + name + "\")");
+            if (havetheta) fail(header, "a second angle variable (\"" + escapedtext(name) + "\")");
             havetheta = true;
             target = &vars.theta;
             factor = *afactor;
         } else {
-            fail(header, "the variable \"" + name + "\" (units \"" + units.value_or("") +
+            fail(header, "the variable \"" + escapedtext(name) + "\" (units \"" +
+                             escapedtext(units.value_or("")) +
                              "\") is neither the pion momentum (GEV/C) nor the polar angle (RAD, "
                              "MRAD, DEG)");
         }
@@ -169,20 +169,26 @@ Table::Variables Table::independent(const At& root) const {
     return vars;
 }
 
-double Table::errorsize(const At& error, double value, bool& asymmetric) const {
-    // "12%" is 12 percent of the value.
-    const auto size = [&](const At& at) -> std::optional<double> {
+double Table::errorsize(const At& error, double value, bool& asymmetric, bool& negative) const {
+    // "12%" is 12 percent of the value; the sign as written, for the caller to judge.
+    const auto signedsize = [&](const At& at) -> std::optional<double> {
         const std::string written = trimmed(text(at));
         if (written.empty()) return std::nullopt;
         if (written.back() == '%')
-            return std::fabs(number(at, std::string_view(written).substr(0, written.size() - 1))) *
+            return number(at, std::string_view(written).substr(0, written.size() - 1)) *
                    std::fabs(value) / 100.0;
-        return std::fabs(number(at, written));
+        return number(at, written);
+    };
+    // The side of an asymerror below the value is written negative by convention.
+    const auto size = [&](const At& at) -> std::optional<double> {
+        const std::optional<double> e = signedsize(at);
+        return e ? std::optional<double>(std::fabs(*e)) : std::nullopt;
     };
     if (std::optional<At> sym = child(error, "symerror")) {
-        const std::optional<double> e = size(*sym);
+        const std::optional<double> e = signedsize(*sym);
         if (!e) fail(*sym, "an empty symerror");
-        return *e;
+        if (*e < 0.0) negative = true;
+        return std::fabs(*e);
     }
     if (std::optional<At> asym = child(error, "asymerror")) {
         const std::optional<double> plus = size(need(*asym, "plus")),
@@ -209,10 +215,11 @@ void readreaction(const Table& t, const At& at, const std::string& reaction, Imp
         }
     }
     if (words.size() < 4 || words[2] != "-->" || (words[3] != "PI+" && words[3] != "PI-"))
-        t.fail(at, "cannot read the reaction \"" + reaction +
+        t.fail(at, "cannot read the reaction \"" + escapedtext(reaction) +
                        "\" as \"<beam> <target> --> PI+ X\" (or PI-)");
-    set.beam = words[0] == "P" ? "proton" : words[0];
-    set.target = words[1];
+    // Both go into messages and IMPORT.txt.
+    set.beam = words[0] == "P" ? "proton" : escapedtext(words[0]);
+    set.target = escapedtext(words[1]);
     for (std::size_t i = 1; i < set.target.size(); ++i)
         if (set.target[i] >= 'A' && set.target[i] <= 'Z')
             set.target[i] = char(set.target[i] - 'A' + 'a');
@@ -237,8 +244,8 @@ std::pair<double, double> readrange(const Table& t, const At& at, const std::str
     }
     ok = ok && scandouble(rest, high) && rest.find_first_not_of(" \t") == std::string_view::npos;
     if (!ok)
-        t.fail(at,
-               "cannot read the angle range \"" + written + "\" (write 0.35-0.55 or 0.35 TO 0.55)");
+        t.fail(at, "cannot read the angle range \"" + escapedtext(written) +
+                       "\" (write 0.35-0.55 or 0.35 TO 0.55)");
     return {low * factor, high * factor};
 }
 
@@ -251,7 +258,7 @@ ImportSet Table::dependent(const At& variable, const Variables& vars, TableRead&
     if (!own && o_.unit && o_.unit->persr) own = XsUnit{};  // the option says everything
     if (!own) {
         const std::string what =
-            "the units \"" + unitstext +
+            "the units \"" + escapedtext(unitstext) +
             "\" are not a cross-section per GeV/c per sr or rad (like B/(GEV/C*SR))";
         if (listed_) throw Failure{place(header), what + "; table not imported", true};
         fail(header, what + "; --unit with /rad or /sr names one");
@@ -274,8 +281,8 @@ ImportSet Table::dependent(const At& variable, const Variables& vars, TableRead&
                 if (units) {
                     const std::optional<double> f = momentumfactor(*units);
                     if (!f)
-                        fail(q,
-                             "the beam momentum's units \"" + *units + "\" are no momentum unit");
+                        fail(q, "the beam momentum's units \"" + escapedtext(*units) +
+                                    "\" are no momentum unit");
                     factor = *f;
                 } else {
                     out.notes.push_back(
@@ -287,7 +294,7 @@ ImportSet Table::dependent(const At& variable, const Variables& vars, TableRead&
                 if (!f) fail(q, "the THETA qualifier needs units RAD, MRAD or DEG");
                 theta = readrange(*this, value, text(value), *f);
             } else {
-                unused += (unused.empty() ? "" : ", ") + name;
+                unused += (unused.empty() ? "" : ", ") + escapedtext(name);
             }
         }
     }
@@ -313,8 +320,8 @@ ImportSet Table::dependent(const At& variable, const Variables& vars, TableRead&
     if (values.size() != vars.p.size())
         fail(variable, "has " + std::to_string(values.size()) + " values, the momentum variable " +
                            std::to_string(vars.p.size()));
-    int sources = 0, asymmetricrows = 0;
-    std::optional<SourcePlace> firstasymmetric;
+    int sources = 0, asymmetricrows = 0, negativerows = 0;
+    std::optional<SourcePlace> firstasymmetric, firstnegative;
     for (std::size_t k = 0; k < values.size(); ++k) {
         const At& entry = values[k];
         ++out.rowsread;
@@ -332,18 +339,22 @@ ImportSet Table::dependent(const At& variable, const Variables& vars, TableRead&
         std::tie(row.thmin, row.thmax) = theta ? *theta : vars.theta[k];
         row.value = number(*value, written);
         double sum = 0.0;
-        bool asymmetric = false;
+        bool asymmetric = false, negative = false;
         if (std::optional<At> errors = child(entry, "errors")) {
             const std::vector<At> list = items(*errors);
             sources = std::max(sources, int(list.size()));
             for (const At& error : list)
-                sum += std::pow(errorsize(error, row.value, asymmetric), 2);
+                sum += std::pow(errorsize(error, row.value, asymmetric, negative), 2);
         }
         row.error = std::sqrt(sum);
         row.place = place(entry);
         if (asymmetric) {
             ++asymmetricrows;
             if (!firstasymmetric) firstasymmetric = row.place;
+        }
+        if (negative) {
+            ++negativerows;
+            if (!firstnegative) firstnegative = row.place;
         }
         set.rows.push_back(std::move(row));
     }
@@ -356,6 +367,12 @@ ImportSet Table::dependent(const At& variable, const Variables& vars, TableRead&
                                    (asymmetricrows > 1 ? "s" : "") +
                                    " with asymmetric errors (this is the first), each "
                                    "symmetrised as the mean of plus and minus"});
+    if (negativerows > 0)
+        out.warnings.push_back({*firstnegative, std::to_string(negativerows) + " row" +
+                                                    (negativerows > 1 ? "s" : "") +
+                                                    " with a negative symerror (this is the "
+                                                    "first), each taken as its size, without "
+                                                    "the sign"});
 
     bool allrows = true;
     for (const ImportRow& row : set.rows)
@@ -370,7 +387,7 @@ ImportSet Table::dependent(const At& variable, const Variables& vars, TableRead&
     return set;
 }
 
-std::vector<ImportSet> Table::read(const YAML::Node& document, TableRead& out) {
+std::vector<ImportSet> Table::read(const YamlNode& document, TableRead& out) {
     const At root{document, ""};
     const Variables vars = independent(root);
     std::vector<ImportSet> sets;
@@ -379,7 +396,7 @@ std::vector<ImportSet> Table::read(const YAML::Node& document, TableRead& out) {
     return sets;
 }
 
-PlainTable Table::plain(const YAML::Node& document) const {
+PlainTable Table::plain(const YamlNode& document) const {
     const At root{document, ""};
     PlainTable out;
     std::optional<std::size_t> rows;  // the first variable's count
@@ -426,7 +443,8 @@ PlainTable Table::plain(const YAML::Node& document) const {
             double sum = 0.0;
             if (std::optional<At> errors = child(value, "errors"))
                 for (const At& e : items(*errors)) {
-                    const double size = errorsize(e, x, v.asymmetric);
+                    bool negative = false;  // a plain table has no place for warnings
+                    const double size = errorsize(e, x, v.asymmetric, negative);
                     sum += size * size;
                 }
             v.values.push_back(x);
@@ -437,42 +455,16 @@ PlainTable Table::plain(const YAML::Node& document) const {
     return out;
 }
 
-// yaml-cpp 0.7's LoadAll never ends on some broken streams (a lone "," at the top
-// level): its parser begins each next document where the last one began, and the
-// list of documents grows until memory runs out. A first pass over the parser's
-// events refuses a stream whose documents do not move on, before LoadAll reads it.
-class DocumentsMoveOn : public YAML::EventHandler {
-  public:
-    void OnDocumentStart(const YAML::Mark& mark) override {
-        if (started_ && mark.pos <= last_)
-            throw YAML::ParserException(mark, "the stream goes no further here");
-        started_ = true;
-        last_ = mark.pos;
+// "file:line:column: not readable as YAML: what" for a stream the parser refused.
+std::string unreadable(const std::string& file, const YamlStream::Error& e) {
+    std::string where = file;
+    if (e.line >= 0) {
+        where += ':';
+        where += std::to_string(e.line + 1);
+        where += ':';
+        where += std::to_string(e.column + 1);
     }
-    void OnDocumentEnd() override {}
-    void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
-    void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
-    void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t,
-                  const std::string&) override {}
-    void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t,
-                         YAML::EmitterStyle::value) override {}
-    void OnSequenceEnd() override {}
-    void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t,
-                    YAML::EmitterStyle::value) override {}
-    void OnMapEnd() override {}
-
-  private:
-    bool started_ = false;
-    int last_ = 0;
-};
-
-std::vector<YAML::Node> documents(const std::string& text) {
-    std::istringstream in(text);
-    YAML::Parser parser(in);
-    DocumentsMoveOn check;
-    while (parser.HandleNextDocument(check)) {
-    }
-    return YAML::LoadAll(text);
+    return where + ": not readable as YAML: " + e.what;
 }
 
 }  // namespace
@@ -480,10 +472,15 @@ std::vector<YAML::Node> documents(const std::string& text) {
 YamlRead parseyaml(std::string_view text, const std::string& file, const ImportOverrides& overrides,
                    bool listed) {
     YamlRead out;
+    const YamlStream stream = readyaml(text);
+    if (stream.error) {
+        out.table.error = unreadable(file, *stream.error);
+        return out;
+    }
+    const std::vector<YamlNode>& docs = stream.documents;
     try {
-        const std::vector<YAML::Node> docs = documents(std::string(text));
         Table table(file, overrides, listed);
-        for (const YAML::Node& document : docs) {
+        for (const YamlNode& document : docs) {
             if (std::optional<At> datafile = table.child(At{document, ""}, "data_file")) {
                 if (!datafile->node.IsScalar() || datafile->node.Scalar().empty())
                     table.fail(At{document, ""}, "data_file names no file");
@@ -505,31 +502,25 @@ YamlRead parseyaml(std::string_view text, const std::string& file, const ImportO
         } else {
             out.table.error = placetext(failure.place) + ": " + failure.what;
         }
-    } catch (const YAML::Exception& e) {
-        out = YamlRead{};
-        std::string where = file;
-        if (!e.mark.is_null())
-            where +=
-                ":" + std::to_string(e.mark.line + 1) + ":" + std::to_string(e.mark.column + 1);
-        out.table = TableRead{};
-        out.table.error = where + ": not readable as YAML: " + e.msg;
     }
     return out;
 }
 
 PlainTable parseplaintable(std::string_view text, const std::string& file) {
+    const YamlStream stream = readyaml(text);
+    if (stream.error) {
+        PlainTable out;
+        out.error = unreadable(file, *stream.error);
+        return out;
+    }
+    const std::vector<YamlNode>& docs = stream.documents;
     try {
-        const std::vector<YAML::Node> docs = documents(std::string(text));
         if (docs.size() != 1) throw Failure{{file, 0, 0, {}}, "expected one YAML document"};
         const ImportOverrides none;
         return Table(file, none, false).plain(docs[0]);
     } catch (const Failure& failure) {
         PlainTable out;
         out.error = placetext(failure.place) + ": " + failure.what;
-        return out;
-    } catch (const YAML::Exception& e) {
-        PlainTable out;
-        out.error = file + ": not readable as YAML: " + e.msg;
         return out;
     }
 }

@@ -1,14 +1,16 @@
 // Reader of HEPData records in their YAML submission format: the tables of
 // double-differential pion-production cross-sections, and the submission.yaml
-// that lists a record's tables. Parsed with yaml-cpp; only the keys below are
-// read, and every place that is not as described is an error naming the file,
-// the line and the YAML path.
+// that lists a record's tables. Parsed with yaml-cpp's parser into a small tree
+// of our own (yamltree.h: aliases counted against a bound on the size they stand
+// for); only the keys below are read, and every place that is not as described
+// is an error naming the file, the line and the YAML path.
 //
 // SUBMISSION (submission.yaml)
 //
 // A stream of YAML documents. Each document that is a map with a "data_file" key
-// names one table, a file name relative to the submission's folder; other
-// documents (the record's description) are not read.
+// names one table, a file name relative to the submission's folder (the import
+// reads it only when it lies inside that folder, recordfile.h); other documents
+// (the record's description) are not read.
 //
 // TABLE
 //
@@ -46,7 +48,9 @@
 //                           quadrature (a note says so); an asymmetric one counts
 //                           as the mean of |a| and |b| (a warning says how many rows
 //                           were symmetrised); a side left empty ('') counts as the
-//                           other side. No errors list gives an error of 0.
+//                           other side; a negative symerror counts as its size
+//                           (a warning says how many rows had one). No errors list
+//                           gives an error of 0.
 //
 // Numbers may be written as YAML numbers or strings ("8.0"); they are decimal as
 // textio.h reads them, finite, and nothing else may stand in the scalar.

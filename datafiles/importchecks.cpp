@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <map>
 #include <numbers>
 #include <tuple>
 
@@ -29,18 +32,30 @@ struct Ref {
     int row;
 };
 
+// A momentum bin's edges in nano-GeV/c rounded to whole numbers, so that bins
+// within the tolerance meet under neighbouring keys. Kept as doubles: an edge too
+// large for a whole number of 64 bits still has a key (its neighbours are itself).
+using BinKey = std::pair<double, double>;
+
 // The rows of one angle bin of one data set, in the order of their momentum bins.
+// usable holds, for each bin, the position in refs of its first kept row with value
+// and error above 0: a row of the other charge finds its reference there in log n
+// steps rather than by walking every row of the bin.
 struct Group {
     std::vector<Ref> refs;
+    std::map<BinKey, std::size_t> usable;
 };
 
 class Checker {
   public:
-    Checker(std::vector<ImportSet>& sets)
-        : sets_(sets), messages_(sets.size()), skip_(sets.size()) {
+    Checker(std::vector<ImportSet>& sets, std::size_t keep)
+        : sets_(sets), skip_(sets.size()), warned_(sets.size()), keep_(keep) {
+        std::uint64_t rows = 0;
         for (std::size_t s = 0; s < sets.size(); ++s) {
-            messages_[s].resize(sets[s].rows.size());
             skip_[s].assign(sets[s].rows.size(), false);
+            warned_[s].assign(sets[s].rows.size(), false);
+            offset_.push_back(rows);
+            rows += sets[s].rows.size();
         }
         makegroups();
     }
@@ -56,10 +71,18 @@ class Checker {
     const ImportSet& set(Ref r) const { return sets_[std::size_t(r.set)]; }
     bool skipped(Ref r) const { return skip_[std::size_t(r.set)][std::size_t(r.row)]; }
     void warn(Ref r, std::string text, int lastline = 0) {
+        warned_[std::size_t(r.set)][std::size_t(r.row)] = true;
+        const std::uint64_t position = offset_[std::size_t(r.set)] + std::uint64_t(r.row);
+        if (position >= cutoff_) {
+            ++dropped_;
+            return;
+        }
         SourcePlace place = row(r).place;
         place.lastline = lastline;
-        messages_[std::size_t(r.set)][std::size_t(r.row)].push_back({place, std::move(text)});
+        messages_.push_back({position, {place, std::move(text)}});
+        if (keep_ != allwarnings && messages_.size() >= 2 * keep_ + 16) prune();
     }
+    void prune();
     std::string where(Ref r) { return placetext(row(r).place); }
     std::string pbin(Ref r) {
         return shortesttext(row(r).pmin) + "-" + shortesttext(row(r).pmax) + " GeV/c";
@@ -82,11 +105,20 @@ class Checker {
                (set(r).unit.persr ? 1.0 : (x.thmax - x.thmin) / solid);
     }
     const Group* othercharge(const Group& g);
+    BinKey binkey(Ref r) { return {std::round(row(r).pmin * 1e9), std::round(row(r).pmax * 1e9)}; }
+    void indexusable(Group& g);
     std::optional<Ref> samebin(const Group& g, Ref r);
 
     std::vector<ImportSet>& sets_;
-    std::vector<std::vector<std::vector<ImportMessage>>> messages_;  // per set, per row
-    std::vector<std::vector<bool>> skip_;
+    // The messages kept, with the position of their row (rows counted through the
+    // sets in order): at most about twice keep_ of them between prunes, so that a
+    // table with a warning on every row costs no memory for the unlisted ones.
+    std::vector<std::pair<std::uint64_t, ImportMessage>> messages_;
+    std::vector<std::vector<bool>> skip_, warned_;
+    std::vector<std::uint64_t> offset_;  // position of each set's first row
+    std::size_t keep_;
+    std::uint64_t cutoff_ = ~std::uint64_t(0);  // messages of rows from here on are dropped
+    std::size_t dropped_ = 0;
     std::vector<Group> groups_;  // by data set, then angle bin
     int padding_ = 0, duplicates_ = 0;
 };
@@ -203,20 +235,37 @@ const Group* Checker::othercharge(const Group& g) {
     return &*found;
 }
 
+// Fills g.usable once the padding and duplicates are known.
+void Checker::indexusable(Group& g) {
+    for (std::size_t i = 0; i < g.refs.size(); ++i) {
+        const Ref r = g.refs[i];
+        if (!skipped(r) && row(r).value > 0.0 && row(r).error > 0.0)
+            g.usable.try_emplace(binkey(r), i);
+    }
+}
+
 // The first kept row of the group on the same momentum bin with value and error above 0.
+// Edges within the tolerance round to keys at most one apart, so the nine keys around
+// the row's own hold every candidate.
 std::optional<Ref> Checker::samebin(const Group& g, Ref r) {
     const ImportRow& x = row(r);
-    auto at = std::lower_bound(g.refs.begin(), g.refs.end(), x.pmin - tolerance,
-                               [&](Ref h, double pmin) { return row(h).pmin < pmin; });
-    for (; at != g.refs.end() && row(*at).pmin <= x.pmin + tolerance; ++at) {
-        const ImportRow& y = row(*at);
-        if (!skipped(*at) && same(y.pmax, x.pmax) && y.value > 0.0 && y.error > 0.0) return *at;
-    }
-    return std::nullopt;
+    const BinKey key = binkey(r);
+    std::optional<std::size_t> first;
+    for (double dlow = -1; dlow <= 1; ++dlow)
+        for (double dhigh = -1; dhigh <= 1; ++dhigh) {
+            const auto found = g.usable.find({key.first + dlow, key.second + dhigh});
+            if (found == g.usable.end()) continue;
+            const ImportRow& y = row(g.refs[found->second]);
+            if (same(y.pmin, x.pmin) && same(y.pmax, x.pmax) && (!first || found->second < *first))
+                first = found->second;
+        }
+    if (!first) return std::nullopt;
+    return g.refs[*first];
 }
 
 std::vector<std::pair<Ref, std::string>> Checker::lostzeros() {
     std::vector<std::pair<Ref, std::string>> flagged;
+    for (Group& g : groups_) indexusable(g);
     for (const Group& g : groups_) {
         const Group* other = othercharge(g);
         std::optional<Ref> neighbour;  // the nearest bin below that is not flagged
@@ -259,6 +308,18 @@ std::vector<std::pair<Ref, std::string>> Checker::lostzeros() {
     return flagged;
 }
 
+// Keeps the first keep_ messages in the order of the rows (a row's own in the order
+// given) and drops the rest; a message for a row past the first dropped one can
+// only come after it, so it is dropped as it comes.
+void Checker::prune() {
+    std::stable_sort(messages_.begin(), messages_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (messages_.size() <= keep_) return;
+    cutoff_ = messages_[keep_].first;
+    dropped_ += messages_.size() - keep_;
+    messages_.resize(keep_);
+}
+
 CheckOutcome Checker::finish(bool assumelostzero,
                              const std::vector<std::pair<Ref, std::string>>& flagged) {
     CheckOutcome out;
@@ -272,16 +333,23 @@ CheckOutcome Checker::finish(bool assumelostzero,
             warn(r, text);
         }
     }
+    // The messages in the order of the sets and rows, and the kept rows moved up in
+    // place: a large table may hold a warning on every row, so nothing is copied.
+    prune();
+    out.warnings.reserve(messages_.size());
+    for (auto& [position, message] : messages_) out.warnings.push_back(std::move(message));
+    std::vector<std::pair<std::uint64_t, ImportMessage>>().swap(messages_);
+    out.unlisted = dropped_;
     for (std::size_t s = 0; s < sets_.size(); ++s) {
-        std::vector<ImportRow> kept;
-        for (std::size_t i = 0; i < sets_[s].rows.size(); ++i) {
-            std::vector<ImportMessage>& m = messages_[s][i];
-            out.warnings.insert(out.warnings.end(), m.begin(), m.end());
+        std::vector<ImportRow>& rows = sets_[s].rows;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
             if (skip_[s][i]) continue;
-            if (!m.empty()) ++out.flagged;
-            kept.push_back(std::move(sets_[s].rows[i]));
+            if (warned_[s][i]) ++out.flagged;
+            if (kept != i) rows[kept] = std::move(rows[i]);
+            ++kept;
         }
-        sets_[s].rows = std::move(kept);
+        rows.resize(kept);
     }
     out.padding = padding_;
     out.duplicates = duplicates_;
@@ -290,8 +358,8 @@ CheckOutcome Checker::finish(bool assumelostzero,
 
 }  // namespace
 
-CheckOutcome checkimport(std::vector<ImportSet>& sets, bool assumelostzero) {
-    Checker checker(sets);
+CheckOutcome checkimport(std::vector<ImportSet>& sets, bool assumelostzero, std::size_t keep) {
+    Checker checker(sets, keep);
     checker.rowchecks();
     checker.anglechecks();
     const std::vector<std::pair<Ref, std::string>> flagged = checker.lostzeros();

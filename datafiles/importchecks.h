@@ -34,6 +34,7 @@
 // divided by ten and the change is listed.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "datafiles/importset.h"
@@ -48,7 +49,8 @@ struct ErrorChange {
 };
 
 struct CheckOutcome {
-    std::vector<ImportMessage> warnings;  // in the order of the data sets and bins
+    std::vector<ImportMessage> warnings;  // in the order of the data sets and rows
+    std::size_t unlisted = 0;             // warnings past the first keep, counted only
     int padding = 0;                      // rows skipped as padding
     int duplicates = 0;                   // rows skipped as exact duplicates
     int flagged = 0;                      // rows kept that have at least one warning
@@ -57,7 +59,10 @@ struct CheckOutcome {
 
 // Checks the rows of every set, removes padding rows and exact duplicates from
 // them and, with assumelostzero, divides the errors that look ten times too large
-// by ten. The sets are changed in place; nothing else is.
-CheckOutcome checkimport(std::vector<ImportSet>& sets, bool assumelostzero);
+// by ten. The sets are changed in place; nothing else is. Only the first keep
+// warnings (in the order of the sets and rows) are kept as texts, the rest counted.
+inline constexpr std::size_t allwarnings = ~std::size_t(0);
+CheckOutcome checkimport(std::vector<ImportSet>& sets, bool assumelostzero,
+                         std::size_t keep = allwarnings);
 
 }  // namespace datafiles

@@ -11,11 +11,15 @@ std::string plural(int n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string lines(const std::vector<ImportMessage>& messages) {
+// The messages, then how many more there were (dropped before, unlisted).
+std::string lines(const std::vector<ImportMessage>& messages, std::size_t unlisted,
+                  const char* many) {
+    if (messages.empty()) return "  none\n";
     std::string text;
     for (const ImportMessage& m : messages)
         text += concat("  ", placetext(m.place), ": ", m.text, "\n");
-    return messages.empty() ? "  none\n" : text;
+    if (unlisted > 0) text += concat("  ... and ", std::to_string(unlisted), " more ", many, "\n");
+    return text;
 }
 
 }  // namespace
@@ -51,7 +55,8 @@ std::string importrecordtext(const ImportRecord& r) {
         text += concat("  ", placetext(c.place), ": ", shortesttext(c.before), " -> ",
                        decimaltext(c.after), "\n");
     if (r.changes.empty()) text += "  none\n";
-    text += concat("\nwarnings:\n", lines(r.warnings), "\nnotes:\n", lines(r.notes));
+    text += concat("\nwarnings:\n", lines(r.warnings, r.unlistedwarnings, "warnings"), "\nnotes:\n",
+                   lines(r.notes, r.unlistednotes, "notes"));
     return text;
 }
 

@@ -16,8 +16,9 @@
 //                 files
 //   changes       every error divided by ten under --assume-lost-zero: place,
 //                 before, after (in the table's unit); "none" otherwise
-//   warnings      every warning, "place: text", one a line
-//   notes         every note likewise
+//   warnings      the first recordedmessages warnings, "place: text", one a line,
+//                 then "... and N more warnings" when there were more
+//   notes         the notes likewise
 #pragma once
 
 #include <string>
@@ -27,6 +28,9 @@
 #include "datafiles/importfolder.h"
 
 namespace datafiles {
+
+// How many warnings, and notes, IMPORT.txt lists; the rest are counted.
+inline constexpr std::size_t recordedmessages = 1000;
 
 struct InputRecord {
     std::string path;    // as given, or as a submission names it beside itself
@@ -55,7 +59,8 @@ struct ImportRecord {
     std::vector<std::string> datasets;  // one line each
     ImportCounts counts;
     std::vector<ErrorChange> changes;
-    std::vector<ImportMessage> warnings, notes;
+    std::vector<ImportMessage> warnings, notes;           // every one, or the first ones
+    std::size_t unlistedwarnings = 0, unlistednotes = 0;  // the rest, dropped already
 };
 
 // "rows: 640 read, 553 kept, 87 skipped (86 padding, 1 duplicate, 0 without

@@ -138,6 +138,31 @@ bool wholenumber(std::string_view text) {
     return scandouble(text, unused) && blank(text);
 }
 
+namespace {
+
+void appendhex(std::string& out, unsigned char c) {
+    constexpr char hex[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += hex[c >> 4];
+    out += hex[c & 15];
+}
+
+}  // namespace
+
+std::string escapedtext(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (const char ch : path) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F || c == '\\') {
+            appendhex(out, c);
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 std::string quotedtext(std::string_view text) {
     constexpr std::size_t shown = 40;
     std::string out = "\"";
@@ -146,10 +171,7 @@ std::string quotedtext(std::string_view text) {
         if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
             out += char(c);
         } else {
-            constexpr char hex[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            appendhex(out, c);
         }
     }
     if (text.size() > shown) out += "...";

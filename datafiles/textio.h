@@ -106,6 +106,12 @@ bool wholenumber(std::string_view text);
 // text with "..." when longer.
 std::string quotedtext(std::string_view text);
 
+// A file name, or a word taken from an input, as messages and IMPORT.txt show it:
+// unchanged but for the control bytes (below 0x20, and 0x7F) and the backslash,
+// each written \xNN, so that a name holding a newline cannot begin a line of its
+// own and no escaped name reads as another.
+std::string escapedtext(std::string_view path);
+
 // Reads numbers separated by white space from the start of the text into values,
 // at most values.size(), and stops at the first place that holds no number.
 // Returns how many were read; anything after the last one is ignored.

@@ -76,9 +76,10 @@ std::string readfailure(const std::string& path, std::uint64_t maxbytes, int err
     return path + ": " + std::strerror(error);
 }
 
-InputFile openinput(const std::string& path, std::uint64_t maxbytes) {
+InputFile openinput(const std::string& path, std::uint64_t maxbytes, bool follow) {
     InputFile in;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) {
         const int error = errno;
         struct stat st {};
@@ -109,8 +110,8 @@ InputFile openinput(const std::string& path, std::uint64_t maxbytes) {
     return in;
 }
 
-InputBytes readinput(const std::string& path, std::uint64_t maxbytes) {
-    InputFile in = openinput(path, maxbytes);
+InputBytes readinput(const std::string& path, std::uint64_t maxbytes, bool follow) {
+    InputFile in = openinput(path, maxbytes, follow);
     InputBytes out;
     out.absent = in.absent;
     out.problem = std::move(in.problem);

@@ -42,8 +42,10 @@ struct InputFile {
 // maxbytes bytes (its size when opened). Never blocks on a pipe or device. The
 // stream never gives more than maxbytes bytes: should the file grow past that
 // while it is read, the read fails with errno EFBIG and sets the stream's error
-// flag, so a reader that stops at an error stops there.
-InputFile openinput(const std::string& path, std::uint64_t maxbytes);
+// flag, so a reader that stops at an error stops there. With follow false a
+// symbolic link as the last part of the path is refused by the open itself
+// (ELOOP), for a path whose links the caller resolved and checked already.
+InputFile openinput(const std::string& path, std::uint64_t maxbytes, bool follow = true);
 
 // The text for a read from an openinput stream that failed with the error
 // number: "<path>: too large (grew past M bytes while read)" for EFBIG, else
@@ -64,6 +66,6 @@ struct InputBytes {
     bool absent = false;
     std::string problem;
 };
-InputBytes readinput(const std::string& path, std::uint64_t maxbytes);
+InputBytes readinput(const std::string& path, std::uint64_t maxbytes, bool follow = true);
 
 }  // namespace foundation

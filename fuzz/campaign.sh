@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs fuzz targets one after another on one core, each from its committed seed
-# corpus, and keeps the grown corpus, the log and any crashing input.
+# corpus, and keeps the grown corpus, the log and any crashing input. An input
+# that takes more than 10 s is a finding too (a hang or a slow path).
 #   fuzz/campaign.sh <fuzz build folder> <seconds each> target...
 # Results go to <fuzz build folder>/campaign/<target>/ (corpus/, findings/, log).
 set -u
@@ -10,7 +11,7 @@ for target in "$@"; do
   out=$build/campaign/$target
   mkdir -p "$out/corpus" "$out/findings"
   cp -n "$here/corpus/$target"/* "$out/corpus/" 2>/dev/null
-  "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 -max_len=70000 \
+  "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 -max_len=70000 -timeout=10 \
       -artifact_prefix="$out/findings/" "$out/corpus" > "$out/log" 2>&1
   echo "$target exit $?" >> "$build/campaign/summary"
 done

@@ -1,7 +1,9 @@
 // What the importer fuzz targets check of whatever a table reader accepted: every
 // row a sane bin of a data set the folder has a place for; the checks keep or skip
 // rows without making new ones; and the LAS table and forward files made from the
-// rows give the same number of bins back through the data-file readers.
+// rows give the same number of bins back through the data-file readers. The
+// targets read their bytes twice more, as a pi+ and a pi- table, and check the two
+// together (twotables), so that the checks that compare the charges are reached.
 #pragma once
 
 #include <cmath>
@@ -62,4 +64,12 @@ inline void checkimported(datafiles::TableRead& read) {
             forward += readbins(f.bytes, false).count;
     require(las == std::uint32_t(bins.las));
     require(forward == std::uint32_t(bins.forward));
+}
+
+// The two reads (the same bytes as either charge) as one import of two tables.
+inline void twotables(datafiles::TableRead plus, datafiles::TableRead minus) {
+    if (plus.error || minus.error) return;
+    for (datafiles::ImportSet& set : minus.sets) plus.sets.push_back(std::move(set));
+    plus.rowsread += minus.rowsread;
+    checkimported(plus);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -279,6 +280,143 @@ TEST(DataImport, SubmissionReadsItsTablesBesideIt) {
                                      "/in/rec/t1.yaml  (2 rows, 1 data set)"));
 }
 
+// A submission reads tables inside its own folder only. Every other data_file gets
+// one text, the same whether the file outside exists or not, and is never opened:
+// a named pipe outside would block an open for ever, yet the import ends.
+TEST(DataImport, SubmissionReadsNothingOutsideItsFolder) {
+    struct Case {
+        const char* what;
+        std::function<std::string(const TempDir&)> name;  // makes what it needs
+        std::string message;                              // empty: the refusal below
+    };
+    const auto link = [](const TempDir& d, const std::string& to, const std::string& as) {
+        fs::create_directories(d.path() + "/in/rec");
+        fs::create_symlink(to, d.path() + "/in/rec/" + as);
+        return as;
+    };
+    const std::vector<Case> cases = {
+        {"up and out to a file",
+         [](const TempDir& d) {
+             d.write("in/out.yaml", forwardyaml);
+             return std::string("../out.yaml");
+         },
+         ""},
+        {"up and out to nothing", [](const TempDir&) { return std::string("../none.yaml"); }, ""},
+        {"up, out and back in",
+         [](const TempDir& d) {
+             d.write("in/rec/t.yaml", forwardyaml);
+             return std::string("../rec/t.yaml");
+         },
+         ""},
+        {"an absolute name of a file",
+         [](const TempDir& d) { return d.write("in/out.yaml", forwardyaml); }, ""},
+        {"an absolute name of nothing", [](const TempDir& d) { return d.path() + "/none.yaml"; },
+         ""},
+        {"a link out to a file",
+         [&](const TempDir& d) { return link(d, d.write("in/out.yaml", forwardyaml), "t.yaml"); },
+         ""},
+        {"a link out to nothing",
+         [&](const TempDir& d) { return link(d, d.path() + "/none.yaml", "t.yaml"); }, ""},
+        {"a link out to a named pipe",
+         [&](const TempDir& d) {
+             ::mkfifo((d.path() + "/in/pipe.yaml").c_str(), 0600);
+             return link(d, d.path() + "/in/pipe.yaml", "t.yaml");
+         },
+         ""},
+        {"a folder linked out",
+         [&](const TempDir& d) {
+             d.write("in/other/t.yaml", forwardyaml);
+             return link(d, d.path() + "/in/other", "sub") + "/t.yaml";
+         },
+         ""},
+        {"a named pipe inside",
+         [](const TempDir& d) {
+             fs::create_directories(d.path() + "/in/rec");
+             ::mkfifo((d.path() + "/in/rec/pipe.yaml").c_str(), 0600);
+             return std::string("pipe.yaml");
+         },
+         "/in/rec/pipe.yaml: not a regular file (a named pipe)"},
+        {"nothing inside", [](const TempDir&) { return std::string("none.yaml"); },
+         "/in/rec/none.yaml: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string name = c.name(dir);
+        const std::string submission =
+            dir.write("in/rec/submission.yaml", "---\nname: T1\ndata_file: " + name + "\n");
+        const ImportOutcome r = runimport(request(dir, {submission}));
+        EXPECT_EQ(r.status, 1) << c.what;
+        const std::string refusal = submission + ": data_file \"" + name +
+                                    "\" is not a file inside the record's folder (an absolute "
+                                    "name, \"..\" or a link that leads out of it or nowhere); not "
+                                    "read; nothing written";
+        if (c.message.empty()) {
+            EXPECT_EQ(r.error, refusal) << c.what;
+        } else {
+            EXPECT_EQ(r.error, dir.path() + c.message) << c.what;
+        }
+        expectnothingwritten(dir);
+    }
+    // A link that stays inside is followed.
+    TempDir dir;
+    dir.write("in/rec/tables/t.yaml", forwardyaml);
+    fs::create_symlink("tables/t.yaml", dir.path() + "/in/rec/t.yaml");
+    const ImportOutcome r = runimport(
+        request(dir, {dir.write("in/rec/submission.yaml", "---\nname: T1\ndata_file: t.yaml\n")}));
+    EXPECT_EQ(r.status, 0) << r.error;
+}
+
+// A file name (or the options) with a newline or other control byte shows it
+// escaped, so that it cannot write lines of its own into IMPORT.txt or the messages.
+TEST(DataImport, FileNamesAreEscaped) {
+    TempDir dir;
+    const std::string table = dir.write("in/x\nwarnings:\\y/proton_Ta_8GeV_piplus_FW.dat",
+                                        "0.05 0.1\n2\n0.5 1 0.87 0.12\n1 1.5 0 0\n");
+    ImportRequest q = request(dir, {table});
+    q.options = "--test\nnotes:";
+    q.probmaps = {dir.write("map\n/pimuProbMap.dat", "# a map\n0.01 0.004 0.5\n")};
+    const ImportOutcome r = runimport(q);
+    ASSERT_EQ(r.status, 0) << r.error;
+    const std::string shown = dir.path() + "/in/x\\x0Awarnings:\\x5Cy/proton_Ta_8GeV_piplus_FW.dat";
+    const std::string record = slurp(dir.path() + "/out/IMPORT.txt");
+    EXPECT_TRUE(contains(record, "  " + shown + "  (2 rows, 1 data set)\n")) << record;
+    EXPECT_TRUE(contains(record, "  " + shown + ":4: padding row")) << record;
+    EXPECT_FALSE(contains(record, "\nwarnings:\\")) << record;
+    EXPECT_TRUE(contains(record, "options: --test\\x0Anotes:\n")) << record;
+    EXPECT_TRUE(
+        contains(record, "probability map copied: " + dir.path() + "/map\\x0A/pimuProbMap.dat\n"))
+        << record;
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0], shown + ":4: padding row (value 0, error 0) skipped");
+}
+
+// IMPORT.txt lists the first 1000 warnings and the terminal the first 200, each
+// then saying how many more there were; all are counted.
+TEST(DataImport, WarningsListedUpToABound) {
+    TempDir dir;
+    std::string rows;
+    const int n = 1234;
+    for (int i = 0; i < n; ++i)
+        rows += std::to_string(0.5 + i) + " " + std::to_string(1.5 + i) + " 1 0\n";
+    const ImportOutcome r =
+        runimport(request(dir, {dir.write("in/proton_Ta_8GeV_piplus_FW.dat",
+                                          "0.05 0.1\n" + std::to_string(n) + "\n" + rows)}));
+    ASSERT_EQ(r.status, 0) << r.error;
+    EXPECT_EQ(r.counts.warnings, n);
+    ASSERT_EQ(r.warnings.size(), shownmessages + 1);
+    EXPECT_EQ(r.warnings.back(), "... and " + std::to_string(n - shownmessages) +
+                                     " more warnings (IMPORT.txt lists the first 1000)");
+    const std::string record = slurp(dir.path() + "/out/IMPORT.txt");
+    const std::size_t start = record.find("\nwarnings:\n"), end = record.find("\nnotes:\n");
+    ASSERT_LT(start, end);
+    const std::string listed = record.substr(start, end - start);
+    // The blank line and the heading, 1000 warnings, the count of the rest.
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 2 + 1000 + 1);
+    EXPECT_TRUE(contains(listed, ":1002: non-positive error 0\n  ... and " +
+                                     std::to_string(n - 1000) + " more warnings\n"))
+        << listed;
+}
+
 TEST(DataImport, NothingWrittenOnBadInputOrAFolderInTheWay) {
     const std::string good = "0.05 0.1\n1\n0.5 1 0.87 0.12\n";
     struct Case {
@@ -359,6 +497,46 @@ TEST(DataImport, NothingWrittenOnBadInputOrAFolderInTheWay) {
          },
          "/out: exists and holds no IMPORT.txt, so no import wrote it; not replaced even with "
          "--force"},
+        {"more input files than the bound",
+         [&](const TempDir& d) {
+             ImportRequest q = request(d, {table(d, "proton_Ta_8GeV_piplus_FW.dat", good)});
+             q.inputs.resize(3, q.inputs[0]);
+             q.maxfiles = 2;
+             return q;
+         },
+         "3 input files, more than 2, the import's bound; nothing written"},
+        {"more input bytes than the bound",
+         [&](const TempDir& d) {
+             ImportRequest q = request(d, {table(d, "proton_Ta_8GeV_piplus_FW.dat", good),
+                                           table(d, "proton_Ta_8GeV_piminus_FW.dat", good)});
+             q.maxbytes = 2 * good.size() - 1;
+             return q;
+         },
+         "the inputs hold 54 bytes, more than 53 bytes in all, the import's bound; nothing "
+         "written"},
+        // A submission's tables count too, as they are read (the submission: 23 bytes).
+        {"more files than the bound with a submission's tables",
+         [&](const TempDir& d) {
+             d.write("in/t1.yaml", forwardyaml);
+             d.write("in/t2.yaml", forwardyaml);
+             ImportRequest q =
+                 request(d, {table(d, "submission.yaml",
+                                   "---\ndata_file: t1.yaml\n---\ndata_file: t2.yaml\n")});
+             q.maxfiles = 2;
+             return q;
+         },
+         "/in/t2.yaml: more than 2 input files in all, the import's bound; nothing written"},
+        {"more bytes than the bound with a submission's tables",
+         [&](const TempDir& d) {
+             d.write("in/t1.yaml", forwardyaml);
+             ImportRequest q =
+                 request(d, {table(d, "submission.yaml", "---\ndata_file: t1.yaml\n")});
+             q.maxbytes = forwardyaml.size();
+             return q;
+         },
+         "/in/t1.yaml: the inputs hold more than " + std::to_string(forwardyaml.size()) +
+             " bytes in all, the import's bound (" + std::to_string(forwardyaml.size() + 23) +
+             " bytes with this one); nothing written"},
         {"a file in the way",
          [&](const TempDir& d) {
              d.write("out", "a file");

@@ -168,6 +168,35 @@ TEST(HepData, ErrorsAddedInQuadratureSymmetrisedAndPercent) {
     EXPECT_FALSE(hasmessage(r.warnings, "dependent_variables[1].values[2]: 1 row with asymmetric"));
 }
 
+// A negative symerror is taken as its size, and said; a negative minus side of an
+// asymerror is the convention and passes in silence.
+TEST(HepData, NegativeSymerrorIsWarnedAbout) {
+    const TableRead r = table(qualifiedtable("0.05-0.1", "RAD", "MB/(GEV/C*SR)",
+                                             "[{symerror: -0.1}, {symerror: '-10%'}]"));
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_DOUBLE_EQ(r.sets[0].rows[0].error, std::hypot(0.1, 0.125));
+    EXPECT_TRUE(hasmessage(r.warnings,
+                           "t.yaml:13: dependent_variables[0].values[0]: 1 row with a "
+                           "negative symerror (this is the first), each taken as its "
+                           "size, without the sign"));
+    const TableRead asym = table(qualifiedtable("0.05-0.1", "RAD", "MB/(GEV/C*SR)",
+                                                "[{asymerror: {plus: 0.1, minus: -0.1}}]"));
+    ASSERT_FALSE(asym.error) << *asym.error;
+    EXPECT_TRUE(asym.warnings.empty());
+}
+
+// Words of the input that messages and IMPORT.txt repeat hold no line break.
+TEST(HepData, WordsOfTheInputAreEscaped) {
+    std::string text = qualifiedtable("0.05-0.1", "RAD", "MB/(GEV/C*SR)");
+    text.replace(text.find("value: P TA --> PI+ X"), 21, "value: \"P TA\\nW --> PI+ X\"");
+    const TableRead r = table(text);
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(r.sets[0].target, "Ta\\x0aw");
+    const TableRead bad = table(qualifiedtable("0.05-0.1", "RAD", "MB\n\n  - X"));
+    ASSERT_TRUE(bad.error);
+    EXPECT_EQ(bad.error->find('\n'), std::string::npos) << *bad.error;
+}
+
 TEST(HepData, OptionsReplaceQualifiers) {
     ImportOverrides o;
     o.momentum = 5.0;
@@ -209,6 +238,36 @@ TEST(HepData, TableOfNoCrossSectionIsSkippedWhenListed) {
     EXPECT_NE(named.error->find("t.yaml:7: dependent_variables[0].header: the units \"PI/PROTON\""),
               std::string::npos)
         << *named.error;
+}
+
+// An alias stands for the node it names, as often as it is used, up to a bound on
+// the size the text would have with every alias written out (4 nodes a byte).
+TEST(HepData, AliasesAreReadUpToABoundOnTheirExpandedSize) {
+    const std::string shared =
+        qualifiedtable("0.05-0.1", "RAD", "MB/(GEV/C*SR)", "&e [{symerror: 0.1}, {symerror: 0.2}]");
+    std::string twice = shared;
+    twice.replace(twice.rfind("[{symerror: 0.05}]"), 18, "*e");
+    const TableRead r = table(twice);
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_DOUBLE_EQ(r.sets[0].rows[1].error, std::hypot(0.1, 0.2));
+    EXPECT_EQ(r.sets[0].rows[1].place.line, 15);
+
+    // Each level ten times the one before: 10^6 rows' worth in a few hundred bytes.
+    std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
+    for (char level = 'b'; level <= 'f'; ++level) {
+        bomb += std::string(1, level) + ": &" + level + " [";
+        for (int i = 0; i < 10; ++i) bomb += std::string(i ? ", *" : "*") + char(level - 1);
+        bomb += "]\n";
+    }
+    const TableRead refused = table(bomb);
+    ASSERT_TRUE(refused.error);
+    EXPECT_NE(refused.error->find(": not readable as YAML: with every alias written out the "
+                                  "stream would hold more than "),
+              std::string::npos)
+        << *refused.error;
+    const TableRead loop = table("a: &a [1, *a]\n");
+    ASSERT_TRUE(loop.error);
+    EXPECT_EQ(*loop.error, "t.yaml:1:11: not readable as YAML: an alias inside the node it names");
 }
 
 TEST(HepData, BadInputNamesFileLineAndPath) {
@@ -340,7 +399,7 @@ TEST(HepDataPlain, BadTablesAreNamed) {
         {"independent_variables:\n- header: {name: X}\n  values: [{value: x}]\n"
          "dependent_variables: []\n",
          "t.yaml:3: independent_variables[0].values[0].value: expected a number"},
-        {"a: [\n", "t.yaml: not readable as YAML"},
+        {"a: [\n", "t.yaml:2:1: not readable as YAML"},
         {"--- {a: 1}\n--- {b: 2}\n", "t.yaml: expected one YAML document"},
     };
     for (const auto& c : cases) {

@@ -294,3 +294,29 @@ TEST(ImportChecks, PublishedTantalumTables) {
     EXPECT_EQ(out.padding, 92);
     EXPECT_EQ(tentimes, 78);
 }
+
+// Told to keep a few warnings, the checks keep the first ones in file order, though
+// they find them in momentum order (here the reverse), and count every one.
+TEST(ImportChecks, KeepsTheFirstWarningsInFileOrder) {
+    std::vector<std::string> rows;
+    const int n = 100;
+    // Each row overlaps the one below it in momentum and has an error of 0.
+    for (int i = n; i > 0; --i)
+        rows.push_back(std::to_string(i) + " " + std::to_string(i + 2) + " 1 0");
+    const std::string text = block(rows);
+    std::vector<ImportSet> all = sets({{plus, text}});
+    const CheckOutcome every = checkimport(all, false);
+    ASSERT_EQ(every.warnings.size(), std::size_t(2 * n - 1));
+    for (std::size_t i = 1; i < every.warnings.size(); ++i)
+        EXPECT_LE(every.warnings[i - 1].place.line, every.warnings[i].place.line);
+    for (const std::size_t keep :
+         {std::size_t(0), std::size_t(1), std::size_t(7), std::size_t(61)}) {
+        std::vector<ImportSet> few = sets({{plus, text}});
+        const CheckOutcome c = checkimport(few, false, keep);
+        const std::vector<std::string> listed = texts(c), first = texts(every);
+        EXPECT_EQ(listed, std::vector<std::string>(first.begin(), first.begin() + long(keep)))
+            << keep;
+        EXPECT_EQ(c.warnings.size() + c.unlisted, every.warnings.size()) << keep;
+        EXPECT_EQ(c.flagged, every.flagged) << keep;
+    }
+}

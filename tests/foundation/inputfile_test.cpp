@@ -47,6 +47,18 @@ TEST_F(InputFileTest, ReadsRegularFilesUpToTheBoundWholly) {
     EXPECT_TRUE(empty.bytes->empty());
 }
 
+// Without follow a link is refused by the open, whatever it leads to; with it, read.
+TEST_F(InputFileTest, LinkRefusedWhenNotFollowed) {
+    const std::string target = write("target", "T");
+    const std::string link = dir + "/link";
+    std::filesystem::create_symlink(target, link);
+    const auto refused = fd::readinput(link, 4, false);
+    EXPECT_FALSE(refused.bytes);
+    EXPECT_EQ(refused.problem, link + ": " + std::strerror(ELOOP));
+    EXPECT_TRUE(fd::readinput(target, 4, false).bytes);
+    EXPECT_TRUE(fd::readinput(link, 4).bytes);
+}
+
 TEST_F(InputFileTest, RefusesWithTheFileNameAndReason) {
     const std::string fifo = dir + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
