@@ -147,7 +147,7 @@ def main():
     ap.add_argument("--data", default=None)
     ap.add_argument("--repeat", type=int, default=10)
     a = ap.parse_args()
-    data = a.data or os.path.join(a.build, "sample")
+    data = a.data or os.path.join(a.build, "testdata", "sample")
     pionfit = os.path.join(a.build, "pionfit", "pionfit")
     peerbins = os.path.join(a.build, "bench", "peers", "peerbins")
 

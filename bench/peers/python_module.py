@@ -87,7 +87,7 @@ def main():
     ap.add_argument("--calls", type=int, default=2000)
     ap.add_argument("--repeat", type=int, default=3)
     a = ap.parse_args()
-    data = a.data or os.path.join(a.build, "sample")
+    data = a.data or os.path.join(a.build, "testdata", "sample")
     sys.path.insert(0, os.path.join(a.build, "python"))
     import pionfit
     peer = os.path.join(a.build, "bench", "peers", "modulepeer")

@@ -15,7 +15,7 @@
 # or, for a sanitizer build, with the leak suppressions the tests use:
 #   G_SLICE=always-malloc \
 #   LSAN_OPTIONS=suppressions=tests/platform/lsan-thirdparty.supp:print_suppressions=0 \
-#     bench/plot/exitsoak.sh build-asan/pionfit/pionfit build-asan/sample 100
+#     bench/plot/exitsoak.sh build-asan/pionfit/pionfit build-asan/testdata/sample 100
 set -u
 if [ $# -lt 2 ]; then
     echo "usage: $0 PIONFIT DATADIR [RUNS] [JOBS]" >&2

@@ -16,7 +16,7 @@ i=0
 while [ "$i" -lt "$runs" ]; do
   delay=0.0$((i % 10))
   if ! report=$(PV_XLOST_DELAY=$delay "$here/tests/platform/withxvfb.sh" \
-      "$here/tests/viewer/pionview_faults.sh" "$build/viewer/pionview" "$build/sample" xlost 2>&1); then
+      "$here/tests/viewer/pionview_faults.sh" "$build/viewer/pionview" "$build/testdata/sample" xlost 2>&1); then
     failed=$((failed + 1))
     echo "run $i (kill after ${delay}s):"
     echo "$report"
