@@ -6,9 +6,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace foundation {
 
@@ -64,20 +66,39 @@ class Helper {
         next_.store(0, std::memory_order_relaxed);
         job_ += 1;
         state_.store(word(job_, posted));
+        // A range that throws ends the job: the other thread takes no further range,
+        // and the exception leaves only once the helper is out of the job.
         injob = true;
-        work();
+        std::exception_ptr failure = guardedwork();
         injob = false;
         std::uint32_t expected = word(job_, posted);
-        if (state_.exchangeif(expected, word(job_, closed))) return true;
-        // The helper entered: wait until it has left, its ranges done.
-        std::uint32_t w = expected;
-        // A range takes microseconds; a helper that is not done after a short spin
-        // has lost its processor, and the caller sleeps until it is.
-        while (w != word(job_, closed)) w = state_.awaitchange(w, std::chrono::microseconds(50));
+        if (!state_.exchangeif(expected, word(job_, closed))) {
+            // The helper entered: wait until it has left, its ranges done.
+            std::uint32_t w = expected;
+            // A range takes microseconds; a helper that is not done after a short spin
+            // has lost its processor, and the caller sleeps until it is.
+            while (w != word(job_, closed))
+                w = state_.awaitchange(w, std::chrono::microseconds(50));
+            std::exception_ptr helpers = std::exchange(helperfailure_, nullptr);
+            if (!failure) failure = std::move(helpers);
+        }
+        if (failure) std::rethrow_exception(failure);
         return true;
     }
 
   private:
+    // work(), with an exception caught and handed back; the ranges not yet taken are
+    // dropped.
+    std::exception_ptr guardedwork() {
+        try {
+            work();
+            return nullptr;
+        } catch (...) {
+            next_.store(n_, std::memory_order_relaxed);
+            return std::current_exception();
+        }
+    }
+
     void work() {
         for (;;) {
             const std::size_t begin = next_.fetch_add(chunk_, std::memory_order_relaxed);
@@ -97,7 +118,7 @@ class Helper {
                     seen = expected;  // closed by its caller meanwhile, or already a newer job
                     continue;
                 }
-                work();
+                helperfailure_ = guardedwork();
                 seen = word(seen >> 2, closed);
                 state_.store(seen);
             }
@@ -115,6 +136,7 @@ class Helper {
     const void* arg_ = nullptr;
     std::size_t n_ = 0, chunk_ = 1;
     std::atomic<std::size_t> next_{0};  // first item of the next range to take
+    std::exception_ptr helperfailure_;  // what a range on the helper threw, for the caller
 };
 
 Helper& helper() {

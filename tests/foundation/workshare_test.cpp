@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -85,6 +86,42 @@ TEST(WorkShare, NoWakeUpLostBetweenSleepingThreads) {
         std::this_thread::sleep_for(std::chrono::microseconds(round % 5 * 20));
     }
     EXPECT_EQ(foundation::lostwakeups(), lostbefore);
+    foundation::workshareenable(true);
+}
+
+// A range that throws, on the helper or on the caller, ends the call with its
+// exception once both threads are out of the job; the next call covers its items.
+struct Thrower {
+    std::thread::id caller = std::this_thread::get_id();
+    bool onhelper = true;
+};
+void throwing(const void* arg, std::size_t, std::size_t) {
+    const auto& t = *static_cast<const Thrower*>(arg);
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+    if ((std::this_thread::get_id() != t.caller) == t.onhelper) throw std::runtime_error("range");
+}
+TEST(WorkShare, ExceptionOfARangeReachesTheCaller) {
+    foundation::worksharemode(foundation::ShareMode::always);
+    for (bool onhelper : {true, false}) {
+        Thrower t;
+        t.onhelper = onhelper;
+        int thrown = 0;
+        for (int round = 0; round < 20; ++round) {
+            try {
+                foundation::workshare(throwing, &t, 200, 1);
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "range");
+                ++thrown;
+            }
+            Marks m;
+            m.hits.assign(100, 0);
+            foundation::workshare(mark, &m, 100, 1);
+            for (int h : m.hits) ASSERT_EQ(h, 1);
+        }
+        // The caller always runs the first range; the helper, awake after the first
+        // sleep, takes some of 200.
+        EXPECT_GE(thrown, onhelper ? 10 : 20) << onhelper;
+    }
     foundation::workshareenable(true);
 }
 
