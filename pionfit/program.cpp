@@ -1,7 +1,9 @@
 #include "pionfit/program.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "analysis/datafolder.h"
@@ -50,6 +52,14 @@ int runprogram(int argc, char** argv, std::initializer_list<CommandAdder> adders
     } catch (const analysis::DataFolderError& e) {
         // An input the command cannot go on without: a failure like any other.
         std::fprintf(stderr, "pionfit: %s\n", e.what());
+        return 1;
+    } catch (const std::system_error& e) {
+        // A thread or other resource the system refused.
+        std::fprintf(stderr, "pionfit: %s\n", e.what());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        // Whatever ran out of memory has been unwound; the message needs none.
+        std::fputs("pionfit: out of memory\n", stderr);
         return 1;
     }
     return 2;  // require_subcommand lets no parse end here
