@@ -209,10 +209,13 @@ ToyRun runtoys(std::vector<std::unique_ptr<ResidualProblem>>& problems, const Fi
         for (std::unique_ptr<ResidualProblem>& p : problems)
             threads.emplace_back(work, std::ref(*p));
     } catch (const std::system_error& e) {
-        // A thread that cannot be started: those that run end at the next toy.
+        // A thread that cannot be started ends the run: those that run stop at their
+        // next toy, or at once when they wait for room in the window.
         stopped = true;
-        for (std::thread& t : threads) t.join();
-        throw std::system_error(e.code(), "cannot start the threads of the toys");
+        std::lock_guard<std::mutex> lock(m);
+        failure = std::make_exception_ptr(
+            std::system_error(e.code(), "cannot start the threads of the toys"));
+        freed.notify_all();
     }
     // The calling thread adds the toys up in order, and reports every tenth of a second.
     auto report = std::chrono::steady_clock::now();

@@ -1,7 +1,9 @@
 #!/bin/sh
 # pionfit toys in little memory (ulimit -v 1 GB): a request for far more threads than
 # toys runs on one thread per toy and says so; a run of 10^9 toys keeps no room for
-# every toy, runs in that memory until Ctrl+C and then reports the toys done.
+# every toy, runs in that memory until Ctrl+C and then reports the toys done. In less
+# memory than a command needs (for its data, its buffers or its threads' stacks) it
+# ends with a message and status 1, never an abort.
 set -eu
 pionfit=$1
 sample=$2
@@ -30,4 +32,14 @@ pid=""
 grep -q "^pionfit: interrupted after [1-9][0-9]* of 1000000000 toys$" "$dir/err.txt" ||
   fail "no count of the toys done"
 grep -q "^[1-9][0-9]* toys of .* of 1000000000 asked for" "$dir/out.txt" || fail "no statistics"
+for limit in 16000 24000 32000 48000 64000; do
+  for command in "toys --global --charge plus --limits physical --n 200 --threads 4" \
+    "fit --global --charge plus"; do
+    status=0
+    (ulimit -v $limit; exec $pionfit --data "$dir/data" $command >"$dir/out.txt" 2>"$dir/err.txt") ||
+      status=$?
+    [ "$status" -eq 0 ] || { [ "$status" -eq 1 ] && tail -n 1 "$dir/err.txt" | grep -q "^pionfit: "; } ||
+      fail "$command in $limit kB: status $status"
+  done
+done
 echo "toys_memory: passed"
