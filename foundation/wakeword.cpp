@@ -39,9 +39,16 @@ void futexwakeall(std::atomic<std::uint32_t>& word) {
             nullptr, nullptr, 0);
 }
 
+std::int64_t nanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 void WakeWord::store(std::uint32_t value) {
+    storedat_.store(nanoseconds(), std::memory_order_relaxed);
     word_.store(value, std::memory_order_seq_cst);
     if (sleepers_.load(std::memory_order_seq_cst) != 0) futexwakeall(word_);
 }
@@ -61,7 +68,10 @@ std::uint32_t WakeWord::awaitchange(std::uint32_t old, std::chrono::microseconds
         sleepers_.fetch_sub(1, std::memory_order_seq_cst);
         now = word_.load(std::memory_order_acquire);
         if (now != old) {
-            if (!woken) lost.fetch_add(1, std::memory_order_relaxed);
+            // A timeout that came as the word changed is no missed wake-up.
+            constexpr std::int64_t margin = 1000000;
+            if (!woken && nanoseconds() - storedat_.load(std::memory_order_relaxed) > margin)
+                lost.fetch_add(1, std::memory_order_relaxed);
             return now;
         }
     }

@@ -10,8 +10,8 @@
 // or the sleeper sees the new value before it sleeps.
 //
 // A sleep is also cut every timeslice (second line of defence: a lost wake-up costs
-// that long, no hang); each sleep that a timeout ended with the word already changed
-// is counted in lostwakeups(), which should stay zero.
+// that long, no hang); a sleep that its timeout ended more than a millisecond after
+// the word changed is counted in lostwakeups(), which should stay zero.
 #pragma once
 
 #include <atomic>
@@ -41,10 +41,11 @@ class WakeWord {
   private:
     std::atomic<std::uint32_t> word_;
     mutable std::atomic<std::uint32_t> sleepers_{0};
+    std::atomic<std::int64_t> storedat_{0};  // steady_clock time of the last store, ns
 };
 
-// Sleeps ended by their timeout that found the word changed (a missed wake-up), in
-// this process so far.
+// Sleeps ended by their timeout long after the word changed (missed wake-ups), in this
+// process so far.
 std::uint64_t lostwakeups();
 
 }  // namespace foundation

@@ -1,5 +1,7 @@
 #include "pionfit/program.h"
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -9,11 +11,27 @@
 #include "analysis/datafolder.h"
 #include "foundation/commandline.h"
 #include "foundation/manpage.h"
+#include "foundation/wakeword.h"
 #include "numerics/vexp.h"
 #include "pionfit/failure.h"
 #include "pvversion.h"
 
 namespace pionfit {
+
+namespace {
+
+// A wake-up between the threads that share a loop that went missing is made up after
+// a timeslice: the results are whole, but the run took that much longer.
+void notelostwakeups() {
+    if (const std::uint64_t n = foundation::lostwakeups(); n > 0)
+        std::fprintf(stderr,
+                     "pionfit: note: %llu wake-ups between the threads sharing the work were "
+                     "missed, each made up after %g s\n",
+                     static_cast<unsigned long long>(n),
+                     std::chrono::duration<double>(foundation::WakeWord::timeslice).count());
+}
+
+}  // namespace
 
 int runprogram(int argc, char** argv, std::initializer_list<CommandAdder> adders) {
     CLI::App app{
@@ -44,7 +62,9 @@ int runprogram(int argc, char** argv, std::initializer_list<CommandAdder> adders
             if (!c.app->parsed()) continue;
             numerics::vexpsetup(
                 [](const char* line) { std::fprintf(stderr, "pionfit: %s\n", line); });
-            return c.run();
+            const int status = c.run();
+            notelostwakeups();
+            return status;
         }
     } catch (const Failure& f) {
         std::fprintf(stderr, "pionfit: %s\n", f.what());
