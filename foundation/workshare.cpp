@@ -1,40 +1,20 @@
 #include "foundation/workshare.h"
 
+#include "foundation/wakeword.h"
+
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace foundation {
 
 namespace {
-
-inline void cpurelax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// Waits until the atomic differs from old, spinning for up to spinfor before
-// blocking; returns the new value.
-std::uint32_t awaitchange(const std::atomic<std::uint32_t>& a, std::uint32_t old,
-                          std::chrono::microseconds spinfor) {
-    const auto until = std::chrono::steady_clock::now() + spinfor;
-    for (unsigned n = 1;; ++n) {
-        const std::uint32_t now = a.load(std::memory_order_acquire);
-        if (now != old) return now;
-        if ((n & 63u) == 0 && std::chrono::steady_clock::now() > until) break;
-        cpurelax();
-    }
-    for (;;) {
-        a.wait(old, std::memory_order_acquire);
-        const std::uint32_t now = a.load(std::memory_order_acquire);
-        if (now != old) return now;
-    }
-}
 
 // True on a thread while it runs ranges of a shared job (the helper thread always): a
 // workshare call made from inside such a range runs alone, since the helper is taken
@@ -44,7 +24,9 @@ thread_local bool injob = false;
 // The job word: a job number times 4 plus its phase. The caller posts a job; the
 // helper may enter it (and then must leave it) only while it is posted; a caller that
 // finishes every range before the helper entered closes the job itself, so the helper
-// never touches a job whose caller has returned.
+// never touches a job whose caller has returned. The number wraps after 2^30 jobs;
+// a helper that slept through that many and finds the same word posted enters the
+// job that is posted then, which is the right one.
 enum Phase : std::uint32_t { posted = 0, entered = 1, closed = 2, quitting = 3 };
 constexpr std::uint32_t word(std::uint32_t job, Phase phase) {
     return job << 2 | phase;
@@ -66,8 +48,7 @@ class Helper {
     ~Helper() {
         if (!started_) return;
         std::lock_guard<std::mutex> lock(busy_);
-        state_.store(word(job_ + 1, quitting), std::memory_order_release);
-        state_.notify_all();
+        state_.store(word(job_ + 1, quitting));
         thread_.join();
     }
 
@@ -84,23 +65,40 @@ class Helper {
         chunk_ = chunk;
         next_.store(0, std::memory_order_relaxed);
         job_ += 1;
-        state_.store(word(job_, posted), std::memory_order_release);
-        state_.notify_one();
+        state_.store(word(job_, posted));
+        // A range that throws ends the job: the other thread takes no further range,
+        // and the exception leaves only once the helper is out of the job.
         injob = true;
-        work();
+        std::exception_ptr failure = guardedwork();
         injob = false;
         std::uint32_t expected = word(job_, posted);
-        if (state_.compare_exchange_strong(expected, word(job_, closed), std::memory_order_acq_rel))
-            return true;
-        // The helper entered: wait until it has left, its ranges done.
-        std::uint32_t w = expected;
-        // A range takes microseconds; a helper that is not done after a short spin
-        // has lost its processor, and the caller sleeps until it is.
-        while (w != word(job_, closed)) w = awaitchange(state_, w, std::chrono::microseconds(50));
+        if (!state_.exchangeif(expected, word(job_, closed))) {
+            // The helper entered: wait until it has left, its ranges done.
+            std::uint32_t w = expected;
+            // A range takes microseconds; a helper that is not done after a short spin
+            // has lost its processor, and the caller sleeps until it is.
+            while (w != word(job_, closed))
+                w = state_.awaitchange(w, std::chrono::microseconds(50));
+            std::exception_ptr helpers = std::exchange(helperfailure_, nullptr);
+            if (!failure) failure = std::move(helpers);
+        }
+        if (failure) std::rethrow_exception(failure);
         return true;
     }
 
   private:
+    // work(), with an exception caught and handed back; the ranges not yet taken are
+    // dropped.
+    std::exception_ptr guardedwork() {
+        try {
+            work();
+            return nullptr;
+        } catch (...) {
+            next_.store(n_, std::memory_order_relaxed);
+            return std::current_exception();
+        }
+    }
+
     void work() {
         for (;;) {
             const std::size_t begin = next_.fetch_add(chunk_, std::memory_order_relaxed);
@@ -111,35 +109,34 @@ class Helper {
 
     void loop() {
         injob = true;
-        std::uint32_t seen = state_.load(std::memory_order_acquire);
+        std::uint32_t seen = state_.load();
         for (;;) {
             if (phaseof(seen) == quitting) return;
             if (phaseof(seen) == posted) {
                 std::uint32_t expected = seen;
-                if (!state_.compare_exchange_strong(expected, word(seen >> 2, entered),
-                                                    std::memory_order_acq_rel)) {
+                if (!state_.exchangeif(expected, word(seen >> 2, entered))) {
                     seen = expected;  // closed by its caller meanwhile, or already a newer job
                     continue;
                 }
-                work();
+                helperfailure_ = guardedwork();
                 seen = word(seen >> 2, closed);
-                state_.store(seen, std::memory_order_release);
-                state_.notify_all();
+                state_.store(seen);
             }
-            seen = awaitchange(state_, seen, std::chrono::microseconds(30));
+            seen = state_.awaitchange(seen, std::chrono::microseconds(30));
         }
     }
 
     std::mutex busy_;  // one caller at a time
     std::thread thread_;
     bool started_ = false;
-    std::atomic<std::uint32_t> state_{word(0, closed)};
+    WakeWord state_{word(0, closed)};
     std::uint32_t job_ = 0;  // number of the caller's current job
     // The current job; written only while no helper is inside one.
     RangeFn fn_ = nullptr;
     const void* arg_ = nullptr;
     std::size_t n_ = 0, chunk_ = 1;
     std::atomic<std::size_t> next_{0};  // first item of the next range to take
+    std::exception_ptr helperfailure_;  // what a range on the helper threw, for the caller
 };
 
 Helper& helper() {

@@ -2,10 +2,15 @@
 
 #include <Random123/philox.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include <boost/math/special_functions/erf.hpp>
@@ -22,7 +27,7 @@ double uniform(std::uint32_t high, std::uint32_t low) {
     return (double(bits) + 0.5) * 0x1p-53;
 }
 
-// One toy's outcome, kept at its index.
+// One toy's outcome, kept until it is added up.
 struct Toy {
     bool converged = false;
     std::vector<double> params, errors;
@@ -59,44 +64,53 @@ Toy onetoy(ResidualProblem& base, const std::vector<double>& rtruth, const FitOp
     return t;
 }
 
-void summarise(ToyRun& run, const std::vector<Toy>& toys, const FitResult& truth) {
-    const std::size_t n = truth.params.size();
-    run.params.assign(n, ToyParameter{});
-    for (std::size_t i = 0; i < n; ++i) {
-        ToyParameter& p = run.params[i];
-        p.truth = truth.params[i];
-        int covered = 0, profilecovered = 0;
-        for (int k = 0; k < run.done; ++k) {
-            const Toy& t = toys[std::size_t(k)];
-            if (!t.converged || t.errors.empty() || !(t.errors[i] > 0.0)) continue;
-            const double pull = (t.params[i] - p.truth) / t.errors[i];
-            p.pulls.push_back(pull);
-            covered += std::fabs(pull) <= 1.0 ? 1 : 0;
-            if (i < t.profilecovers.size() && t.profilecovers[i] >= 0) {
-                ++p.profileused;
-                profilecovered += t.profilecovers[i];
-            }
-        }
-        p.used = int(p.pulls.size());
-        if (p.used > 0) {
-            double sum = 0.0;
-            for (double x : p.pulls) sum += x;
-            p.pullmean = sum / p.used;
-            p.coverage = double(covered) / p.used;
-            p.coverageerror = std::sqrt(p.coverage * (1.0 - p.coverage) / p.used);
-        }
-        if (p.used > 1) {
-            double squares = 0.0;
-            for (double x : p.pulls) squares += (x - p.pullmean) * (x - p.pullmean);
-            p.pullwidth = std::sqrt(squares / (p.used - 1));
-            p.pullmeanerror = p.pullwidth / std::sqrt(double(p.used));
-            p.pullwidtherror = p.pullwidth / std::sqrt(2.0 * (p.used - 1));
-        }
-        if (p.profileused > 0) {
-            p.profilecoverage = double(profilecovered) / p.profileused;
-            p.profilecoverageerror =
-                std::sqrt(p.profilecoverage * (1.0 - p.profilecoverage) / p.profileused);
-        }
+// The sums over the toys of one parameter, taken in toy order.
+struct Sums {
+    int covered = 0, profilecovered = 0;
+    double mean = 0.0, squares = 0.0;  // of the pulls so far; squares about the mean
+};
+
+void add(ToyParameter& p, Sums& sums, const Toy& t, std::size_t i) {
+    if (!t.converged || t.errors.empty() || !(t.errors[i] > 0.0)) return;
+    const double pull = (t.params[i] - p.truth) / t.errors[i];
+    ++p.used;
+    // Welford's update: no sum of squares of large numbers to cancel.
+    const double step = pull - sums.mean;
+    sums.mean += step / p.used;
+    sums.squares += step * (pull - sums.mean);
+    sums.covered += std::fabs(pull) <= 1.0 ? 1 : 0;
+    const double lo = -ToyParameter::pullrange,
+                 width = 2.0 * ToyParameter::pullrange / ToyParameter::pullbins;
+    if (!std::isfinite(pull))
+        ++p.pullsnotnumbers;
+    else if (pull < lo)
+        ++p.pullsbelow;
+    else if (pull >= -lo)
+        ++p.pullsabove;
+    else  // rounding can put a pull just below the top into the bin past the last
+        p.pullcounts[std::size_t(
+            std::min(ToyParameter::pullbins - 1, int(std::floor((pull - lo) / width))))] += 1.0;
+    if (i < t.profilecovers.size() && t.profilecovers[i] >= 0) {
+        ++p.profileused;
+        sums.profilecovered += t.profilecovers[i];
+    }
+}
+
+void finish(ToyParameter& p, const Sums& sums) {
+    if (p.used > 0) {
+        p.pullmean = sums.mean;
+        p.coverage = double(sums.covered) / p.used;
+        p.coverageerror = std::sqrt(p.coverage * (1.0 - p.coverage) / p.used);
+    }
+    if (p.used > 1) {
+        p.pullwidth = std::sqrt(sums.squares / (p.used - 1));
+        p.pullmeanerror = p.pullwidth / std::sqrt(double(p.used));
+        p.pullwidtherror = p.pullwidth / std::sqrt(2.0 * (p.used - 1));
+    }
+    if (p.profileused > 0) {
+        p.profilecoverage = double(sums.profilecovered) / p.profileused;
+        p.profilecoverageerror =
+            std::sqrt(p.profilecoverage * (1.0 - p.profilecoverage) / p.profileused);
     }
 }
 
@@ -148,34 +162,94 @@ ToyRun runtoys(std::vector<std::unique_ptr<ResidualProblem>>& problems, const Fi
     run.requested = settings.toys;
     std::vector<double> rtruth(std::size_t(problems.front()->residuals()));
     problems.front()->residualsat(truth.params.data(), rtruth.data());
-    std::vector<Toy> toys(std::size_t(std::max(settings.toys, 0)));
-    std::atomic<int> next{0}, finished{0}, active{int(problems.size())};
+    const std::size_t n = truth.params.size();
+    run.params.assign(n, ToyParameter{});
+    for (std::size_t i = 0; i < n; ++i) run.params[i].truth = truth.params[i];
+    std::vector<Sums> sums(n);
+
+    // Toy k waits in slot k % window until the calling thread takes it; a thread
+    // that is a window ahead of the first toy not taken yet waits before it starts.
+    const int window = 16 * int(problems.size());
+    std::vector<std::optional<Toy>> slots(static_cast<std::size_t>(window));
+    std::mutex m;
+    std::condition_variable filled, freed;
+    int taken = 0, active = int(problems.size());
+    std::exception_ptr failure;
+    std::atomic<int> next{0};
     std::atomic<bool> stopped{false};
     const auto work = [&](ResidualProblem& problem) {
-        for (;;) {
-            if (stop && stop()) stopped = true;
-            if (stopped) break;
-            const int k = next.fetch_add(1);
-            if (k >= settings.toys) break;
-            toys[std::size_t(k)] =
-                onetoy(problem, rtruth, options, truth, settings, std::uint64_t(k));
-            ++finished;
+        try {
+            for (;;) {
+                if (stop && stop()) stopped = true;
+                if (stopped) break;
+                const int k = next.fetch_add(1);
+                if (k >= settings.toys) break;
+                {
+                    std::unique_lock<std::mutex> lock(m);
+                    freed.wait(lock, [&] { return k < taken + window || failure; });
+                    if (failure) break;
+                }
+                Toy t = onetoy(problem, rtruth, options, truth, settings, std::uint64_t(k));
+                std::lock_guard<std::mutex> lock(m);
+                slots[std::size_t(k % window)] = std::move(t);
+                filled.notify_one();
+            }
+        } catch (...) {
+            stopped = true;
+            std::lock_guard<std::mutex> lock(m);
+            if (!failure) failure = std::current_exception();
+            freed.notify_all();
         }
+        std::lock_guard<std::mutex> lock(m);
         --active;
+        filled.notify_one();
     };
     std::vector<std::thread> threads;
-    for (std::unique_ptr<ResidualProblem>& p : problems) threads.emplace_back(work, std::ref(*p));
-    // The calling thread only watches, and reports every tenth of a second.
-    for (int tick = 0; active > 0; ++tick) {
-        if (progress && tick % 10 == 0) progress(finished);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    try {
+        for (std::unique_ptr<ResidualProblem>& p : problems)
+            threads.emplace_back(work, std::ref(*p));
+    } catch (const std::system_error& e) {
+        // A thread that cannot be started ends the run: those that run stop at their
+        // next toy, or at once when they wait for room in the window.
+        stopped = true;
+        std::lock_guard<std::mutex> lock(m);
+        failure = std::make_exception_ptr(
+            std::system_error(e.code(), "cannot start the threads of the toys"));
+        freed.notify_all();
     }
+    // The calling thread adds the toys up in order, and reports every tenth of a second.
+    auto report = std::chrono::steady_clock::now();
+    std::unique_lock<std::mutex> lock(m);
+    for (;;) {
+        std::optional<Toy>& slot = slots[std::size_t(taken % window)];
+        if (slot) {
+            const Toy t = std::move(*slot);
+            slot.reset();
+            ++taken;
+            lock.unlock();
+            freed.notify_all();
+            run.failed += t.converged ? 0 : 1;
+            for (std::size_t i = 0; i < n; ++i) add(run.params[i], sums[i], t, i);
+            lock.lock();
+            continue;
+        }
+        if (active == 0 || failure) break;
+        filled.wait_for(lock, std::chrono::milliseconds(100));
+        if (progress && std::chrono::steady_clock::now() > report) {
+            const int done = taken;
+            lock.unlock();
+            progress(done);
+            report = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+            lock.lock();
+        }
+    }
+    lock.unlock();
     for (std::thread& t : threads) t.join();
-    run.done = std::min(next.load(), settings.toys);
+    if (failure) std::rethrow_exception(failure);
+    run.done = taken;
     run.stopped = run.done < settings.toys;
     if (progress) progress(run.done);
-    for (int k = 0; k < run.done; ++k) run.failed += toys[std::size_t(k)].converged ? 0 : 1;
-    summarise(run, toys, truth);
+    for (std::size_t i = 0; i < n; ++i) finish(run.params[i], sums[i]);
     return run;
 }
 

@@ -13,9 +13,10 @@
 // Reproducible on any number of threads: z of residual i of toy k is a pure function of
 // (seed, k, i), drawn from the counter-based generator Philox-4x32-10 (Random123), two
 // uniform 53-bit numbers per call turned into normal deviates by the inverse normal
-// distribution; each toy is one task of a pool of threads, its result kept at its
-// index, and the statistics are summed in toy order at the end. A run stopped early
-// keeps exactly the toys 0 .. done-1.
+// distribution; each toy is one task of a pool of threads, and the calling thread adds
+// the results up in toy order as they come in (a toy finished ahead of an unfinished
+// one waits in a window of a few per thread), so that the memory does not grow with
+// the number of toys. A run stopped early keeps exactly the toys 0 .. done-1.
 #pragma once
 
 #include <cstdint>
@@ -68,7 +69,12 @@ struct ToyParameter {
     double coverage = 0.0, coverageerror = 0.0;  // |fitted - true| <= error
     int profileused = 0;                         // toys with both sides of the interval
     double profilecoverage = 0.0, profilecoverageerror = 0.0;
-    std::vector<double> pulls;  // in toy order
+    // The pulls counted in pullbins bins of equal width over [-pullrange, pullrange),
+    // and those beyond it (below, at or above, not a number).
+    static constexpr int pullbins = 32;
+    static constexpr double pullrange = 4.0;
+    std::vector<double> pullcounts = std::vector<double>(pullbins, 0.0);
+    int pullsbelow = 0, pullsabove = 0, pullsnotnumbers = 0;
 };
 
 struct ToyRun {
@@ -83,7 +89,8 @@ struct ToyRun {
 // options, one problem per thread (problems.size() threads, each problem the same
 // chi-square; problems[0] also gives r(truth)). progress (may be empty) is called on
 // the calling thread now and then with the toys done; stop (may be empty, called from
-// every thread) ends the run before the next toy.
+// every thread) ends the run before the next toy. An exception of a toy ends the run
+// and leaves runtoys, once every thread has stopped.
 ToyRun runtoys(std::vector<std::unique_ptr<ResidualProblem>>& problems, const FitOptions& options,
                const FitResult& truth, const ToySettings& settings,
                const std::function<void(int done)>& progress = {},

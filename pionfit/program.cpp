@@ -1,17 +1,37 @@
 #include "pionfit/program.h"
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "analysis/datafolder.h"
 #include "foundation/commandline.h"
 #include "foundation/manpage.h"
+#include "foundation/wakeword.h"
 #include "numerics/vexp.h"
 #include "pionfit/failure.h"
 #include "pvversion.h"
 
 namespace pionfit {
+
+namespace {
+
+// A wake-up between the threads that share a loop that went missing is made up after
+// a timeslice: the results are whole, but the run took that much longer.
+void notelostwakeups() {
+    if (const std::uint64_t n = foundation::lostwakeups(); n > 0)
+        std::fprintf(stderr,
+                     "pionfit: note: %llu wake-ups between the threads sharing the work were "
+                     "missed, each made up after %g s\n",
+                     static_cast<unsigned long long>(n),
+                     std::chrono::duration<double>(foundation::WakeWord::timeslice).count());
+}
+
+}  // namespace
 
 int runprogram(int argc, char** argv, std::initializer_list<CommandAdder> adders) {
     CLI::App app{
@@ -42,7 +62,9 @@ int runprogram(int argc, char** argv, std::initializer_list<CommandAdder> adders
             if (!c.app->parsed()) continue;
             numerics::vexpsetup(
                 [](const char* line) { std::fprintf(stderr, "pionfit: %s\n", line); });
-            return c.run();
+            const int status = c.run();
+            notelostwakeups();
+            return status;
         }
     } catch (const Failure& f) {
         std::fprintf(stderr, "pionfit: %s\n", f.what());
@@ -50,6 +72,14 @@ int runprogram(int argc, char** argv, std::initializer_list<CommandAdder> adders
     } catch (const analysis::DataFolderError& e) {
         // An input the command cannot go on without: a failure like any other.
         std::fprintf(stderr, "pionfit: %s\n", e.what());
+        return 1;
+    } catch (const std::system_error& e) {
+        // A thread or other resource the system refused.
+        std::fprintf(stderr, "pionfit: %s\n", e.what());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        // Whatever ran out of memory has been unwound; the message needs none.
+        std::fputs("pionfit: out of memory\n", stderr);
         return 1;
     }
     return 2;  // require_subcommand lets no parse end here

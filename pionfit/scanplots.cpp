@@ -133,8 +133,8 @@ void drawcontour(const ContourRun& r, const std::string& output) {
 // A histogram of the pulls of each parameter beside the standard normal distribution
 // scaled to the toys, one chart per parameter.
 void drawtoys(const ToysRun& r, const std::string& output) {
-    constexpr int bins = 32;
-    constexpr double range = 4.0, width = 2.0 * range / bins;
+    constexpr int bins = numerics::ToyParameter::pullbins;
+    constexpr double range = numerics::ToyParameter::pullrange, width = 2.0 * range / bins;
     std::vector<plot::Chart> charts;
     for (std::size_t i = 0; i < r.run.params.size(); ++i) {
         const numerics::ToyParameter& p = r.run.params[i];
@@ -145,7 +145,12 @@ void drawtoys(const ToysRun& r, const std::string& output) {
                              p.pullwidth, p.pullwidtherror);
         chart.xlabel = "pull";
         chart.ylabel = "toys";
-        const plot::Histogram counted = plot::histogram(p.pulls, -range, range, bins);
+        plot::Histogram counted;
+        for (int b = 0; b <= bins; ++b) counted.edges.push_back(-range + b * width);
+        counted.counts = p.pullcounts;
+        counted.below = p.pullsbelow;
+        counted.above = p.pullsabove;
+        counted.nonfinite = p.pullsnotnumbers;
         if (counted.outside() > 0)
             chart.title += format("\n%d beyond ±%g, not drawn", counted.outside(), range);
         plot::Series histogram{counted.edges, counted.counts, plot::colours::blue,

@@ -1,4 +1,5 @@
 // pionfit toys (toysrun.h).
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,8 +24,14 @@ ToysRun runtoys(const ToysRequest& q, DataDir& d) {
         usage("toys test the errors as the data give them: leave out --scale-errors");
     ToysRun r;
     r.settings.toys = q.n;
-    r.settings.threads =
-        q.threads > 0 ? q.threads : std::max(1, int(std::thread::hardware_concurrency()));
+    // No more threads than toys or cores: each thread holds a copy of the problem, and
+    // more than the cores only take turns.
+    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    r.settings.threads = std::min({q.threads > 0 ? q.threads : cores, cores, q.n});
+    if (q.threads > r.settings.threads)
+        std::fprintf(stderr, "pionfit: toys: %d threads instead of the %d asked for (%d %s)\n",
+                     r.settings.threads, q.threads, r.settings.threads,
+                     r.settings.threads == q.n ? "toys" : "cores");
     r.settings.seed = q.seed;
     r.settings.profile = q.intervals.minos;
     r.settings.delta = q.intervals.rise();

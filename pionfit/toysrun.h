@@ -8,10 +8,11 @@
 //           --cl LEVEL]] [--json] [--quiet] [--output FILE.png|svg|pdf]
 //           (--momentum P --charge C | --global --charge C ...) [fit options]
 //
-// Every core by default, a toy per task; the same seed gives the same numbers on any
+// Every core by default, never more threads than cores or toys (a larger --threads is
+// lowered, and said); a toy per task; the same seed gives the same numbers on any
 // number of threads (the JSON holds the timing and the thread count only under
-// "seconds" and "threads"). A terminal shows a progress line; Ctrl+C ends the run after
-// the toys under way, with the statistics of the toys done (status 130).
+// "seconds" and "threads"). A terminal shows a progress line; Ctrl+C ends the run
+// after the toys under way, with the statistics of the toys done (status 130).
 #pragma once
 
 #include <cstdint>

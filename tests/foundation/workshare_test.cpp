@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "foundation/wakeword.h"
 
 namespace {
 
@@ -54,6 +58,71 @@ TEST(WorkShare, ConcurrentCallers) {
     std::thread other(job);
     job();
     other.join();
+}
+
+// Ranges long enough that the caller, done with its own, sleeps until the helper has
+// finished its range, and pauses between jobs long enough that the helper sleeps
+// before the next is posted, with the lengths varied so that each side's wake-up
+// falls at every point of the other's way to sleep: every job ends (none sleeps for
+// ever) and no sleep had to be ended by its timeout.
+struct Slow {
+    std::atomic<int> items{0};
+    std::chrono::microseconds first{0}, second{0};
+};
+void slowrange(const void* arg, std::size_t begin, std::size_t) {
+    auto& s = *static_cast<Slow*>(const_cast<void*>(arg));
+    std::this_thread::sleep_for(begin == 0 ? s.first : s.second);
+    s.items.fetch_add(1);
+}
+TEST(WorkShare, NoWakeUpLostBetweenSleepingThreads) {
+    foundation::worksharemode(foundation::ShareMode::always);
+    const std::uint64_t lostbefore = foundation::lostwakeups();
+    for (int round = 0; round < 3000; ++round) {
+        Slow s;
+        s.first = std::chrono::microseconds(round % 7 * 15);
+        s.second = std::chrono::microseconds(round % 11 * 12);
+        foundation::workshare(slowrange, &s, 2, 1);
+        ASSERT_EQ(s.items.load(), 2);
+        std::this_thread::sleep_for(std::chrono::microseconds(round % 5 * 20));
+    }
+    EXPECT_EQ(foundation::lostwakeups(), lostbefore);
+    foundation::workshareenable(true);
+}
+
+// A range that throws, on the helper or on the caller, ends the call with its
+// exception once both threads are out of the job; the next call covers its items.
+struct Thrower {
+    std::thread::id caller = std::this_thread::get_id();
+    bool onhelper = true;
+};
+void throwing(const void* arg, std::size_t, std::size_t) {
+    const auto& t = *static_cast<const Thrower*>(arg);
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+    if ((std::this_thread::get_id() != t.caller) == t.onhelper) throw std::runtime_error("range");
+}
+TEST(WorkShare, ExceptionOfARangeReachesTheCaller) {
+    foundation::worksharemode(foundation::ShareMode::always);
+    for (bool onhelper : {true, false}) {
+        Thrower t;
+        t.onhelper = onhelper;
+        int thrown = 0;
+        for (int round = 0; round < 20; ++round) {
+            try {
+                foundation::workshare(throwing, &t, 200, 1);
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "range");
+                ++thrown;
+            }
+            Marks m;
+            m.hits.assign(100, 0);
+            foundation::workshare(mark, &m, 100, 1);
+            for (int h : m.hits) ASSERT_EQ(h, 1);
+        }
+        // The caller always runs the first range; the helper, awake after the first
+        // sleep, takes some of 200.
+        EXPECT_GE(thrown, onhelper ? 10 : 20) << onhelper;
+    }
+    foundation::workshareenable(true);
 }
 
 // A call inside a range of a shared call covers its items like any other, on either

@@ -58,11 +58,22 @@ numerics::ToyRun run(int threads, int toys, bool profile, const std::function<bo
     return numerics::runtoys(problems, {}, truth(*problems[0]), s, {}, stop);
 }
 
-bool samebits(const std::vector<double>& a, const std::vector<double>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) return false;
-    return true;
+bool samebits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// The same statistics to the last bit, and the same pulls in each bin.
+void expectsame(const numerics::ToyRun& a, const numerics::ToyRun& b) {
+    ASSERT_EQ(a.params.size(), b.params.size());
+    EXPECT_EQ(a.done, b.done);
+    for (std::size_t i = 0; i < a.params.size(); ++i) {
+        const numerics::ToyParameter &p = a.params[i], &q = b.params[i];
+        EXPECT_EQ(p.used, q.used) << i;
+        EXPECT_TRUE(samebits(p.pullmean, q.pullmean)) << i;
+        EXPECT_TRUE(samebits(p.pullwidth, q.pullwidth)) << i;
+        EXPECT_TRUE(samebits(p.coverage, q.coverage)) << i;
+        EXPECT_EQ(p.pullcounts, q.pullcounts) << i;
+    }
 }
 
 // Within three statistical errors, for the fixed seed (the three pulls are strongly
@@ -96,19 +107,28 @@ TEST(Toys, ProfileIntervalsCover) {
 
 TEST(Toys, SameResultsOnOneAndTwoThreadsAndWhenStopped) {
     const numerics::ToyRun one = run(1, 300, false), two = run(2, 300, false);
-    ASSERT_EQ(one.params.size(), two.params.size());
-    for (std::size_t i = 0; i < one.params.size(); ++i) {
-        EXPECT_TRUE(samebits(one.params[i].pulls, two.params[i].pulls)) << i;
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(one.params[i].pullwidth),
-                  std::bit_cast<std::uint64_t>(two.params[i].pullwidth));
-    }
-    // Stopped before the 51st toy: the first 50, the same numbers.
+    expectsame(one, two);
+    // Stopped before the 51st toy: the first 50, the same numbers as 50 toys.
     int asked = 0;
     const numerics::ToyRun part = run(1, 300, false, [&] { return ++asked > 50; });
     EXPECT_TRUE(part.stopped);
     EXPECT_EQ(part.done, 50);
-    const std::vector<double> first(one.params[0].pulls.begin(), one.params[0].pulls.begin() + 50);
-    EXPECT_TRUE(samebits(part.params[0].pulls, first));
+    expectsame(part, run(1, 50, false));
+}
+
+// The pulls fall into the bins of the histogram: every toy with an error counted once,
+// most within two of zero, in the bins of the normal distribution's middle.
+TEST(Toys, PullsAreCountedInTheirBins) {
+    const numerics::ToyRun r = run(2, 2000, false);
+    for (const numerics::ToyParameter& p : r.params) {
+        ASSERT_EQ(p.pullcounts.size(), std::size_t(numerics::ToyParameter::pullbins));
+        double counted = p.pullsbelow + p.pullsabove + p.pullsnotnumbers;
+        for (double c : p.pullcounts) counted += c;
+        EXPECT_EQ(counted, p.used);
+        double middle = 0.0;  // the bins of [-1, 1): 8 of width 0.25
+        for (int b = 12; b < 20; ++b) middle += p.pullcounts[std::size_t(b)];
+        EXPECT_NEAR(middle / p.used, p.coverage, 0.02);
+    }
 }
 
 // A toy's data are the model at the truth plus the noise, whatever the data were: at
