@@ -34,13 +34,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A request for the files into dir/out, with a small probability map made there.
 ImportRequest request(const TempDir& dir, std::vector<std::string> inputs) {
     ImportRequest q;

@@ -26,13 +26,6 @@ using datafiles::FolderOptions;
 
 namespace {
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::set<std::string> names(const std::string& folder) {
     std::set<std::string> out;
     for (const auto& entry : fs::directory_iterator(folder))
