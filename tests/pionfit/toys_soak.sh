@@ -6,12 +6,13 @@
 # and print nothing on standard error; the first that does not ends the soak (status
 # 1), naming the run and its thread count.
 #
-#   toys_soak.sh PIONFIT SAMPLE RUNS [SECONDS PER RUN, default 60]
+#   toys_soak.sh PIONFIT SAMPLE RUNS [SECONDS PER RUN, default 60] [TOYS PER RUN, default 1000]
 set -eu
 pionfit=$1
 sample=$2
 runs=$3
 limit=${4:-60}
+toys=${5:-1000}
 . "$(dirname "$0")/../lib/scratch.sh"
 cp -r "$sample" "$dir/data"
 run=1
@@ -19,14 +20,14 @@ while [ "$run" -le "$runs" ]; do
   threads=$((1 << (run % 3)))
   status=0
   timeout -s KILL "$limit" "$pionfit" --data "$dir/data" toys --global --charge plus \
-    --limits physical --n 1000 --threads "$threads" --quiet >"$dir/out.txt" 2>"$dir/err.txt" ||
+    --limits physical --n "$toys" --threads "$threads" --quiet >"$dir/out.txt" 2>"$dir/err.txt" ||
     status=$?
   if [ "$status" -eq 137 ]; then
     echo "toys_soak: run $run of $runs ($threads threads) still running after $limit s" >&2
     exit 1
   fi
   if [ "$status" -ne 0 ] || [ -s "$dir/err.txt" ] ||
-    ! grep -q "^1000 toys of the global fit" "$dir/out.txt"; then
+    ! grep -q "^$toys toys of the global fit" "$dir/out.txt"; then
     echo "toys_soak: run $run of $runs ($threads threads) ended with status $status:" >&2
     cat "$dir/out.txt" "$dir/err.txt" >&2
     exit 1
