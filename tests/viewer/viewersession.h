@@ -71,6 +71,10 @@ class ViewerSession {
         std::filesystem::remove_all(scratch_);
         display::releasedirectx();
         display::usebackend(nullptr);
+        // The text engine's fonts are global and live as long as the program does; a
+        // session ends as its process would, so that the next one in the same test
+        // program never draws with a font an earlier session freed.
+        text::resettextengine();
     }
     ViewerSession(const ViewerSession&) = delete;
     ViewerSession& operator=(const ViewerSession&) = delete;
