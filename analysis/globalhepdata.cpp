@@ -54,8 +54,9 @@ std::string momenta(const GlobalFit& fit) {
     return s + " GeV/c";
 }
 
+// Without an error: fixed, on a bound, or without effect on the chi-square.
 bool held(const GlobalFit& fit, std::size_t i) {
-    return i < fit.solver.states.size() && fit.solver.states[i] != numerics::ParamState::free;
+    return fit.solver.noerror(int(i));
 }
 
 HepTable parameters(const GlobalFit& fit, const Charge& c) {
@@ -67,11 +68,21 @@ HepTable parameters(const GlobalFit& fit, const Charge& c) {
                     " at once (" + momenta(fit) +
                     "), and the normalisation factor of each data set that has one. c1 in "
                     "barn/(GeV/c sr), the others pure numbers.";
-    std::string none;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (held(fit, i)) none += (none.empty() ? "" : ", ") + names[i];
+    std::string none, noeffect;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        // Without an error while free in the fit: without effect.
+        const bool free =
+            i >= fit.solver.states.size() || fit.solver.states[i] == numerics::ParamState::free;
+        std::string& list = free ? noeffect : none;
+        if (held(fit, i)) list += (list.empty() ? "" : ", ") + names[i];
+    }
     if (!none.empty())
         t.description += " Held fixed or on a bound, without an error: " + none + ".";
+    if (!noeffect.empty())
+        t.description +=
+            " Without effect on the chi-square at the result, so without an "
+            "error: " +
+            noeffect + ".";
     if (fit.errorscale != 1.0)
         t.description += " Errors multiplied by sqrt(chi2/ndf) = " + text(fit.errorscale) + ".";
     t.keywords = keywords(c, "PARAMETERS");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 namespace datafiles {
 
@@ -18,6 +19,15 @@ inline constexpr int paramlabel(int i) {
 // The parameter of label number label (c_label), or -1 for 5 and numbers outside 1 ... 8.
 inline constexpr int paramoflabel(int label) {
     return label >= 1 && label <= 4 ? label - 1 : label >= 6 && label <= 8 ? label - 2 : -1;
+}
+
+// The parameter a name stands for: "c3" and "c_3" alike, as people write it on input
+// and as the outputs show it; -1 for any other text.
+inline constexpr int paramofname(std::string_view name) {
+    const bool underscore = name.size() == 3 && name[1] == '_';
+    if (name.size() != (underscore ? 3u : 2u) || name[0] != 'c') return -1;
+    const char digit = name.back();
+    return digit >= '0' && digit <= '9' ? paramoflabel(digit - '0') : -1;
 }
 
 }  // namespace datafiles

@@ -1,5 +1,6 @@
 #include "numerics/lmfit.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -549,6 +550,7 @@ void fiterrors(ResidualProblem& problem, FitResult& result) {
     result.errors.clear();
     result.covariance = Matrix();
     result.correlation = Matrix();
+    result.withouteffect.clear();
     const EVector x = Eigen::Map<const EVector>(result.params.data(), n);
 
     // The held parameters stay where they are: a box that fixes them.
@@ -560,25 +562,27 @@ void fiterrors(ResidualProblem& problem, FitResult& result) {
     }
     const Box box(held, x);
     const Point p = assess(problem, box, x);
+    // A held parameter can leave another without effect (a factor of 0 in front of it):
+    // that one has no error and is held for the others' too. Without held parameters a
+    // curvature of 0 stays in, and the matrix is then not positive definite.
+    const bool someheld = std::any_of(result.states.begin(), result.states.end(),
+                                      [](ParamState s) { return s != ParamState::free; });
     std::vector<int> free;
-    for (int i = 0; i < n; ++i)
-        if (!box.fixed(i)) free.push_back(i);
-    const bool allfree = free.size() == std::size_t(n);
+    for (int i = 0; i < n; ++i) {
+        if (box.fixed(i)) continue;
+        if (someheld && p.finite && p.H(i, i) == 0.0)
+            result.withouteffect.push_back(i);
+        else
+            free.push_back(i);
+    }
     const int nf = int(free.size());
     if (nf == 0) {
-        result.warning = "every parameter is held: there is nothing to take errors of";
+        result.warning = result.withouteffect.empty()
+                             ? "every parameter is held: there is nothing to take errors of"
+                             : "every parameter is held or has no effect on the chi-square at "
+                               "the result: there is nothing to take errors of";
         return;
     }
-    // A held parameter can leave another without effect (a factor of 0 in front of it):
-    // that one has no error.
-    if (!allfree && p.finite)
-        for (int i : free)
-            if (p.H(i, i) == 0.0) {
-                result.warning = "parameter " + std::to_string(i + 1) +
-                                 " has no effect on the chi-square at the result, so no errors "
-                                 "can be given";
-                return;
-            }
 
     const std::optional<EMatrix> second = secondderivatives(problem, p, free);
     if (!second) {
@@ -607,6 +611,17 @@ void fiterrors(ResidualProblem& problem, FitResult& result) {
                                                                     result.errors[std::size_t(b)]);
         }
     result.haserrors = true;
+}
+
+bool FitResult::noerror(int i) const {
+    const std::size_t k = std::size_t(i);
+    return (k < states.size() && states[k] != ParamState::free) ||
+           std::find(withouteffect.begin(), withouteffect.end(), i) != withouteffect.end();
+}
+
+bool FitResult::heldbyfit(int i) const {
+    const std::size_t k = std::size_t(i);
+    return noerror(i) && !(k < states.size() && states[k] == ParamState::fixed);
 }
 
 std::optional<double> propagatederror(std::span<const double> gradient, const FitResult& result) {

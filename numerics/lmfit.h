@@ -173,8 +173,19 @@ struct FitResult {
     // Filled by fiterrors; empty with haserrors false when the second-derivative matrix
     // is not positive definite (warning says why). The free parameters' errors are
     // those with every held parameter (fixed or on a bound) held; a held parameter has
-    // error 0 and a row and column of zeros in both matrices.
+    // error 0 and a row and column of zeros in both matrices. A free parameter that a
+    // held one leaves without effect (its curvature exactly 0, as c_8 once c_7 sits on
+    // 0) is left out the same way, and named in withouteffect: the others' errors are
+    // then those of the remaining free parameters, the inverse of the curvature
+    // restricted to them, as for parameters on a bound.
     bool haserrors = false;
+    std::vector<int> withouteffect;  // indices (from 0), ascending
+    // Parameter i (from 0) has no error of its own: held (fixed or on a bound), or
+    // without effect.
+    bool noerror(int i) const;
+    // The same but for the fixed ones, whose value the caller gave: parameter i is on a
+    // bound or without effect.
+    bool heldbyfit(int i) const;
     std::vector<double> errors;  // one standard error per parameter, units of params
     Matrix covariance;           // n x n, [row][column]
     Matrix correlation;          // n x n, 1 on the diagonal of the free parameters

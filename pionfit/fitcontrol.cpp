@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "analysis/paramlimits.h"
+#include "datafiles/modelparams.h"
 #include "foundation/commandline.h"
 #include "pionfit/console.h"
 #include "pionfit/failure.h"
@@ -15,13 +16,12 @@ namespace {
 
 constexpr int n = datafiles::nmodelparams;
 
-// "cN=REST": the parameter's index and REST; usage() when the text is not of that form.
+// "cN=REST" or "c_N=REST": the parameter's index and REST; usage() when the text is not of that
+// form.
 std::pair<int, std::string> split(const std::string& option, const std::string& text) {
     const std::size_t eq = text.find('=');
     const std::string name = text.substr(0, eq);
-    int index = -1;
-    if (name.size() == 2 && name[0] == 'c' && name[1] >= '1' && name[1] <= '8')
-        index = datafiles::paramoflabel(name[1] - '0');
+    const int index = datafiles::paramofname(name);
     if (eq == std::string::npos || index < 0)
         usage(option + " " + text + ": expected c1, c2, c3, c4, c6, c7 or c8, then '=' and " +
               (option == "--fix" ? "a value" : "a range LOW:HIGH"));

@@ -43,7 +43,8 @@ const char* stepword(int result) {
 Json errorsjson(const numerics::FitResult& r) {
     if (!r.haserrors) return nullptr;
     Json a = Json::array();
-    for (double e : r.errors) a.push_back(number(e));
+    for (std::size_t i = 0; i < r.errors.size(); ++i)
+        a.push_back(r.heldbyfit(int(i)) ? Json(nullptr) : number(r.errors[i]));
     return a;
 }
 
@@ -94,11 +95,12 @@ std::string assessmenttext(const analysis::DataSetFit& f) {
     std::vector<std::string> labels;
     for (int i = 0; i < n; ++i) labels.push_back(paramname(i));
     for (const std::string& note : limitnotes(r, labels)) out += note + "\n";
+    for (const std::string& note : errornotes(r, labels)) out += note + "\n";
     TextColumn names{"parameter", {}, false}, values{"value", {}, true}, errors{"error", {}, true},
         units{"unit", {}, false}, profile{minosheading, {}, false};
     for (int i = 0; i < n; ++i) {
         const std::size_t k = std::size_t(i);
-        const bool held = k < r.states.size() && r.states[k] != numerics::ParamState::free;
+        const bool held = r.noerror(i);
         const std::optional<double> error = held ? std::nullopt : errorof(r, i);
         const foundation::RoundedValue v = shownvalue(r.params[k], error);
         names.cells.push_back(paramname(i));
@@ -222,16 +224,12 @@ Json fitjson(const analysis::DataSetFit& f) {
     o["correlated"] = f.correlated;
     if (f.minos) addminosjson(o, *f.minos);
     if (f.limited) {
-        // Which parameters the fit held: on a bound, or fixed.
-        Json atlimit = Json::array(), fixed = Json::array();
-        for (std::size_t i = 0; i < r.states.size(); ++i) {
-            if (r.states[i] == numerics::ParamState::atlower ||
-                r.states[i] == numerics::ParamState::atupper)
-                atlimit.push_back(paramkey(int(i)));
-            if (r.states[i] == numerics::ParamState::fixed) fixed.push_back(paramkey(int(i)));
-        }
-        o["atlimit"] = std::move(atlimit);
-        o["fixed"] = std::move(fixed);
+        // Which parameters the fit held: on a bound, fixed; and which have no error.
+        std::vector<std::string> keys;
+        for (int i = 0; i < n; ++i) keys.push_back(paramkey(i));
+        o["atlimit"] = heldjson(r, keys, HeldKind::atlimit);
+        o["fixed"] = heldjson(r, keys, HeldKind::fixed);
+        o["held"] = heldjson(r, keys, HeldKind::noerror);
     }
     return o;
 }

@@ -29,7 +29,8 @@ std::string fitresulttext(const analysis::DataSetFit& fit);
 // {"momentum":P,"charge":"plus","iterations":N,"steps":[...],"params":[...],
 // "names":["c_1",...],"units":["b/(GeV/c sr)","",...]}, and when assessed "method", ("converged",
 // "status" after newton), "edm", "chisquare", "bins", "ndf", "pvalue", "errors", "correlation",
-// "yield" and "correlated".
+// "yield" and "correlated"; with fixed or bounded parameters "atlimit", "fixed" and "held"
+// (those on a bound or without effect, whose errors are null).
 Json fitjson(const analysis::DataSetFit& fit);
 
 // Every data set at once: a table of all fits, one row per set, its columns in

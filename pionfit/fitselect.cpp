@@ -6,6 +6,7 @@
 #include "analysis/fit.h"
 #include "analysis/globalhepdata.h"
 #include "analysis/profilefit.h"
+#include "datafiles/modelparams.h"
 #include "pionfit/command.h"
 #include "pionfit/console.h"
 #include "pionfit/failure.h"
@@ -152,8 +153,10 @@ void takerestarted(SelectedFit& f, numerics::FitResult minimum, const std::vecto
 }
 
 int parameterindex(const SelectedFit& f, const std::string& key, const std::string& option) {
+    // The model's parameters come first, and take c_3 as well as c3.
+    const int model = datafiles::paramofname(key);
     for (std::size_t i = 0; i < f.keys.size(); ++i)
-        if (f.keys[i] == key) return int(i);
+        if (f.keys[i] == key || (model >= 0 && std::size_t(model) == i)) return int(i);
     std::string known;
     for (const std::string& k : f.keys) known += (known.empty() ? "" : ", ") + k;
     usage(option + " " + key + ": the fit's parameters are " + known);

@@ -73,6 +73,48 @@ std::vector<std::string> limitnotes(const numerics::FitResult& r,
     return notes;
 }
 
+Json heldjson(const numerics::FitResult& r, const std::vector<std::string>& keys, HeldKind kind) {
+    Json list = Json::array();
+    for (std::size_t i = 0; i < keys.size() && i < r.params.size(); ++i) {
+        const ParamState s = i < r.states.size() ? r.states[i] : ParamState::free;
+        const bool fixed = s == ParamState::fixed;
+        const bool atlimit = s == ParamState::atlower || s == ParamState::atupper;
+        if (kind == HeldKind::atlimit ? atlimit
+            : kind == HeldKind::fixed ? fixed
+                                      : r.heldbyfit(int(i)))
+            list.push_back(keys[i]);
+    }
+    return list;
+}
+
+std::vector<std::string> errornotes(const numerics::FitResult& r,
+                                    const std::vector<std::string>& names) {
+    std::vector<std::string> notes;
+    for (int i : r.withouteffect)
+        if (std::size_t(i) < names.size())
+            notes.push_back(names[std::size_t(i)] +
+                            " has no effect on the chi-square at the result");
+    if (!r.haserrors) return notes;
+    std::vector<std::string> held;
+    std::string fixes;
+    for (std::size_t i = 0; i < names.size() && i < r.params.size(); ++i) {
+        if (!r.heldbyfit(int(i))) continue;
+        held.push_back(names[i]);
+        // Only the model's parameters, which come first, can be fixed on the command line.
+        if (i < analysis::paraminfo.size())
+            fixes += " --fix " + names[i] + "=" + shortest(r.params[i]);
+    }
+    if (held.empty()) return notes;
+    std::string list = held.front();
+    for (std::size_t k = 1; k < held.size(); ++k)
+        list += (k + 1 == held.size() ? " and " : ", ") + held[k];
+    std::string note = list + (held.size() == 1 ? " has" : " have") +
+                       " no error; the errors of the others are from the free parameters";
+    if (!fixes.empty()) note += "; say so with" + fixes;
+    notes.push_back(std::move(note));
+    return notes;
+}
+
 std::string globalfittext(const GlobalRun& run) {
     const analysis::GlobalFit& f = run.fit;
     const numerics::FitResult& r = f.solver;
@@ -96,12 +138,13 @@ std::string globalfittext(const GlobalRun& run) {
                   r.ndf > 0 ? r.chisquare / r.ndf : NAN,
                   r.pvalue ? format("%.4g", *r.pvalue).c_str() : "-");
     for (const std::string& note : limitnotes(r, names)) out += note + "\n";
+    for (const std::string& note : errornotes(r, names)) out += note + "\n";
     if (f.errorscale != 1.0)
         out += format("errors multiplied by sqrt(chi2/ndf) = %.5g\n", f.errorscale);
     TextColumn pnames{"parameter", {}, false}, values{"value", {}, true}, errors{"error", {}, true},
         units{"unit", {}, false}, profile{minosheading, {}, false};
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const bool held = i < r.states.size() && r.states[i] != ParamState::free;
+        const bool held = r.noerror(int(i));
         const std::optional<double> error =
             !held && r.haserrors ? std::optional(r.errors[i]) : std::nullopt;
         const foundation::RoundedValue v = shownvalue(r.params[i], error);
@@ -172,7 +215,7 @@ Json globalfitjson(const GlobalRun& run) {
     Json params = Json::array(), errors = Json::array();
     for (std::size_t i = 0; i < r.params.size(); ++i) {
         params.push_back(number(r.params[i]));
-        errors.push_back(r.haserrors ? number(r.errors[i]) : Json(nullptr));
+        errors.push_back(r.haserrors && !r.heldbyfit(int(i)) ? number(r.errors[i]) : Json(nullptr));
     }
     o["params"] = std::move(params);
     o["errors"] = r.haserrors ? std::move(errors) : Json(nullptr);
@@ -184,14 +227,9 @@ Json globalfitjson(const GlobalRun& run) {
     o["pvalue"] = number(r.pvalue);
     o["status"] = numerics::fitstatustext(r.status);
     o["converged"] = r.converged();
-    Json atlimit = Json::array(), fixed = Json::array();
-    for (std::size_t i = 0; i < r.states.size(); ++i) {
-        if (r.states[i] == ParamState::atlower || r.states[i] == ParamState::atupper)
-            atlimit.push_back(keys[i]);
-        if (r.states[i] == ParamState::fixed) fixed.push_back(keys[i]);
-    }
-    o["atlimit"] = std::move(atlimit);
-    o["fixed"] = std::move(fixed);
+    o["atlimit"] = heldjson(r, keys, HeldKind::atlimit);
+    o["fixed"] = heldjson(r, keys, HeldKind::fixed);
+    o["held"] = heldjson(r, keys, HeldKind::noerror);
     o["iterations"] = r.iterations;
     o["edm"] = number(r.edm);
     o["start"] = Json{{"source", run.source},

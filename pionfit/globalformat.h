@@ -42,6 +42,20 @@ Json yieldjson(int sign, const std::vector<analysis::BeamYield>& yields,
 std::vector<std::string> limitnotes(const numerics::FitResult& r,
                                     const std::vector<std::string>& names);
 
+// The notes on parameters a fit leaves without an error of their own besides the fixed
+// ones: "c_8 has no effect on the chi-square at the result" per parameter without
+// effect, and when there are errors one line that names those held on a bound or
+// without effect, says where the others' errors come from and how to fix the held ones
+// (--fix c_7=0 ...) to say so.
+std::vector<std::string> errornotes(const numerics::FitResult& r,
+                                    const std::vector<std::string>& names);
+
+// The keys of the parameters held on a bound (atlimit), fixed, or held by the fit
+// without an error of their own (noerror: on a bound or without effect; their errors
+// are null in JSON), as the JSON outputs list them.
+enum class HeldKind { atlimit, fixed, noerror };
+Json heldjson(const numerics::FitResult& r, const std::vector<std::string>& keys, HeldKind kind);
+
 // The HEPData submission's comment: what was fitted, with which version, to which data.
 std::string hepdatacomment(const std::string& datadir);
 

@@ -14,16 +14,14 @@ namespace {
 
 constexpr int n = datafiles::nmodelparams;
 
-// The parameter a name ("c1" ... "c8", not "c5") stands for.
+// The parameter a name ("c1" ... "c8" or "c_1" ... "c_8", not c5) stands for.
 int paramof(py::handle name, const char* argument) {
     const std::string expected =
         std::string(argument) + ": expected the names c1, c2, c3, c4, c6, c7 or c8";
     if (!py::isinstance<py::str>(name))
         throw py::type_error(expected + ", got " + std::string(py::str(py::type::of(name))));
     const std::string text = name.cast<std::string>();
-    const int i = text.size() == 2 && text[0] == 'c' && text[1] >= '1' && text[1] <= '8'
-                      ? datafiles::paramoflabel(text[1] - '0')
-                      : -1;
+    const int i = datafiles::paramofname(text);
     if (i < 0) throw py::value_error(expected + ", got " + std::string(py::repr(name)));
     return i;
 }

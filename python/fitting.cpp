@@ -135,6 +135,27 @@ std::string status(const FitOutcome& r) {
     return r.newton() ? numerics::fitstatustext(r.solver().status) : "steepest descent";
 }
 
+// The errors as the JSON gives them: None for a parameter on a bound or without effect
+// (a fixed one has error 0), the whole list None without errors.
+py::object errorlist(const numerics::FitResult& s) {
+    if (!s.haserrors) return py::none();
+    py::list out;
+    for (std::size_t i = 0; i < s.errors.size(); ++i)
+        out.append(s.heldbyfit(int(i)) ? py::object(py::none()) : number(s.errors[i]));
+    return out;
+}
+
+// The names of the parameters without an error of their own other than the fixed ones:
+// on a bound, or without effect on the chi-square.
+py::list noerror(const FitOutcome& r) {
+    const std::vector<std::string> keys = names(r);
+    const numerics::FitResult& s = r.solver();
+    py::list out;
+    for (std::size_t i = 0; i < keys.size() && i < s.params.size(); ++i)
+        if (s.heldbyfit(int(i))) out.append(keys[i]);
+    return out;
+}
+
 // The names of the parameters held on a bound, and of those held fixed.
 std::pair<py::list, py::list> held(const FitOutcome& r) {
     const std::vector<std::string> keys = names(r);
@@ -190,7 +211,7 @@ py::dict globaldict(const GlobalOutcome& g, const FitOutcome& r) {
     o["sets"] = globalsets(g);
     o["names"] = names(r);
     o["params"] = numberlist(s.params);
-    o["errors"] = s.haserrors ? py::object(numberlist(s.errors)) : py::object(py::none());
+    o["errors"] = errorlist(s);
     o["norms"] = globalnorms(g);
     o["covariance"] = matrixlist(s, s.covariance);
     o["correlation"] = matrixlist(s, s.correlation);
@@ -202,6 +223,7 @@ py::dict globaldict(const GlobalOutcome& g, const FitOutcome& r) {
     const auto [atlimit, fixed] = held(r);
     o["atlimit"] = atlimit;
     o["fixed"] = fixed;
+    o["held"] = noerror(r);
     o["iterations"] = s.iterations;
     o["edm"] = number(s.edm);
     py::dict start;
@@ -257,7 +279,7 @@ py::dict todict(const FitOutcome& r) {
     o["bins"] = s.nresiduals;
     o["ndf"] = s.ndf;
     o["pvalue"] = number(s.pvalue);
-    o["errors"] = s.haserrors ? py::object(numberlist(s.errors)) : py::object(py::none());
+    o["errors"] = errorlist(s);
     o["correlation"] = matrixlist(s, s.correlation);
     py::dict yield;
     yield["fit"] = f.yield ? number(f.yield->value) : py::object(py::none());
@@ -268,6 +290,7 @@ py::dict todict(const FitOutcome& r) {
         const auto [atlimit, fixed] = held(r);
         o["atlimit"] = atlimit;
         o["fixed"] = fixed;
+        o["held"] = noerror(r);
     }
     o["covariance"] = matrixlist(s, s.covariance);
     o["start"] = numberlist(f.start);
@@ -310,8 +333,9 @@ std::string fitrepr(const FitOutcome& r) {
         out += name + fmt(" {:>15.8g}", s.params[i]);
         const bool on = i < s.states.size() && s.states[i] != numerics::ParamState::free;
         out += on ? (s.states[i] == numerics::ParamState::fixed ? " fixed" : " at its limit")
-               : s.haserrors ? " +- " + fmt("{:.3g}", s.errors[i])
-                             : "";
+               : s.noerror(int(i)) ? " without effect"
+               : s.haserrors       ? " +- " + fmt("{:.3g}", s.errors[i])
+                                   : "";
         out += "\n";
     }
     if (!s.haserrors) out += "no errors: " + s.warning + "\n";
@@ -572,7 +596,10 @@ names: c1 ... c8, then a global fit's factors s3, s5, ...; None when the fit has
 errors, warning says why), chisquare, ndf, pvalue, bins, edm, status ("converged",
 "converged at a limit", "iteration limit reached", ...; "steepest descent" for that
 method), converged (None for steepest descent), iterations, method, dataset,
-at_limit and fixed (the names of the parameters held), fit_yield and
+at_limit and fixed (the names of the parameters held), held (the names of those
+without an error of their own but the fixed: on a limit, or without effect on the
+chi-square, their errors 0 here and None in to_dict(), where a fixed one's is 0, their rows and columns of
+the matrices 0; the others' errors are those of the free parameters), fit_yield and
 fit_yield_error (None without the probability map, and for a global fit), sets and
 norms (a global fit's data sets and normalisation factors, else None), minos (with
 minos=: per fitted parameter [lower, upper], the profile interval's ends as offsets
@@ -612,6 +639,7 @@ with the same values, and more.)")
         .def_property_readonly("dataset", &label)
         .def_property_readonly("at_limit", [](const FitOutcome& r) { return held(r).first; })
         .def_property_readonly("fixed", [](const FitOutcome& r) { return held(r).second; })
+        .def_property_readonly("held", &noerror)
         .def_property_readonly("fit_yield",
                                [](const FitOutcome& r) -> py::object {
                                    if (!r.one || !r.one->yield) return py::none();

@@ -188,7 +188,8 @@ TEST(LmFitLimits, CurvedValleyEndsOnTheCut) {
 // A parameter on its bound can leave another without effect: r = (x0 (x1 - 3), x0 - k)
 // with x0 >= 0 and x0 starting at 0, where x1's column is 0. The fit holds x1 until x0
 // has left the bound and ends at (2, 3) for k = 2; for k = -2 the minimum has x0 on its
-// bound, x1 stays without effect, and there are no errors.
+// bound, x1 stays without effect, and with every parameter held or without effect there
+// are no errors.
 TEST(LmFitLimits, ParameterWithoutEffectWaits) {
     for (double k : {2.0, -2.0}) {
         Problem p(2, 2, [k](const VectorXd& x, VectorXd& r, MatrixXd& J) {
@@ -209,9 +210,79 @@ TEST(LmFitLimits, ParameterWithoutEffectWaits) {
             ASSERT_EQ(f.status, FitStatus::convergedatlimit) << numerics::fitstatustext(f.status);
             EXPECT_EQ(f.params, (std::vector<double>{0.0, 0.0}));
             EXPECT_FALSE(f.haserrors);
+            EXPECT_EQ(f.withouteffect, std::vector<int>{1});
             EXPECT_EQ(f.warning,
-                      "parameter 2 has no effect on the chi-square at the result, so no errors "
-                      "can be given");
+                      "every parameter is held or has no effect on the chi-square at the "
+                      "result: there is nothing to take errors of");
+        }
+    }
+}
+
+// Two kinds of values: x0 exp(-x1 t), and 0.1 x0 + x2 exp(-x3 t) where the values lie
+// below 0.1 x0 at every t, so that with x2 kept >= 0 the fit ends with x2 on its bound,
+// which leaves x3 without effect. The errors of x0 and x1 are those of the free
+// subspace, twice the inverse of the chi-square's curvature in x0 and x1 alone, here
+// taken from second differences of the chi-square itself; x2 and x3 have error 0 and
+// rows and columns of zeros, and x3 is named as without effect.
+TEST(LmFitLimits, ParameterWithoutEffectLeavesTheOthersTheirErrors) {
+    constexpr int ma = 8, mb = 6, m = ma + mb;
+    constexpr double sigma = 0.01;  // of every value
+    Problem p(4, m, [](const VectorXd& x, VectorXd& r, MatrixXd& J) {
+        r.resize(m);
+        J = MatrixXd::Zero(m, 4);
+        for (int i = 0; i < ma; ++i) {
+            // A wiggle on the values, so that the minimum is not exact.
+            const double t = 0.5 * i, e = std::exp(-x[1] * t);
+            r[i] = (x[0] * e - 2.0 * std::exp(-0.5 * t) - 0.003 * std::sin(2.0 * i)) / sigma;
+            J(i, 0) = e / sigma;
+            J(i, 1) = -x[0] * t * e / sigma;
+        }
+        for (int j = 0; j < mb; ++j) {
+            const double t = 0.5 * j, e = std::exp(-x[3] * t);
+            r[ma + j] = (0.1 * x[0] + x[2] * e - 0.15 - 0.003 * std::sin(3.0 * j)) / sigma;
+            J(ma + j, 0) = 0.1 / sigma;
+            J(ma + j, 2) = e / sigma;
+            J(ma + j, 3) = -x[2] * t * e / sigma;
+        }
+    });
+    std::vector<ParamLimit> limits(4);
+    limits[2].lower = 0.0;
+    numerics::FitResult f =
+        numerics::lmfit(p, std::vector<double>{1.0, 1.0, 0.5, 0.3}, withlimits(limits), {});
+    ASSERT_EQ(f.status, FitStatus::convergedatlimit) << numerics::fitstatustext(f.status);
+    ASSERT_EQ(f.states[2], ParamState::atlower);
+    EXPECT_EQ(f.params[2], 0.0);
+    numerics::fiterrors(p, f);
+    ASSERT_TRUE(f.haserrors) << f.warning;
+    EXPECT_EQ(f.withouteffect, std::vector<int>{3});
+
+    // The curvature in x0 and x1 by central second differences of the chi-square.
+    const VectorXd x = Eigen::Map<const VectorXd>(f.params.data(), 4);
+    const double h[2] = {1e-4 * std::fabs(x[0]), 1e-4 * std::fabs(x[1])};
+    const auto chi2 = [&](int i, double di, int j, double dj) {
+        VectorXd y = x;
+        y[i] += di;
+        y[j] += dj;
+        return p.chisquare(y.data());
+    };
+    MatrixXd H(2, 2);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            H(i, j) = (chi2(i, h[i], j, h[j]) - chi2(i, h[i], j, -h[j]) - chi2(i, -h[i], j, h[j]) +
+                       chi2(i, -h[i], j, -h[j])) /
+                      (4.0 * h[i] * h[j]);
+    const MatrixXd C = 2.0 * H.inverse();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(f.errors[std::size_t(i)], std::sqrt(C(i, i)), 1e-5 * std::sqrt(C(i, i))) << i;
+        for (int j = 0; j < 2; ++j)
+            EXPECT_NEAR(f.covariance[i][j], C(i, j), 1e-5 * std::sqrt(C(i, i) * C(j, j)));
+    }
+    for (int k : {2, 3}) {
+        EXPECT_EQ(f.errors[std::size_t(k)], 0.0);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(f.covariance[i][k], 0.0);
+            EXPECT_EQ(f.covariance[k][i], 0.0);
+            EXPECT_EQ(f.correlation[i][k], 0.0);
         }
     }
 }

@@ -29,6 +29,14 @@ std::string exact(double x) {
     return std::string(buffer, end);
 }
 
+// x to ten significant digits, as %.10g gives it.
+std::string tendigits(double x) {
+    std::ostringstream out;
+    out.precision(10);
+    out << x;
+    return out.str();
+}
+
 TEST_F(PionFit, FixAndLimitHoldTheirParameters) {
     const std::string d = data.string();
     const std::vector<std::string> base = {"--data",   d,      "fit",      "--momentum", "8",
@@ -51,7 +59,8 @@ TEST_F(PionFit, FixAndLimitHoldTheirParameters) {
     EXPECT_EQ(g["atlimit"], Json::array({"c7"}));
     EXPECT_EQ(g["fixed"], Json::array());
     EXPECT_TRUE(samebits(g["params"][5].get<double>(), bound));
-    EXPECT_EQ(g["errors"][5].get<double>(), 0.0);
+    EXPECT_TRUE(g["errors"][5].is_null()) << g["errors"];  // no error on the bound
+    EXPECT_EQ(g["held"], Json::array({"c7"}));
     EXPECT_GT(g["errors"][0].get<double>(), 0.0);
     EXPECT_EQ(g["ndf"].get<int>(), g["bins"].get<int>() - 7);  // c_7 was fitted all the same
     EXPECT_GT(g["chisquare"].get<double>(), f["chisquare"].get<double>());
@@ -64,7 +73,8 @@ TEST_F(PionFit, FixAndLimitHoldTheirParameters) {
     const Json hj = Json::parse(h.out);
     EXPECT_EQ(hj["params"][6].get<double>(), 6.25);
     EXPECT_EQ(hj["fixed"], Json::array({"c8"}));
-    EXPECT_EQ(hj["errors"][6].get<double>(), 0.0);
+    EXPECT_EQ(hj["errors"][6].get<double>(), 0.0);  // fixed: exactly known
+    EXPECT_EQ(hj["held"], Json::array());
     EXPECT_EQ(hj["ndf"].get<int>(), hj["bins"].get<int>() - 6);
 
     // The text names the parameter on its bound.
@@ -83,6 +93,82 @@ TEST_F(PionFit, FixAndLimitHoldTheirParameters) {
     const Json sj = Json::parse(s.out);
     EXPECT_EQ(sj["params"][1].get<double>(), 1.1);
     EXPECT_LE(sj["params"][0].get<double>(), 1.0);
+}
+
+// c_7 kept at most 0 ends on that bound, where c_8 has no effect. The other
+// parameters keep their errors, those of the free parameters: the same as with c_7
+// and c_8 fixed where the fit left them, as the text suggests. c_8 is named, its error
+// is null in JSON and "held" in the text. A parameter is named c3 or c_3 alike.
+TEST_F(PionFit, ParameterWithoutEffectLeavesTheOthersTheirErrors) {
+    const std::string d = data.string();
+    const std::vector<std::string> base = {"--data",   d,      "fit",      "--momentum", "8",
+                                           "--charge", "plus", "--method", "newton"};
+    const auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), more.begin(), more.end());
+        return run(args);
+    };
+    const Outcome r = with({"--json", "--limit", "c7=:0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json j = Json::parse(r.out);
+    ASSERT_EQ(j["atlimit"], Json::array({"c7"}));
+    EXPECT_EQ(j["held"], Json::array({"c7", "c8"}));
+    EXPECT_TRUE(j["errors"][5].is_null()) << j["errors"];
+    EXPECT_TRUE(j["errors"][6].is_null()) << j["errors"];
+    for (std::size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(j["correlation"][5][i].get<double>(), 0.0);
+        EXPECT_EQ(j["correlation"][i][6].get<double>(), 0.0);
+    }
+    const std::string c8 = exact(j["params"][6].get<double>());
+    const Outcome fixed = with({"--json", "--fix", "c7=0", "--fix", "c8=" + c8});
+    ASSERT_EQ(fixed.status, 0) << fixed.err;
+    const Json f = Json::parse(fixed.out);
+    for (std::size_t i = 0; i < 5; ++i) {
+        const double e = f["errors"][i].get<double>();
+        ASSERT_GT(e, 0.0) << i;
+        EXPECT_NEAR(j["errors"][i].get<double>(), e, 1e-6 * e) << i;
+    }
+
+    const Outcome t = with({"--limit", "c_7=:0"});
+    ASSERT_EQ(t.status, 0) << t.err;
+    for (const std::string& line :
+         {std::string("c_7 at its upper limit 0\n"),
+          std::string("c_8 has no effect on the chi-square at the result\n"),
+          "c_7 and c_8 have no error; the errors of the others are from the free parameters; "
+          "say so with --fix c_7=0 --fix c_8=" +
+              tendigits(j["params"][6].get<double>()) + "\n"})
+        EXPECT_NE(t.out.find(line), std::string::npos) << line << t.out;
+    const std::size_t row = t.out.find("\nc_8 ", t.out.find("\nparameter "));
+    ASSERT_NE(row, std::string::npos) << t.out;
+    EXPECT_NE(t.out.substr(row + 1, t.out.find('\n', row + 1) - row - 1).find(" held"),
+              std::string::npos)
+        << t.out;
+    EXPECT_EQ(t.err.find("no errors"), std::string::npos) << t.err;
+
+    // A global fit the same, and its HEPData submission says why c8 has no error.
+    const fs::path hepdata = scratch / "withouteffect";
+    const Outcome g = run({"--data", d, "fit", "--global", "--charge", "minus", "--limit", "c7=:0",
+                           "--json", "--hepdata", hepdata.string()});
+    ASSERT_EQ(g.status, 0) << g.err;
+    const Json gj = Json::parse(g.out);
+    EXPECT_EQ(gj["held"], Json::array({"c7", "c8"}));
+    EXPECT_TRUE(gj["errors"][6].is_null()) << gj["errors"];
+    EXPECT_GT(gj["errors"][4].get<double>(), 0.0);
+    EXPECT_EQ(gj["covariance"][6][6].get<double>(), 0.0);
+    const std::string description = slurp(hepdata / "submission.yaml");
+    EXPECT_NE(description.find("Held fixed or on a bound, without an error: c7. Without effect "
+                               "on the chi-square at the result, so without an error: c8."),
+              std::string::npos)
+        << description;
+
+    // c_3 and c3 name the same parameter, in --fix and --limit alike.
+    for (const auto& [a, b] : {std::pair{"--fix", "c3=1"}, std::pair{"--limit", "c3=:0.5"}}) {
+        const std::string underscored = "c_" + std::string(b + 1);
+        const Outcome plain = with({"--json", a, b}), other = with({"--json", a, underscored});
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        EXPECT_EQ(plain.out, other.out) << a << " " << underscored;
+        EXPECT_EQ(plain.err, other.err);
+    }
 }
 
 TEST_F(PionFit, PhysicalLimitsAndAStartMovedIntoThem) {

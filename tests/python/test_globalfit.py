@@ -44,6 +44,12 @@ CASES = {
                                 "--limit", "c7=0.1:1", "--limit", "c1=:1", "--fix", "c8=6"],
                                (8, "plus"), {"limits": {"c7": (0.1, 1), "c1": (None, 1)},
                                              "fix": {"c8": 6}}),
+    # c_7 on its bound 0 leaves c_8 without effect: both held, their errors None.
+    "one set, without effect, c_7 named": (["--momentum", "8", "--charge", "plus", "--method",
+                                            "newton", "--limit", "c7=:0"], (8, "plus"),
+                                           {"limits": {"c_7": (None, 0)}}),
+    "global, without effect": (["--global", "--charge", "minus", "--limit", "c_7=:0"],
+                               ("minus", (3, 5, 8, 12)), {"limits": {"c7": (None, 0)}}),
     "one set, steepest, physical": (["--momentum", "3", "--charge", "minus", "--iterations", "20",
                                      "--errors", "--limits", "physical"],
                                     (3, "minus"), {"method": "steepest", "iterations": 20,
