@@ -22,7 +22,17 @@ CLI::App* addplotoptions(CLI::App& app, PlotRequest& q) {
         ->excludes(momentum)
         ->excludes(charge)
         ->excludes(params);
-    plot->add_flag("--fit", q.fit, "fit the model first (least squares) and draw its ±1σ band");
+    CLI::Option* fit =
+        plot->add_flag("--fit", q.fit, "fit the model first (least squares) and draw its ±1σ band");
+    plot->add_option("--iterations", q.iterations,
+                     "with --fit: at most N Newton steps per fit (default 100)")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber)
+        ->needs(fit);
+    plot->add_flag("--allow-unconverged", q.allowunconverged,
+                   "with --fit: draw a fit that did not converge, marked \"not converged\" and "
+                   "without errors, instead of naming it and ending with status 1 unwritten")
+        ->needs(fit);
     plot->add_flag("--log", q.log, "logarithmic cross-section axis");
     addfigureoptions(*plot, q.figure);
     return plot;
