@@ -37,10 +37,10 @@ struct SetPlot {
 };
 
 // The bins of one data set with parameters from start; with fit set, fitted from
-// start by least squares (with the fit yield when map is given), the fit with its
-// errors kept for the band.
+// start by least squares in at most iterations steps (with the fit yield when map is
+// given), the fit with its errors kept for the band.
 SetPlot setplot(const DataDir& d, DataSetId set, const std::optional<datafiles::ModelParams>& start,
-                const std::string& source, bool fit, const numerics::Matrix* map) {
+                const std::string& source, bool fit, int iterations, const numerics::Matrix* map) {
     SetPlot out;
     plot::DataSetInput& in = out.input;
     in.gevc = set.gevc;
@@ -56,12 +56,14 @@ SetPlot setplot(const DataDir& d, DataSetId set, const std::optional<datafiles::
     if (fit) {
         analysis::FitSettings settings;
         settings.method = analysis::FitMethod::newton;
+        settings.iterations = iterations;
         out.fit = analysis::fitdataset(problem, d.bins(), *start, settings, map);
         result = out.fit->solver;
         in.params = out.fit->params();
         in.source = std::string("least-squares fit (") + numerics::fitstatustext(result.status) +
                     ", " + std::to_string(result.iterations) + " steps) from " + source;
         in.fit = std::make_shared<const numerics::FitResult>(result);
+        in.unconverged = !result.converged();
     } else {
         result = numerics::assessfit(problem, *start, numerics::FitOptions{});
     }
@@ -95,7 +97,8 @@ plot::Page yieldpage(DataDir& d, const numerics::Matrix* map, const std::vector<
             e.fit = r.yieldfit;
             if (s.fit && s.fit->yield) {
                 e.fit = s.fit->yield->value;
-                e.fiterror = s.fit->yield->error;
+                e.unconverged = s.input.unconverged;
+                if (!e.unconverged) e.fiterror = s.fit->yield->error;
             }
             yields.push_back(e);
         }
@@ -104,6 +107,24 @@ plot::Page yieldpage(DataDir& d, const numerics::Matrix* map, const std::vector<
                ") in the data directory: no yields";
     }
     return plot::yieldpage(yields, note, synthetic, figure);
+}
+
+// Ends the command before anything is written when a fit did not converge and the
+// request does not allow it: each such set named on standard error with the reason.
+void refuseunconverged(const std::vector<SetPlot>& sets, const PlotRequest& o) {
+    if (o.allowunconverged) return;
+    int count = 0;
+    for (const SetPlot& s : sets) {
+        if (!s.input.unconverged) continue;
+        ++count;
+        std::fprintf(stderr, "pionfit: plot: the fit of %s did not converge: %s after %d %s\n",
+                     datafiles::datasetlabel({s.input.gevc, s.input.sign}).c_str(),
+                     numerics::fitstatustext(s.fit->solver.status), s.fit->solver.iterations,
+                     s.fit->solver.iterations == 1 ? "step" : "steps");
+    }
+    if (count > 0)
+        fail("plot: " + std::to_string(count) + (count == 1 ? " fit" : " fits") +
+             " did not converge; nothing written (--allow-unconverged draws them, marked)");
 }
 
 int runplot(const Common& common, const PlotRequest& o) {
@@ -143,8 +164,9 @@ int runplot(const Common& common, const PlotRequest& o) {
             }
             const std::optional<datafiles::ParamFile>& file = d.params(set);
             sets.push_back(setplot(d, set, file ? std::optional(file->params) : std::nullopt,
-                                   fileparams, o.fit, map));
+                                   fileparams, o.fit, o.iterations, map));
         }
+        refuseunconverged(sets, o);
         pages.push_back(yieldpage(d, map, sets, synthetic, o.figure));
         for (SetPlot& s : sets) setpage(std::move(s.input));
     } else {
@@ -159,8 +181,10 @@ int runplot(const Common& common, const PlotRequest& o) {
         }
         if (o.fit && !params) d.requireparams(set, " to start the fit from");
         if (o.fit && !d.hasbins(set)) fail(d.nobins(set) + ": nothing to fit");
-        const plot::DataSetPage page =
-            setpage(setplot(d, set, params, source, o.fit, nullptr).input);
+        std::vector<SetPlot> one;
+        one.push_back(setplot(d, set, params, source, o.fit, o.iterations, nullptr));
+        refuseunconverged(one, o);
+        const plot::DataSetPage page = setpage(std::move(one.front().input));
         if (page.panels.empty() && page.unselected > 0)
             fail("plot: none of the " + std::to_string(page.unselected) + " angle bins of " +
                  datafiles::datasetlabel(set) + " is in the selection of --theta");

@@ -3,8 +3,14 @@
 // extension), or of all sets as one PDF with a first page of the pion yields.
 //
 //   pionfit [--data DIR] plot --momentum P --charge plus|minus --output FILE
-//           [--params FILE] [--fit] [--log] [figure options]
-//   pionfit [--data DIR] plot --all --output FILE.pdf [--fit] [--log] [figure options]
+//           [--params FILE] [--fit [--iterations N] [--allow-unconverged]] [--log]
+//           [figure options]
+//   pionfit [--data DIR] plot --all --output FILE.pdf [--fit [--iterations N]
+//           [--allow-unconverged]] [--log] [figure options]
+//
+// A fit that does not converge is no fit to show: without --allow-unconverged the
+// command names each such set on standard error and ends with status 1, writing
+// nothing; with it the page is drawn and marked, its parameters without errors.
 //
 // The figure options (size, text, panels, legend, ...) are in figureoptions.h.
 #pragma once
@@ -24,7 +30,9 @@ struct PlotRequest {
     std::string output;
     std::string params;  // parameter file to use instead of the data set's own
     bool all = false;
-    bool fit = false;  // fit by least squares before drawing
+    bool fit = false;               // fit by least squares before drawing
+    int iterations = 100;           // at most this many Newton steps per fit
+    bool allowunconverged = false;  // draw a fit that did not converge, marked as such
     bool log = false;
     plot::FigureOptions figure;
 

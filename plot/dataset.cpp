@@ -135,7 +135,7 @@ void fillpanel(Panel& panel, std::vector<const datafiles::Bin*>& bins, const Dat
 
 DataSetPage makedatasetpage(const DataSetInput& in, bool logy, const FigureOptions& o) {
     DataSetPage page;
-    page.band = in.params && in.fit && in.fit->haserrors;
+    page.band = in.params && in.fit && in.fit->haserrors && !in.unconverged;
 
     // One panel per distinct angle range, with its bins.
     std::vector<Panel> panels;

@@ -41,6 +41,9 @@ struct DataSetInput {
     // The fit that gave params, when they were fitted here; with its errors, the
     // model's band is their covariance propagated to the curve.
     std::shared_ptr<const numerics::FitResult> fit;
+    // The fit stopped before it converged (iteration limit, ...): the page says so,
+    // and neither the band nor the parameter box shows its errors, which mean nothing.
+    bool unconverged = false;
     std::string source;              // where params come from, for the title
     std::optional<Quality> quality;  // of params against bins
     bool synthetic = false;          // the bundled synthetic sample: the page says so

@@ -54,7 +54,20 @@ class Scratch {
 };
 
 // What a legend entry shows beside its text.
-enum class Sample { data, steps, curve, band, pulls, charge0, charge1, circle, square, triangle };
+// hollowtriangle: the fit yield of a fit that did not converge.
+enum class Sample {
+    data,
+    steps,
+    curve,
+    band,
+    pulls,
+    charge0,
+    charge1,
+    circle,
+    square,
+    triangle,
+    hollowtriangle
+};
 
 struct LegendItem {
     Sample sample;

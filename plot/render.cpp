@@ -287,14 +287,19 @@ void marker(Canvas& c, const Style& st, double x, double y, Sample shape, Colour
     cairo_new_sub_path(cr);
     if (shape == Sample::circle) cairo_arc(cr, x, y, m, 0.0, 2.0 * M_PI);
     if (shape == Sample::square) cairo_rectangle(cr, x - m, y - m, 2 * m, 2 * m);
-    if (shape == Sample::triangle) {
+    if (shape == Sample::triangle || shape == Sample::hollowtriangle) {
         cairo_move_to(cr, x, y - 1.25 * m);
         cairo_line_to(cr, x + 1.15 * m, y + 0.85 * m);
         cairo_line_to(cr, x - 1.15 * m, y + 0.85 * m);
         cairo_close_path(cr);
     }
     c.colour(col);
-    cairo_fill(cr);
+    if (shape == Sample::hollowtriangle) {
+        cairo_set_line_width(cr, 0.8 * st.k);
+        cairo_stroke(cr);
+    } else {
+        cairo_fill(cr);
+    }
 }
 
 void drawsample(Canvas& c, const Style& st, const Rect& b, Sample sample) {
@@ -341,6 +346,7 @@ void drawsample(Canvas& c, const Style& st, const Rect& b, Sample sample) {
         case Sample::circle:
         case Sample::square:
         case Sample::triangle:
+        case Sample::hollowtriangle:
             cairo_move_to(cr, b.x + b.w / 2, b.y);
             cairo_line_to(cr, b.x + b.w / 2, b.y + b.h);
             cairo_set_line_width(cr, st.data());
@@ -406,12 +412,14 @@ void drawlegendat(Canvas& c, const Style& st, const std::vector<LegendItem>& ite
     }
 }
 
-std::vector<LegendItem> datasetlegend(bool model, bool band) {
+std::vector<LegendItem> datasetlegend(bool model, bool band, bool unconverged) {
     std::vector<LegendItem> items = {{Sample::data, "data (bar: bin width)"}};
     if (!model) return items;
     items.push_back({Sample::steps, "model, bin average"});
     items.push_back({band ? Sample::band : Sample::curve,
-                     band ? "model at mid angle, ±1σ" : "model at mid angle"});
+                     band          ? "model at mid angle, ±1σ"
+                     : unconverged ? "model at mid angle, fit not converged"
+                                   : "model at mid angle"});
     items.push_back({Sample::pulls, "pull (data − model)/error: strip ±" + general(pullrange, 2) +
                                         ", dashes ±" + general(pullguide, 2) + ", arrow beyond"});
     return items;
@@ -429,9 +437,11 @@ std::string qualitytext(const Quality& q) {
 std::vector<std::string> paramlines(const DataSetInput& in) {
     std::vector<std::string> lines;
     if (!in.params) return lines;
-    const bool errors = in.fit && in.fit->haserrors &&
+    const bool errors = in.fit && in.fit->haserrors && !in.unconverged &&
                         in.fit->errors.size() == std::size_t(datafiles::nmodelparams);
-    lines.push_back(errors ? "<b>parameters ± 1σ</b>" : "<b>parameters</b> (errors with --fit)");
+    lines.push_back(errors           ? "<b>parameters ± 1σ</b>"
+                    : in.unconverged ? "<b>parameters</b> (not converged: values only)"
+                                     : "<b>parameters</b> (errors with --fit)");
     lines.push_back("c<sub>1</sub> in b/(GeV/c sr)");
     for (int i = 0; i < datafiles::nmodelparams; ++i) {
         const double error = errors ? in.fit->errors[std::size_t(i)] : 0.0;
@@ -461,7 +471,8 @@ DataSetTexts datasettexts(const DataSetInput& in, const DataSetPage& page, const
     t.title = o.title ? escapemarkup(*o.title) : datasettitle(in.gevc, in.sign);
     t.label = escapemarkup(o.label);
     if (in.params) {
-        t.subtitle = "parameters: " + escapemarkup(in.source);
+        t.subtitle = (in.unconverged ? "<b>not converged</b>, parameters: " : "parameters: ") +
+                     escapemarkup(in.source);
         if (in.quality) t.subtitle += "\n" + qualitytext(*in.quality);
     } else {
         t.subtitle = "no parameters for this data set: data only";
@@ -475,7 +486,7 @@ DataSetTexts datasettexts(const DataSetInput& in, const DataSetPage& page, const
         t.notes.push_back(std::to_string(page.hiddenpanels) + " further angle bins not shown");
     if (in.synthetic) t.notes.push_back(synthetictext());
     if (o.legend != LegendPlace::none && !page.panels.empty())
-        t.legend = datasetlegend(in.params.has_value(), page.band);
+        t.legend = datasetlegend(in.params.has_value(), page.band, in.unconverged);
     if (o.showparams) t.params = paramlines(in);
     return t;
 }
@@ -694,12 +705,23 @@ std::string yieldsubtitle(const std::string& note) {
                         : escapemarkup(note);
 }
 
-std::vector<LegendItem> yieldlegend() {
-    return {{Sample::charge0, "π<sup>+</sup>"},
-            {Sample::charge1, "π<sup>−</sup>"},
-            {Sample::circle, "data ±1σ (bin errors)"},
-            {Sample::square, "data extended over the map ±1σ"},
-            {Sample::triangle, "model (fit yield), ±1σ after --fit"}};
+bool anyunconverged(const std::vector<YieldEntry>& yields) {
+    return std::any_of(yields.begin(), yields.end(),
+                       [](const YieldEntry& e) { return e.unconverged; });
+}
+
+// The entry of the hollow marker only when a set has one, so that pages without
+// such a fit stay as they were.
+std::vector<LegendItem> yieldlegend(bool unconverged) {
+    std::vector<LegendItem> items = {{Sample::charge0, "π<sup>+</sup>"},
+                                     {Sample::charge1, "π<sup>−</sup>"},
+                                     {Sample::circle, "data ±1σ (bin errors)"},
+                                     {Sample::square, "data extended over the map ±1σ"},
+                                     {Sample::triangle, "model (fit yield), ±1σ after --fit"}};
+    if (unconverged)
+        items.push_back(
+            {Sample::hollowtriangle, "model of a fit that did not converge (no error)"});
+    return items;
 }
 
 void drawyieldpage(cairo_t* cr, const std::vector<YieldEntry>& yields, const std::string& note,
@@ -711,7 +733,7 @@ void drawyieldpage(cairo_t* cr, const std::vector<YieldEntry>& yields, const std
     drawheader(c, st, l, title, escapemarkup(o.label), yieldsubtitle(note),
                note.empty() ? colours::black : colours::note);
     drawnotes(c, st, l, notes);
-    const std::vector<LegendItem> legend = yieldlegend();
+    const std::vector<LegendItem> legend = yieldlegend(anyunconverged(yields));
     if (o.legend == LegendPlace::top)
         drawlegendat(c, st, legend, flowlegend(c, st, legend, l.grid.w), l.grid.x, l.legendy);
 
@@ -778,7 +800,9 @@ void drawyieldpage(cairo_t* cr, const std::vector<YieldEntry>& yields, const std
         };
         place(e.data, e.dataerror, -0.1, Sample::circle);
         place(e.extended, e.extendederror, 0.0, Sample::square);
-        if (e.fit) place(*e.fit, e.fiterror.value_or(NAN), 0.1, Sample::triangle);
+        if (e.fit)
+            place(*e.fit, e.fiterror.value_or(NAN), 0.1,
+                  e.unconverged ? Sample::hollowtriangle : Sample::triangle);
     }
     cairo_restore(cr);
     drawframe(c, st, r, x, y, true, y.ticks);
@@ -839,7 +863,9 @@ Page yieldpage(const std::vector<YieldEntry>& yields, const std::string& note, b
         if (o.legend == LegendPlace::top) {
             const PageLayout trial =
                 layoutpage(o.size.width, o.size.height, o.fontsize, 1, 0, parts);
-            parts.legend = flowlegend(c, st, yieldlegend(), trial.grid.w).height + 0.2 * st.small;
+            parts.legend =
+                flowlegend(c, st, yieldlegend(anyunconverged(yields)), trial.grid.w).height +
+                0.2 * st.small;
         }
         content->layout = layoutpage(o.size.width, o.size.height, o.fontsize, 1, 0, parts);
     }

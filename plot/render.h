@@ -49,6 +49,7 @@ struct YieldEntry {
     double extendederror = std::numeric_limits<double>::quiet_NaN();
     std::optional<double> fit;       // none without parameters
     std::optional<double> fiterror;  // none without a covariance
+    bool unconverged = false;        // fit is of a fit that did not converge: hollow, no error
 };
 
 // The yields against beam momentum, pi+ and pi- in two colours, with their error

@@ -397,4 +397,30 @@ TEST_F(Figures, YieldErrorBars) {
             << i;
 }
 
+// The fit yield of a fit that did not converge is an outline, not a filled marker:
+// one blue filled path fewer and one blue outline more than the same page without
+// the mark.
+TEST_F(Figures, UnconvergedFitYieldIsHollow) {
+    if (!have(python)) GTEST_SKIP() << "no Python";
+    std::vector<plot::YieldEntry> yields(1);
+    yields[0].gevc = 8;
+    yields[0].data = 0.010;
+    yields[0].extended = 0.013;
+    yields[0].fit = 0.012;
+    const std::vector<std::string> filled = {"fill:rgb(0%,44.7%,69.8%)"};
+    const std::vector<std::string> outline = {"fill:none", "stroke:rgb(0%,44.7%,69.8%)"};
+    int counts[2][2];
+    for (int marked = 0; marked < 2; ++marked) {
+        yields[0].unconverged = marked == 1;
+        const fs::path svg = scratch / ("yields" + std::to_string(marked) + ".svg");
+        ASSERT_EQ(plot::writepages(svg.string(), plot::Format::svg,
+                                   {plot::yieldpage(yields, "", false, plot::FigureOptions{})}),
+                  std::nullopt);
+        counts[marked][0] = svgpaths(svg, filled);
+        counts[marked][1] = svgpaths(svg, outline);
+    }
+    EXPECT_EQ(counts[1][0], counts[0][0] - 1);
+    EXPECT_EQ(counts[1][1], counts[0][1] + 1);
+}
+
 }  // namespace
