@@ -127,7 +127,7 @@ std::string profiletext(const ProfileRun& r) {
         "+- %.6g\n",
         name.c_str(), r.fit.what.c_str(), f.chisquare, r.value(), r.error());
     const numerics::ProfileErrors e{r.delta, {r.interval}, 0, {}};
-    out += format("profile interval at a rise of %g: %s\n", r.delta,
+    out += format("profile interval (%s): %s\n", levelname(r.delta).c_str(),
                   minoscolumn(e, 0, std::nullopt).c_str());
     out += format("%24s %20s %14s %14s  %s\n", name.c_str(), "chi-square", "rise", "parabola",
                   "status");
