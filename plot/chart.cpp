@@ -5,7 +5,6 @@
 #include <limits>
 #include <memory>
 
-#include "plot/pagekit.h"
 #include "plot/ticks.h"
 
 namespace plot {
@@ -276,10 +275,8 @@ Page chartpage(const std::string& heading, const std::vector<Chart>& charts, int
     const double wrap = o.size.width - 2.0 * margin;
     double gained = 0.0;
     if (!heading.empty()) {
-        const kit::Scratch scratch;
-        Canvas measure(scratch.cr());
-        gained = measure.textsize(heading, 1.1 * fs, true, wrap).h -
-                 measure.textsize(heading, 1.1 * fs, true).h;
+        gained = Canvas::measure(heading, 1.1 * fs, true, wrap).h -
+                 Canvas::measure(heading, 1.1 * fs, true).h;
     }
     const double top = heading.empty() ? margin : margin + 2.0 * fs + gained;
     // Each side a whole number of pixels at o.dpi, so that a PNG's background reaches its

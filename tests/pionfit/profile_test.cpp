@@ -111,6 +111,15 @@ TEST_F(PionFit, IntervalOptionsRefused) {
         {{"fit", "--momentum", "8", "--charge", "plus", "--method", "newton", "--minos", "--cl",
           "0.9", "--delta", "2"},
          "excludes"},
+        // The page options of a picture, without a picture or with a bad value.
+        {{"profile", "--momentum", "8", "--charge", "plus", "--param", "c2", "--size", "column"},
+         "--size requires --output"},
+        {{"contour", "--momentum", "8", "--charge", "plus", "--params", "c1,c2", "--dpi", "100"},
+         "--dpi requires --output"},
+        {{"toys", "--momentum", "8", "--charge", "plus", "--font-size", "8"},
+         "--font-size requires --output"},
+        {{"toys", "--momentum", "8", "--charge", "plus", "--size", "3x", "--output", "t.png"},
+         "a page size is column"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--data", d};
