@@ -100,15 +100,20 @@ Rect cornerbox(Corner corner, double w, double h) {
     return {right ? 1.0 - inset - w : inset, upper ? 1.0 - inset - h : inset, w, h};
 }
 
-void drawchart(Canvas& c, const Chart& chart, const Rect& cell, double fs) {
-    cairo_t* cr = c.cr();
-    const double k = fs / 9.0, small = fs * 8.0 / 9.0;
-    // A title of several lines (separated by newlines) takes their room.
+// The room above a chart's frame: a title of several lines (separated by newlines)
+// takes their room.
+double chartheadroom(const Chart& chart, double fs) {
     const double lines =
         chart.title.empty()
             ? 0.0
             : 1.0 + double(std::count(chart.title.begin(), chart.title.end(), '\n'));
-    const double head = 0.6 * fs + 1.25 * fs * lines;
+    return 0.6 * fs + 1.25 * fs * lines;
+}
+
+void drawchart(Canvas& c, const Chart& chart, const Rect& cell, double fs) {
+    cairo_t* cr = c.cr();
+    const double k = fs / 9.0, small = fs * 8.0 / 9.0;
+    const double head = chartheadroom(chart, fs);
     const Rect r{cell.x + 4.6 * fs, cell.y + head, cell.w - 5.4 * fs, cell.h - head - 3.4 * fs};
     if (r.w <= 0.0 || r.h <= 0.0) return;
     const Axis x = axisof(chart.xrange, chart, true), y = axisof(chart.yrange, chart, false);
@@ -286,7 +291,13 @@ Page chartpage(const std::string& heading, const std::vector<Chart>& charts, int
     Page page;
     page.width = whole(o.size.width);
     const double cellw = (page.width - 2.0 * margin) / columns;
-    page.height = whole(o.size.height > 0.0 ? o.size.height : top + rows * 0.75 * cellw + margin);
+    // An open height gives each row three-quarters of a cell's width, but never less
+    // than its titles, axes and a frame 4 text sizes high need (a narrow page of many
+    // charts would otherwise leave them no room and draw none).
+    double cellopen = 0.75 * cellw;
+    for (const Chart& chart : charts)
+        cellopen = std::max(cellopen, chartheadroom(chart, fs) + 3.4 * fs + 4.0 * fs);
+    page.height = whole(o.size.height > 0.0 ? o.size.height : top + rows * cellopen + margin);
     const double cellh = (page.height - top - margin) / rows;
     auto content = std::make_shared<std::pair<std::string, std::vector<Chart>>>(heading, charts);
     const double headingwrap = gained > 0.0 ? wrap : 0.0;
