@@ -551,4 +551,9 @@ double deltaforlevel(double level, int ndf) {
     return boost::math::quantile(distribution, level);
 }
 
+double levelfordelta(double delta, int ndf) {
+    const boost::math::chi_squared_distribution<double> distribution(ndf);
+    return boost::math::cdf(distribution, delta);
+}
+
 }  // namespace numerics

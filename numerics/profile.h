@@ -210,5 +210,8 @@ Contours profilecontours(ResidualProblem& problem, const FitOptions& options,
 // (in (0, 1)) for ndf parameters: the chi-square quantile (0.6827 and one parameter: 1;
 // 0.95: 3.84; 0.6827 and two: 2.30).
 double deltaforlevel(double level, int ndf = 1);
+// The inverse: the probability level of a rise delta (>= 0) for ndf parameters (1:
+// 0.6827; 3.84: 0.95).
+double levelfordelta(double delta, int ndf = 1);
 
 }  // namespace numerics

@@ -6,6 +6,7 @@
 #include "pionfit/console.h"
 #include "pionfit/contourrun.h"
 #include "pionfit/failure.h"
+#include "pionfit/figureoptions.h"
 #include "pionfit/handover.h"
 
 namespace pionfit {
@@ -128,9 +129,13 @@ Command contourcommand(CLI::App& app, const Common& common, ContourDrawer draw) 
             ->delimiter(','),
         0.0, 5.0, false, true);
     cmd->add_flag("--json", q->json, "print JSON");
-    foundation::outputname(
+    CLI::Option* output = foundation::outputname(
         cmd->add_option("--output", q->output, "draw the contours as .png, .svg or .pdf")
             ->type_name("FILE"));
+    q->figure.size.width = plot::columnwidth * 1.5;
+    addpageoptions(*cmd, q->figure, "5.1 in wide");
+    for (const char* name : {"--size", "--font-size", "--dpi"})
+        cmd->get_option(name)->needs(output);
     addfitselection(*cmd, q->fit, "--start");
     return {cmd, [&common, q, draw]() -> int {
                 if (!q->output.empty() && !draw) handover("contour", "pionfit-plot", common.argv);
@@ -138,7 +143,7 @@ Command contourcommand(CLI::App& app, const Common& common, ContourDrawer draw) 
                 const ContourRun r = runcontour(*q, d);
                 Output out;
                 out.put(q->json ? contourjson(r).dump() + "\n" : contourtext(r));
-                if (!q->output.empty()) draw(r, q->output);
+                if (!q->output.empty()) draw(r, q->output, q->figure);
                 out.check();
                 return 0;
             }};

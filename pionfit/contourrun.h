@@ -19,6 +19,7 @@
 #include "pionfit/command.h"
 #include "pionfit/fitselect.h"
 #include "pionfit/jsonnumbers.h"
+#include "plot/figure.h"
 
 namespace pionfit {
 
@@ -28,6 +29,7 @@ struct ContourRequest {
     std::vector<double> levels = {1.0, 2.0};  // in standard errors of one parameter
     bool json = false;
     std::string output;
+    plot::FigureOptions figure;  // its page: --size (default 5.1 in wide), --font-size, --dpi
 };
 
 struct ContourRun {
@@ -48,7 +50,8 @@ std::string contourtext(const ContourRun& r);
 // [{"angle", "status"}], "ellipse": [[x, y], ...]}]}
 Json contourjson(const ContourRun& r);
 
-using ContourDrawer = void (*)(const ContourRun& r, const std::string& output);
+using ContourDrawer = void (*)(const ContourRun& r, const std::string& output,
+                               const plot::FigureOptions& figure);
 Command contourcommand(CLI::App& app, const Common& common, ContourDrawer draw);
 
 // The points of a contour on the curve (found, or at a limit), as (x, y).

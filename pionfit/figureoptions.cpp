@@ -90,14 +90,14 @@ std::optional<std::string> parsethetarange(const std::string& text,
     return std::nullopt;
 }
 
-void addfigureoptions(CLI::App& cmd, plot::FigureOptions& o) {
+void addpageoptions(CLI::App& cmd, plot::FigureOptions& o, const std::string& sizedefault) {
     cmd.add_option_function<std::string>(
            "--size",
            [&o](const std::string& s) {
                if (auto error = parsepagesize(s, o.size))
                    throw CLI::ValidationError("--size", *error);
            },
-           "page size: " + sizehelp + "; default page")
+           "page size: " + sizehelp + "; default " + sizedefault)
         ->type_name("SIZE");
     foundation::numberin(
         cmd.add_option("--font-size", o.fontsize,
@@ -109,6 +109,10 @@ void addfigureoptions(CLI::App& cmd, plot::FigureOptions& o) {
         cmd.add_option("--dpi", o.dpi, "pixels per inch of a PNG page, 30 to 1200 (default 300)")
             ->type_name("N"),
         30.0, 1200.0);
+}
+
+void addfigureoptions(CLI::App& cmd, plot::FigureOptions& o) {
+    addpageoptions(cmd, o, "page");
     foundation::numberin(
         cmd.add_option("--panels", o.panels,
                        "draw the first N angle bins in the panel order (1 to 1000)")

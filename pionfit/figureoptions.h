@@ -25,7 +25,12 @@ std::optional<std::string> parsepagesize(const std::string& text, plot::PageSize
 // Reads "LOW:HIGH" (radians, LOW < HIGH, both finite); the reason when it is not.
 std::optional<std::string> parsethetarange(const std::string& text, std::pair<double, double>& out);
 
-// Adds --size, --font-size, --dpi, --panels, --theta, --order, --title, --label,
+// Adds --size, --font-size and --dpi to cmd, each storing into o as it is parsed (o
+// must outlive cmd); sizedefault names the default size in --size's description.
+void addpageoptions(CLI::App& cmd, plot::FigureOptions& o, const std::string& sizedefault);
+
+// Adds --size, --font-size, --dpi (as addpageoptions), --panels, --theta, --order, --title,
+// --label,
 // --legend and --show-params to cmd, each storing into o as it is parsed (o must
 // outlive cmd); a value that does not read is a CLI::ValidationError.
 void addfigureoptions(CLI::App& cmd, plot::FigureOptions& o);

@@ -97,7 +97,7 @@ std::string assessmenttext(const analysis::DataSetFit& f) {
     for (const std::string& note : limitnotes(r, labels)) out += note + "\n";
     for (const std::string& note : errornotes(r, labels)) out += note + "\n";
     TextColumn names{"parameter", {}, false}, values{"value", {}, true}, errors{"error", {}, true},
-        units{"unit", {}, false}, profile{minosheading, {}, false};
+        units{"unit", {}, false}, profile{f.minos ? minosheading(f.minos->delta) : "", {}, false};
     for (int i = 0; i < n; ++i) {
         const std::size_t k = std::size_t(i);
         const bool held = r.noerror(i);

@@ -142,7 +142,7 @@ std::string globalfittext(const GlobalRun& run) {
     if (f.errorscale != 1.0)
         out += format("errors multiplied by sqrt(chi2/ndf) = %.5g\n", f.errorscale);
     TextColumn pnames{"parameter", {}, false}, values{"value", {}, true}, errors{"error", {}, true},
-        units{"unit", {}, false}, profile{minosheading, {}, false};
+        units{"unit", {}, false}, profile{f.minos ? minosheading(f.minos->delta) : "", {}, false};
     for (std::size_t i = 0; i < names.size(); ++i) {
         const bool held = r.noerror(int(i));
         const std::optional<double> error =

@@ -52,6 +52,14 @@ std::optional<double> sideoffset(const numerics::Crossing& side) {
     return side.t;
 }
 
+std::string levelname(double delta) {
+    return format("%.4g %%, Δχ² = %.3g", 100.0 * numerics::levelfordelta(delta), delta);
+}
+
+std::string minosheading(double delta) {
+    return "profile " + levelname(delta) + " (+up -down)";
+}
+
 std::string minoscolumn(const numerics::ProfileErrors& e, std::size_t i,
                         std::optional<double> error) {
     if (i >= e.intervals.size()) return "";

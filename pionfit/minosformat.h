@@ -24,7 +24,13 @@ namespace pionfit {
 // positive error, to four significant digits.
 std::string minoscolumn(const numerics::ProfileErrors& e, std::size_t i,
                         std::optional<double> error);
-inline constexpr const char* minosheading = "profile (+up -down)";
+// The heading of that column, naming the level of its intervals: "profile 68.27 %,
+// Δχ² = 1 (+up -down)".
+std::string minosheading(double delta);
+
+// The level of a profile interval at a rise of delta (one parameter), as the text says
+// it: "68.27 %, Δχ² = 1", "95 %, Δχ² = 3.84" (four and three significant digits).
+std::string levelname(double delta);
 
 // The notes under the table: sides not found, named by parameter, and restarts.
 std::vector<std::string> minosnotes(const numerics::ProfileErrors& e,

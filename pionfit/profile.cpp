@@ -6,6 +6,7 @@
 #include "foundation/commandline.h"
 #include "pionfit/console.h"
 #include "pionfit/failure.h"
+#include "pionfit/figureoptions.h"
 #include "pionfit/handover.h"
 #include "pionfit/minosformat.h"
 #include "pionfit/profilerun.h"
@@ -127,7 +128,7 @@ std::string profiletext(const ProfileRun& r) {
         "+- %.6g\n",
         name.c_str(), r.fit.what.c_str(), f.chisquare, r.value(), r.error());
     const numerics::ProfileErrors e{r.delta, {r.interval}, 0, {}};
-    out += format("profile interval at a rise of %g: %s\n", r.delta,
+    out += format("profile interval (%s): %s\n", levelname(r.delta).c_str(),
                   minoscolumn(e, 0, std::nullopt).c_str());
     out += format("%24s %20s %14s %14s  %s\n", name.c_str(), "chi-square", "rise", "parabola",
                   "status");
@@ -183,9 +184,13 @@ Command profilecommand(CLI::App& app, const Common& common, ProfileDrawer draw) 
                     "LOW:HIGH, the values profiled (default: the value -/+ 3 errors)");
     addintervaloptions(*cmd, q->intervals, false);
     cmd->add_flag("--json", q->json, "print JSON");
-    foundation::outputname(
+    CLI::Option* output = foundation::outputname(
         cmd->add_option("--output", q->output, "draw the profile as .png, .svg or .pdf")
             ->type_name("FILE"));
+    q->figure.size.width = plot::columnwidth * 1.5;
+    addpageoptions(*cmd, q->figure, "5.1 in wide");
+    for (const char* name : {"--size", "--font-size", "--dpi"})
+        cmd->get_option(name)->needs(output);
     addfitselection(*cmd, q->fit);
     return {cmd, [&common, q, draw]() -> int {
                 if (!q->output.empty() && !draw) handover("profile", "pionfit-plot", common.argv);
@@ -193,7 +198,7 @@ Command profilecommand(CLI::App& app, const Common& common, ProfileDrawer draw) 
                 const ProfileRun r = runprofile(*q, d);
                 Output out;
                 out.put(q->json ? profilejson(r).dump() + "\n" : profiletext(r));
-                if (!q->output.empty()) draw(r, q->output);
+                if (!q->output.empty()) draw(r, q->output, q->figure);
                 out.check();
                 return 0;
             }};

@@ -22,6 +22,7 @@
 #include "pionfit/fitselect.h"
 #include "pionfit/jsonnumbers.h"
 #include "pionfit/profileoptions.h"
+#include "plot/figure.h"
 
 namespace pionfit {
 
@@ -32,7 +33,8 @@ struct ProfileRequest {
     std::string range;  // "LOW:HIGH", "" for the default
     IntervalOptions intervals;
     bool json = false;
-    std::string output;  // a picture, drawn by pionfit-plot
+    std::string output;          // a picture, drawn by pionfit-plot
+    plot::FigureOptions figure;  // its page: --size (default 5.1 in wide), --font-size, --dpi
 };
 
 struct ProfileRun {
@@ -56,7 +58,8 @@ std::string profiletext(const ProfileRun& r);
 Json profilejson(const ProfileRun& r);
 
 // Draws the run into the file (pionfit-plot only); Failure when it cannot be written.
-using ProfileDrawer = void (*)(const ProfileRun& r, const std::string& output);
+using ProfileDrawer = void (*)(const ProfileRun& r, const std::string& output,
+                               const plot::FigureOptions& figure);
 
 // The profile command; without a drawer (pionfit) --output hands the command line to
 // pionfit-plot.

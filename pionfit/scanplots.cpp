@@ -25,15 +25,15 @@ std::string axistitle(const SelectedFit& f, int k) {
     return t;
 }
 
-void writepage(const plot::Page& page, const std::string& output) {
+void writepage(const plot::Page& page, const std::string& output, double dpi) {
     const std::optional<plot::Format> format = plot::formatof(output);
     if (!format) usage("--output must end in .png, .svg or .pdf: " + output);
-    if (auto error = plot::writepages(output, *format, {page}, 300.0)) fail(*error);
+    if (auto error = plot::writepages(output, *format, {page}, dpi)) fail(*error);
 }
 
 // The rise of the profile at each point, the parabola of the parabolic error over the
 // whole range, the rise of the interval and the interval's ends.
-void drawprofile(const ProfileRun& r, const std::string& output) {
+void drawprofile(const ProfileRun& r, const std::string& output, const plot::FigureOptions& o) {
     const std::string name = plot::escapemarkup(r.fit.names[std::size_t(r.k)]);
     plot::Chart chart;
     chart.xlabel = axistitle(r.fit, r.k);
@@ -72,16 +72,14 @@ void drawprofile(const ProfileRun& r, const std::string& output) {
             if (y < -1e-3 * r.delta) bottom = std::min(bottom, y);
         }
     chart.yrange = std::pair{bottom, 1.05 * top};
-    plot::FigureOptions o;
-    o.size.width = plot::columnwidth * 1.5;
     writepage(plot::chartpage("Profile of " + name + " in " + plot::escapemarkup(r.fit.what),
                               {chart}, 1, o),
-              output);
+              output, o.dpi);
 }
 
 // Each contour as a closed line, the Hessian ellipse of each level dashed beside it,
 // and the minimum.
-void drawcontour(const ContourRun& r, const std::string& output) {
+void drawcontour(const ContourRun& r, const std::string& output, const plot::FigureOptions& o) {
     const numerics::FitResult& f = r.fit.fit;
     const std::string na = plot::escapemarkup(r.fit.names[std::size_t(r.a)]);
     const std::string nb = plot::escapemarkup(r.fit.names[std::size_t(r.b)]);
@@ -122,17 +120,15 @@ void drawcontour(const ContourRun& r, const std::string& output) {
                                         plot::colours::black,
                                         plot::SeriesStyle::markers,
                                         "minimum"});
-    plot::FigureOptions o;
-    o.size.width = plot::columnwidth * 1.5;
     writepage(plot::chartpage(
                   "Contours of " + na + " and " + nb + " in " + plot::escapemarkup(r.fit.what),
                   {chart}, 1, o),
-              output);
+              output, o.dpi);
 }
 
 // A histogram of the pulls of each parameter beside the standard normal distribution
 // scaled to the toys, one chart per parameter.
-void drawtoys(const ToysRun& r, const std::string& output) {
+void drawtoys(const ToysRun& r, const std::string& output, const plot::FigureOptions& o) {
     constexpr int bins = numerics::ToyParameter::pullbins;
     constexpr double range = numerics::ToyParameter::pullrange, width = 2.0 * range / bins;
     std::vector<plot::Chart> charts;
@@ -171,12 +167,11 @@ void drawtoys(const ToysRun& r, const std::string& output) {
         chart.xmarks = {0.0};
         charts.push_back(std::move(chart));
     }
-    plot::FigureOptions o;
     writepage(plot::chartpage(format("Pulls of %d toys of ", r.run.done) +
                                   plot::escapemarkup(r.fit.what) +
                                   " (dashed: the standard normal distribution)",
                               charts, 3, o),
-              output);
+              output, o.dpi);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "foundation/commandline.h"
 #include "pionfit/console.h"
 #include "pionfit/failure.h"
+#include "pionfit/figureoptions.h"
 #include "pionfit/handover.h"
 #include "pionfit/progress.h"
 #include "pionfit/toysrun.h"
@@ -139,9 +140,12 @@ Command toyscommand(CLI::App& app, const Common& common, ToysDrawer draw) {
     addintervaloptions(*cmd, q->intervals, true);
     cmd->add_flag("--json", q->json, "print JSON");
     cmd->add_flag("--quiet", q->quiet, "no progress line on a terminal");
-    foundation::outputname(
+    CLI::Option* output = foundation::outputname(
         cmd->add_option("--output", q->output, "draw histograms of the pulls as .png, .svg or .pdf")
             ->type_name("FILE"));
+    addpageoptions(*cmd, q->figure, "page");
+    for (const char* name : {"--size", "--font-size", "--dpi"})
+        cmd->get_option(name)->needs(output);
     addfitselection(*cmd, q->fit);
     return {cmd, [&common, q, draw]() -> int {
                 if (!q->output.empty() && !draw) handover("toys", "pionfit-plot", common.argv);
@@ -154,7 +158,7 @@ Command toyscommand(CLI::App& app, const Common& common, ToysDrawer draw) {
                                  r.run.requested, q->output.empty() ? "" : "; no picture drawn");
                     return 130;
                 }
-                if (!q->output.empty()) draw(r, q->output);
+                if (!q->output.empty()) draw(r, q->output, q->figure);
                 out.check();
                 return 0;
             }};

@@ -23,6 +23,7 @@
 #include "pionfit/fitselect.h"
 #include "pionfit/jsonnumbers.h"
 #include "pionfit/profileoptions.h"
+#include "plot/figure.h"
 
 namespace pionfit {
 
@@ -35,6 +36,7 @@ struct ToysRequest {
     bool json = false;
     bool quiet = false;
     std::string output;
+    plot::FigureOptions figure;  // its page: --size (default page), --font-size, --dpi
 };
 
 struct ToysRun {
@@ -51,7 +53,8 @@ std::string toystext(const ToysRun& r);
 // "profilecoverageerror"}], "seconds", "threads"}
 Json toysjson(const ToysRun& r);
 
-using ToysDrawer = void (*)(const ToysRun& r, const std::string& output);
+using ToysDrawer = void (*)(const ToysRun& r, const std::string& output,
+                            const plot::FigureOptions& figure);
 Command toyscommand(CLI::App& app, const Common& common, ToysDrawer draw);
 
 }  // namespace pionfit

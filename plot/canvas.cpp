@@ -32,14 +32,36 @@ std::string escapemarkup(const std::string& text) {
     return out;
 }
 
-Canvas::Canvas(cairo_t* cr) : cr_(cr), layout_(pango_cairo_create_layout(cr)) {
-    // Unhinted metrics: the same layout on every surface, at every size.
+namespace {
+
+// Unhinted metrics: the same layout on every surface, at every size.
+void unhinted(PangoLayout* layout) {
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(pango_layout_get_context(layout_.get()), options);
+    pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
     cairo_font_options_destroy(options);
-    pango_layout_context_changed(layout_.get());
+    pango_layout_context_changed(layout);
+}
+
+}  // namespace
+
+Canvas::Canvas(cairo_t* cr) : cr_(cr), layout_(pango_cairo_create_layout(cr)) {
+    unhinted(layout_.get());
+}
+
+Canvas::Canvas(PangoLayout* layout) : cr_(nullptr), layout_(layout) {
+    unhinted(layout_.get());
+}
+
+TextSize Canvas::measure(const std::string& markup, double size, bool bold, double wrap) {
+    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    Canvas c(pango_layout_new(context));
+    g_object_unref(context);
+    c.setup(markup, size, bold, wrap, 0.0);
+    PangoRectangle logical;
+    pango_layout_get_extents(c.layout_.get(), nullptr, &logical);
+    return {double(logical.width) / PANGO_SCALE, double(logical.height) / PANGO_SCALE};
 }
 
 void Canvas::setup(const std::string& markup, double size, bool bold, double wrap, double align) {

@@ -69,6 +69,11 @@ class Canvas {
               Colour c, bool bold = false, double angle = 0.0, double wrap = 0.0);
     // The box the same text takes, in page units.
     TextSize textsize(const std::string& markup, double size, bool bold = false, double wrap = 0.0);
+    // The same box measured without a surface (at the identity matrix, so in points):
+    // for sizing a page before any surface exists, leaving the surfaces a program
+    // makes numbered as they would be without it.
+    static TextSize measure(const std::string& markup, double size, bool bold = false,
+                            double wrap = 0.0);
     // Width of the markup's box in page units.
     double textwidth(const std::string& markup, double size, bool bold = false) {
         return textsize(markup, size, bold).w;
@@ -81,6 +86,8 @@ class Canvas {
   private:
     // Device units per page unit (the context's scale, taken as the same both ways).
     double devicescale() const;
+    // A canvas that only measures, owning layout (no context to draw on).
+    explicit Canvas(PangoLayout* layout);
     void setup(const std::string& markup, double size, bool bold, double wrap, double align);
 
     struct LayoutFree {

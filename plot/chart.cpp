@@ -100,20 +100,30 @@ Rect cornerbox(Corner corner, double w, double h) {
     return {right ? 1.0 - inset - w : inset, upper ? 1.0 - inset - h : inset, w, h};
 }
 
-void drawchart(Canvas& c, const Chart& chart, const Rect& cell, double fs) {
-    cairo_t* cr = c.cr();
-    const double k = fs / 9.0, small = fs * 8.0 / 9.0;
-    // A title of several lines (separated by newlines) takes their room.
+// The room above a chart's frame: a title of several lines (separated by newlines)
+// takes their room.
+double chartheadroom(const Chart& chart, double fs) {
     const double lines =
         chart.title.empty()
             ? 0.0
             : 1.0 + double(std::count(chart.title.begin(), chart.title.end(), '\n'));
-    const double head = 0.6 * fs + 1.25 * fs * lines;
+    return 0.6 * fs + 1.25 * fs * lines;
+}
+
+void drawchart(Canvas& c, const Chart& chart, const Rect& cell, double fs) {
+    cairo_t* cr = c.cr();
+    const double k = fs / 9.0, small = fs * 8.0 / 9.0;
+    const double head = chartheadroom(chart, fs);
     const Rect r{cell.x + 4.6 * fs, cell.y + head, cell.w - 5.4 * fs, cell.h - head - 3.4 * fs};
     if (r.w <= 0.0 || r.h <= 0.0) return;
     const Axis x = axisof(chart.xrange, chart, true), y = axisof(chart.yrange, chart, false);
-    if (!chart.title.empty())
-        c.text(r.x, cell.y + 0.2 * fs, chart.title, fs, 0.0, 0.0, colours::black, true);
+    if (!chart.title.empty()) {
+        // Set smaller when wider than the cell beside the plot's left edge, so that it
+        // neither meets the next cell nor leaves the page.
+        const double room = cell.x + cell.w - r.x, wide = c.textwidth(chart.title, fs, true);
+        const double size = wide > room ? fs * room / wide : fs;
+        c.text(r.x, cell.y + 0.2 * fs, chart.title, size, 0.0, 0.0, colours::black, true);
+    }
     // Grid and marks under the series.
     cairo_set_line_width(cr, 0.5 * k);
     c.colour(colours::grid);
@@ -265,20 +275,41 @@ Page chartpage(const std::string& heading, const std::vector<Chart>& charts, int
     columns = std::clamp(columns, 1, n);
     const int rows = (n + columns - 1) / columns;
     const double fs = o.fontsize, margin = 0.8 * fs;
-    const double top = heading.empty() ? margin : margin + 2.0 * fs;
-    const double cellw = (o.size.width - 2.0 * margin) / columns;
+    // A heading wider than the page is broken into lines at its width, the charts moved
+    // down by the lines it gains.
+    const double wrap = o.size.width - 2.0 * margin;
+    double gained = 0.0;
+    if (!heading.empty()) {
+        gained = Canvas::measure(heading, 1.1 * fs, true, wrap).h -
+                 Canvas::measure(heading, 1.1 * fs, true).h;
+    }
+    const double top = heading.empty() ? margin : margin + 2.0 * fs + gained;
+    // Each side a whole number of pixels at o.dpi, so that a PNG's background reaches its
+    // last row and column rather than leaving them partly covered (a grey line).
+    const double pixel = 72.0 / o.dpi;
+    const auto whole = [pixel](double length) { return std::round(length / pixel) * pixel; };
     Page page;
-    page.width = o.size.width;
-    page.height = o.size.height > 0.0 ? o.size.height : top + rows * 0.75 * cellw + margin;
+    page.width = whole(o.size.width);
+    const double cellw = (page.width - 2.0 * margin) / columns;
+    // An open height gives each row three-quarters of a cell's width, but never less
+    // than its titles, axes and a frame 4 text sizes high need (a narrow page of many
+    // charts would otherwise leave them no room and draw none).
+    double cellopen = 0.75 * cellw;
+    for (const Chart& chart : charts)
+        cellopen = std::max(cellopen, chartheadroom(chart, fs) + 3.4 * fs + 4.0 * fs);
+    page.height = whole(o.size.height > 0.0 ? o.size.height : top + rows * cellopen + margin);
     const double cellh = (page.height - top - margin) / rows;
     auto content = std::make_shared<std::pair<std::string, std::vector<Chart>>>(heading, charts);
-    page.draw = [content, columns, fs, margin, top, cellw, cellh](cairo_t* cr, double w, double h) {
+    const double headingwrap = gained > 0.0 ? wrap : 0.0;
+    page.draw = [content, columns, fs, margin, top, cellw, cellh, headingwrap](cairo_t* cr,
+                                                                               double w, double h) {
         cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
         cairo_rectangle(cr, 0.0, 0.0, w, h);
         cairo_fill(cr);
         Canvas c(cr);
         if (!content->first.empty())
-            c.text(margin, margin, content->first, 1.1 * fs, 0.0, 0.0, colours::black, true);
+            c.text(margin, margin, content->first, 1.1 * fs, 0.0, 0.0, colours::black, true, 0.0,
+                   headingwrap);
         for (std::size_t i = 0; i < content->second.size(); ++i) {
             const int row = int(i) / columns, column = int(i) % columns;
             drawchart(c, content->second[i],

@@ -63,7 +63,9 @@ Histogram histogram(const std::vector<double>& values, double lo, double hi, int
 
 // One page: heading (markup, may be empty) over the charts, columns to a row. The page
 // is o.size.width wide and o.size.height high, or as high as rows of charts of
-// three-quarters their width need when the height is open.
+// three-quarters their width need when the height is open; each side rounded to a
+// whole number of pixels at o.dpi. A heading wider than the page is set in lines at
+// most the page's width less its margins.
 Page chartpage(const std::string& heading, const std::vector<Chart>& charts, int columns,
                const FigureOptions& o);
 

@@ -138,7 +138,9 @@ TEST(FitText, ProfileOffsetsAtTheDecimalPlaceOfTheValue) {
         << text;
     const std::vector<std::string> out = lines(text);
     std::size_t at = 0;
-    while (at < out.size() && out[at].find("profile (+up -down)") == std::string::npos) ++at;
+    while (at < out.size() &&
+           out[at].find("profile 68.27 %, Δχ² = 1 (+up -down)") == std::string::npos)
+        ++at;
     ASSERT_LT(at + std::size(rows), out.size()) << text;
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const std::string line = out[at + 1 + i] + " ";

@@ -75,7 +75,8 @@ TEST_F(PionFit, MinosTextAndGlobal) {
     args.push_back("--minos");
     const Outcome t = run(args);
     ASSERT_EQ(t.status, 0) << t.err;
-    EXPECT_NE(t.out.find("error  profile (+up -down)  unit\n"), std::string::npos) << t.out;
+    EXPECT_NE(t.out.find("error  profile 68.27 %, Δχ² = 1 (+up -down)  unit\n"), std::string::npos)
+        << t.out;
     EXPECT_TRUE(std::regex_search(t.out, std::regex("\nc_8 .* \\+0\\.[0-9]+ -0\\.[0-9]+ *\n")))
         << t.out;
 
@@ -110,6 +111,15 @@ TEST_F(PionFit, IntervalOptionsRefused) {
         {{"fit", "--momentum", "8", "--charge", "plus", "--method", "newton", "--minos", "--cl",
           "0.9", "--delta", "2"},
          "excludes"},
+        // The page options of a picture, without a picture or with a bad value.
+        {{"profile", "--momentum", "8", "--charge", "plus", "--param", "c2", "--size", "column"},
+         "--size requires --output"},
+        {{"contour", "--momentum", "8", "--charge", "plus", "--params", "c1,c2", "--dpi", "100"},
+         "--dpi requires --output"},
+        {{"toys", "--momentum", "8", "--charge", "plus", "--font-size", "8"},
+         "--font-size requires --output"},
+        {{"toys", "--momentum", "8", "--charge", "plus", "--size", "3x", "--output", "t.png"},
+         "a page size is column"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--data", d};
@@ -117,6 +127,38 @@ TEST_F(PionFit, IntervalOptionsRefused) {
         const Outcome r = run(args);
         EXPECT_EQ(r.status, 2) << c.says;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+// The text names the level of its intervals, from the --cl or --delta given: in the
+// column of fit --minos, single and global, and on the interval line of profile.
+TEST_F(PionFit, IntervalLevelNamedInText) {
+    const std::string d = data.string();
+    const std::vector<std::string> single = {
+        "--data", d, "fit", "--momentum", "8", "--charge", "plus", "--method", "newton", "--minos"};
+    const std::vector<std::string> global = {"--data", d,        "fit",  "--global", "--charge",
+                                             "plus",   "--norm", "0.05", "--minos"};
+    const std::vector<std::string> profile = {"--data", d,          "profile", "--momentum",
+                                              "8",      "--charge", "plus",    "--param",
+                                              "c2",     "--points", "3"};
+    struct Case {
+        std::vector<std::string> args, level;
+        std::string says;
+    };
+    const Case cases[] = {
+        {single, {}, "  profile 68.27 %, Δχ² = 1 (+up -down)  "},
+        {single, {"--cl", "0.95"}, "  profile 95 %, Δχ² = 3.84 (+up -down)  "},
+        {single, {"--delta", "4"}, "  profile 95.45 %, Δχ² = 4 (+up -down)  "},
+        {global, {"--cl", "0.95"}, "  profile 95 %, Δχ² = 3.84 (+up -down)"},
+        {profile, {}, "\nprofile interval (68.27 %, Δχ² = 1): +"},
+        {profile, {"--cl", "0.95"}, "\nprofile interval (95 %, Δχ² = 3.84): +"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), c.level.begin(), c.level.end());
+        const Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.says << "\n" << r.out;
     }
 }
 

@@ -32,6 +32,70 @@ namespace {
 
 using namespace plottest;
 
+// The pictures of profile, contour and toys take the page options of plot, and at
+// every size their pixels are whole: the last row and column are background, not the
+// grey of a page edge half a pixel short, and no text (the global toys' long title)
+// reaches into the right-hand margin or off the page.
+TEST_F(PlotFiles, ScanPicturesFitTheirPageInWholePixels) {
+    if (std::system((std::string(python) + " -c 'import PIL' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no Python imaging library";
+    const std::vector<std::string> profile = {"profile",  "--momentum", "8",
+                                              "--charge", "plus",       "--param",
+                                              "c2",       "--points",   "5"},
+                                   contour = {"contour",  "--momentum", "8",
+                                              "--charge", "plus",       "--params",
+                                              "c1,c2",    "--levels",   "1"},
+                                   toys = {"toys", "--global", "--charge", "plus",   "--norm",
+                                           "0.05", "--n",      "10",       "--quiet"};
+    struct Case {
+        std::vector<std::string> command, page;
+        int width, height;  // pixels; 0: the height the charts need
+        double fontsize;
+    };
+    const Case cases[] = {
+        {profile, {}, 1530, 0, 9.0},
+        {contour, {}, 1530, 0, 9.0},
+        {toys, {}, 2100, 0, 9.0},
+        {profile, {"--size", "8cmx6cm", "--dpi", "100"}, 315, 236, 9.0},
+        {contour, {"--size", "column", "--font-size", "7", "--dpi", "150"}, 510, 0, 7.0},
+        {toys, {"--size", "page", "--font-size", "12"}, 2100, 0, 12.0},
+        {toys, {"--size", "5x4.1in", "--dpi", "97"}, 485, 398, 9.0},
+    };
+    for (const Case& c : cases) {
+        const fs::path png = scratch / "scan.png";
+        std::vector<std::string> args = c.command;
+        args.insert(args.end(), c.page.begin(), c.page.end());
+        args.insert(args.end(), {"--output", png.string()});
+        ASSERT_EQ(pionfit(args), 0) << err;
+        double dpi = 300.0;
+        for (std::size_t i = 0; i + 1 < c.page.size(); ++i)
+            if (c.page[i] == "--dpi") dpi = std::stod(c.page[i + 1]);
+        // Half the margin of the page, in pixels, on the right.
+        const int strip = int(0.4 * c.fontsize * dpi / 72.0);
+        std::ofstream(scratch / "edges.py")
+            << "from PIL import Image\n"
+            << "im = Image.open('" << png.string() << "').convert('RGB')\n"
+            << "w, h = im.size\n"
+            << "px = im.load()\n"
+            << "print(w, h, sum(px[x, h - 1] != (255, 255, 255) for x in range(w)),\n"
+            << "      sum(px[w - 1, y] != (255, 255, 255) for y in range(h)),\n"
+            << "      sum(min(px[x, y]) < 200 for x in range(w - " << strip
+            << ", w) for y in range(h)))\n";
+        ASSERT_EQ(sh(std::string(python) + " " + quote((scratch / "edges.py").string())), 0) << err;
+        std::istringstream read(out);
+        int w = 0, h = 0, bottom = -1, right = -1, inked = -1;
+        read >> w >> h >> bottom >> right >> inked;
+        const std::string what = c.command[0] + " " + (c.page.empty() ? "" : c.page[1]);
+        EXPECT_EQ(w, c.width) << what;
+        if (c.height > 0) {
+            EXPECT_EQ(h, c.height) << what;
+        }
+        EXPECT_EQ(bottom, 0) << what << ": pixels not background in the last row";
+        EXPECT_EQ(right, 0) << what << ": pixels not background in the last column";
+        EXPECT_EQ(inked, 0) << what << ": ink in the right-hand margin";
+    }
+}
+
 TEST_F(PlotFiles, PngHasTheSizeAskedForAndInkInEveryPanel) {
     if (std::system((std::string(python) + " -c 'import PIL' 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "no Python imaging library";
