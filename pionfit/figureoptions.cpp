@@ -90,7 +90,8 @@ std::optional<std::string> parsethetarange(const std::string& text,
     return std::nullopt;
 }
 
-void addpageoptions(CLI::App& cmd, plot::FigureOptions& o, const std::string& sizedefault) {
+void addpageoptions(CLI::App& cmd, plot::FigureOptions& o, const std::string& sizedefault,
+                    CLI::Option* output) {
     cmd.add_option_function<std::string>(
            "--size",
            [&o](const std::string& s) {
@@ -109,6 +110,9 @@ void addpageoptions(CLI::App& cmd, plot::FigureOptions& o, const std::string& si
         cmd.add_option("--dpi", o.dpi, "pixels per inch of a PNG page, 30 to 1200 (default 300)")
             ->type_name("N"),
         30.0, 1200.0);
+    if (output)
+        for (const char* name : {"--size", "--font-size", "--dpi"})
+            cmd.get_option(name)->needs(output);
 }
 
 void addfigureoptions(CLI::App& cmd, plot::FigureOptions& o) {

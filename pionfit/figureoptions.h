@@ -12,7 +12,8 @@
 
 namespace CLI {
 class App;
-}
+class Option;
+}  // namespace CLI
 
 namespace pionfit {
 
@@ -26,8 +27,10 @@ std::optional<std::string> parsepagesize(const std::string& text, plot::PageSize
 std::optional<std::string> parsethetarange(const std::string& text, std::pair<double, double>& out);
 
 // Adds --size, --font-size and --dpi to cmd, each storing into o as it is parsed (o
-// must outlive cmd); sizedefault names the default size in --size's description.
-void addpageoptions(CLI::App& cmd, plot::FigureOptions& o, const std::string& sizedefault);
+// must outlive cmd); sizedefault names the default size in --size's description. With
+// output (the option that names the picture), each of them requires it.
+void addpageoptions(CLI::App& cmd, plot::FigureOptions& o, const std::string& sizedefault,
+                    CLI::Option* output = nullptr);
 
 // Adds --size, --font-size, --dpi (as addpageoptions), --panels, --theta, --order, --title,
 // --label,

@@ -188,9 +188,7 @@ Command profilecommand(CLI::App& app, const Common& common, ProfileDrawer draw) 
         cmd->add_option("--output", q->output, "draw the profile as .png, .svg or .pdf")
             ->type_name("FILE"));
     q->figure.size.width = plot::columnwidth * 1.5;
-    addpageoptions(*cmd, q->figure, "5.1 in wide");
-    for (const char* name : {"--size", "--font-size", "--dpi"})
-        cmd->get_option(name)->needs(output);
+    addpageoptions(*cmd, q->figure, "5.1 in wide", output);
     addfitselection(*cmd, q->fit);
     return {cmd, [&common, q, draw]() -> int {
                 if (!q->output.empty() && !draw) handover("profile", "pionfit-plot", common.argv);

@@ -143,9 +143,7 @@ Command toyscommand(CLI::App& app, const Common& common, ToysDrawer draw) {
     CLI::Option* output = foundation::outputname(
         cmd->add_option("--output", q->output, "draw histograms of the pulls as .png, .svg or .pdf")
             ->type_name("FILE"));
-    addpageoptions(*cmd, q->figure, "page");
-    for (const char* name : {"--size", "--font-size", "--dpi"})
-        cmd->get_option(name)->needs(output);
+    addpageoptions(*cmd, q->figure, "page", output);
     addfitselection(*cmd, q->fit);
     return {cmd, [&common, q, draw]() -> int {
                 if (!q->output.empty() && !draw) handover("toys", "pionfit-plot", common.argv);
