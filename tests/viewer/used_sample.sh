@@ -40,14 +40,8 @@ for case in readonly fulldisk symlink xlostpipe; do
 done
 "$here/pionview_missing_data.sh" "$program" "$used" >"$dir/log" 2>&1 ||
   { cat "$dir/log" >&2; fail "pionview_missing_data on the used sample"; }
-# Each end-to-end test in a process of its own, as CTest runs them: the viewer's
-# state is the program's, made for one session per process.
-"$e2e" --gtest_list_tests | awk '/^[^ ]/ { suite = $1; next } { print suite $1 }' >"$dir/cases"
-[ -s "$dir/cases" ] || fail "no end-to-end tests listed"
-while read -r case; do
-  PV_TEST_SAMPLE=$used "$e2e" --gtest_filter="$case" >"$dir/log" 2>&1 ||
-    { cat "$dir/log" >&2; fail "the end-to-end test $case on the used sample"; }
-done <"$dir/cases"
+PV_TEST_SAMPLE=$used "$e2e" >"$dir/log" 2>&1 ||
+  { cat "$dir/log" >&2; fail "the end-to-end tests on the used sample"; }
 
 listing >"$dir/after"
 cmp -s "$dir/before" "$dir/after" || { diff "$dir/before" "$dir/after" >&2; fail "the tests changed the folder they copy from"; }
