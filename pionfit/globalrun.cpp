@@ -80,6 +80,8 @@ void addglobaloptions(CLI::App& cmd, GlobalOptions& o) {
 
 DataDir globaldatadir(const std::string& root, bool strict, const GlobalOptions& o,
                       std::optional<int> sign, std::optional<datafiles::Binning> binning) {
+    if (o.normpulllimit && !o.norm && o.normfile.empty())
+        usage("--norm-pull-limit needs --norm or --norm-file: without factors there is no pull");
     std::vector<DataSetId> sets;
     for (int s = 0; s < 2; ++s)
         if (!sign || *sign == s)

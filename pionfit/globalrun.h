@@ -52,7 +52,8 @@ std::vector<datafiles::DataSetId> globalsets(const GlobalOptions& o, int sign);
 
 // A data directory with the forward results of those sets (of both charges when
 // sign is none) read: a set named by --momenta that cannot be read is a Failure, one
-// of the default four is told and left out.
+// of the default four is told and left out. --norm-pull-limit without --norm or
+// --norm-file ends the command with status 2 (usage).
 DataDir globaldatadir(const std::string& root, bool strict, const GlobalOptions& o,
                       std::optional<int> sign, std::optional<datafiles::Binning> binning);
 

@@ -585,6 +585,8 @@ FitOutcome fit(py::handle data, const std::string& method, py::handle iterations
     const double pulllimit = pulllimitof(normpulllimit);
     if (!global && !normpulllimit.is_none())
         throw py::value_error("norm_pull_limit: needs a global fit (a list of data sets)");
+    if (!normpulllimit.is_none() && norm.is_none())
+        throw py::value_error("norm_pull_limit: needs norm (without factors there is no pull)");
     const std::optional<double> delta = minosdelta(minos);
     if (delta && settings.method != FitMethod::newton)
         throw py::value_error("minos: needs a least-squares fit (method=\"newton\")");

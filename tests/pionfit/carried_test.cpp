@@ -199,7 +199,7 @@ TEST_F(Carried, ParametersOnACapOfThePhysicalLimitsAreWarned) {
         << all.err;
 }
 
-// --norm-pull-limit takes a number above 0, and only where a fit is global.
+// --norm-pull-limit takes a number above 0, and only where a fit is global with factors.
 TEST_F(Carried, NormPullLimitIsRefusedWhereItCannotApply) {
     const std::string d = data.string();
     const struct {
@@ -210,6 +210,10 @@ TEST_F(Carried, NormPullLimitIsRefusedWhereItCannotApply) {
          "--norm-pull-limit: expected a number above 0, not \"0\""},
         {{"--data", d, "fit", "--global", "--charge", "plus", "--norm-pull-limit", "inf"},
          "--norm-pull-limit: expected a number above 0, not \"inf\""},
+        {{"--data", d, "fit", "--global", "--charge", "plus", "--norm-pull-limit", "2"},
+         "--norm-pull-limit needs --norm or --norm-file: without factors there is no pull"},
+        {{"--data", d, "yield", "--global", "--charge", "plus", "--norm-pull-limit", "2"},
+         "--norm-pull-limit needs --norm or --norm-file"},
         {{"--data", d, "fit", "--momentum", "3", "--charge", "plus", "--norm-pull-limit", "2"},
          "--norm-pull-limit and --hepdata need --global"},
         {{"--data", d, "profile", "--momentum", "3", "--charge", "plus", "--param", "c1",

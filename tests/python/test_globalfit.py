@@ -200,6 +200,8 @@ def test_norm_pull_limit_refused(folder, limit, error):
         pionfit.fit(of_charge(folder, "minus"), norm=0.05, norm_pull_limit=limit)
 
 
-def test_norm_pull_limit_needs_a_global_fit(folder):
+def test_norm_pull_limit_needs_a_global_fit_with_factors(folder):
     with pytest.raises(ValueError, match="norm_pull_limit: needs a global fit"):
         pionfit.fit(folder.dataset(momentum=3, charge="plus"), norm_pull_limit=2)
+    with pytest.raises(ValueError, match="norm_pull_limit: needs norm"):
+        pionfit.fit(of_charge(folder, "plus"), norm_pull_limit=2)
