@@ -26,6 +26,9 @@
 //        up; at 30 it is down to a sixth by the first LAS angle (0.35 rad) and to half
 //        a percent by 0.6 rad, so the centre has left the measured angles and a larger
 //        c_8 would only run off in the forward cone.
+// Every lower end, 0, is a physical boundary, and so is c_7 = 1 (the beam momentum).
+// The other upper ends are caps: chosen far beyond what any spectrum needs, they stop
+// a parameter the data leave free, so a fit that ends on one has not measured it.
 #pragma once
 
 #include <vector>
@@ -38,6 +41,12 @@ namespace analysis {
 inline std::vector<numerics::ParamLimit> physicallimits() {
     return {{false, 0.0, 100.0}, {false, 0.0, 5.0}, {false, 0.0, 100.0}, {false, 0.0, 5.0},
             {false, 0.0, 20.0},  {false, 0.0, 1.0}, {false, 0.0, 30.0}};
+}
+
+// Whether the upper end of parameter i's range (ModelParams order) is a cap rather
+// than a physical boundary.
+inline bool physicalcap(int i) {
+    return i != 5;
 }
 
 }  // namespace analysis

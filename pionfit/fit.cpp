@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "analysis/fit.h"
+#include "analysis/fitwarnings.h"
 #include "analysis/paraminfo.h"
 #include "analysis/profilefit.h"
 #include "datafiles/foldernames.h"
@@ -171,13 +172,21 @@ int fitone(const FitRequest& q, DataDir& d) {
         analysis::addminos(f, problem, d.bins(), settings, q.intervals.rise(), map);
         for (double before : f.minos->restartchisquares) warn(restartnote("profiling", before));
     }
-    out.put(q.json ? fitjson(f).dump() + "\n" : fitresulttext(f));
+    const std::vector<std::string> warnings = analysis::fitwarnings(f, settings.limits);
+    if (q.json) {
+        Json j = fitjson(f);
+        j["warnings"] = warnings;
+        out.put(j.dump() + "\n");
+    } else {
+        out.put(fitresulttext(f));
+    }
     if (f.stopped) {
         std::fprintf(stderr, "pionfit: interrupted after %d of %d iterations%s\n",
                      f.solver.iterations, f.maxiterations,
                      file || layout ? "; nothing written" : "");
         return 130;
     }
+    for (const std::string& w : warnings) warn(w);
     if (!f.solver.warning.empty()) warn("no errors: " + f.solver.warning);
     if (file) writeparams(q, d, f, *file);
     if (layout) writeparams(q, d, f, *layout);
@@ -222,6 +231,8 @@ int fitall(const FitRequest& q, DataDir& d) {
         DataSetFit f =
             analysis::fitdataset(problem, d.bins(), startof(q, p.start, p.set), settings, map);
         if (wide) out.put(fitwideline(f));
+        for (const std::string& w : analysis::fitwarnings(f, settings.limits))
+            warn(datafiles::datasetlabel(f.set) + ": " + w);
         if (!f.solver.warning.empty())
             warn(datafiles::datasetlabel(f.set) + ": no errors: " + f.solver.warning);
         if (f.failed())
@@ -231,7 +242,12 @@ int fitall(const FitRequest& q, DataDir& d) {
         fits.push_back(std::move(f));
     }
     if (folder) folder->commit();
-    if (q.json) out.put(fitsjson(fits).dump() + "\n");
+    if (q.json) {
+        Json j = fitsjson(fits);
+        for (std::size_t k = 0; k < fits.size(); ++k)
+            j["fits"][k]["warnings"] = analysis::fitwarnings(fits[k], settings.limits);
+        out.put(j.dump() + "\n");
+    }
     if (!q.json && !wide) out.put(fittable(fits));
     out.check();
     if (!failures.empty())
@@ -269,8 +285,10 @@ int runfit(const Common& common, const FitRequest& q) {
         return fitglobal(o, sign, d, {q.json, q.writeparams, q.hepdata, q.force});
     }
     if (!q.globalopts.momenta.empty() || q.globalopts.norm || !q.globalopts.normfile.empty() ||
-        q.globalopts.scaleerrors || !q.hepdata.empty())
-        usage("--momenta, --norm, --norm-file, --scale-errors and --hepdata need --global");
+        q.globalopts.scaleerrors || !q.hepdata.empty() || q.globalopts.normpulllimit)
+        usage(
+            "--momenta, --norm, --norm-file, --scale-errors, --norm-pull-limit and --hepdata need "
+            "--global");
     if (!q.all && (q.momentum == 0 || q.charge.empty()))
         usage("fit needs --momentum and --charge, or --all");
     if (!q.newton() && !q.iterations) usage("--iterations is required with --method steepest");

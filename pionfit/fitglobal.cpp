@@ -23,19 +23,41 @@ double fileunit(int i) {
 
 }  // namespace
 
+const analysis::GlobalSetResult* factorof(const analysis::GlobalFit& fit,
+                                          datafiles::DataSetId set) {
+    for (const analysis::GlobalSetResult& s : fit.sets)
+        if (s.set == set && s.factorindex >= 0) return &s;
+    return nullptr;
+}
+
+datafiles::ModelParams globalsetparams(const analysis::GlobalFit& fit, datafiles::DataSetId set) {
+    datafiles::ModelParams c = fit.params();
+    if (const analysis::GlobalSetResult* s = factorof(fit, set)) c[0] *= s->factor;
+    return c;
+}
+
 std::vector<std::string> globalparamcomments(const analysis::GlobalFit& fit,
                                              datafiles::DataSetId set) {
     const numerics::FitResult& r = fit.solver;
+    const analysis::GlobalSetResult* s = factorof(fit, set);
     std::vector<std::string> lines;
+    if (s)
+        lines.push_back(
+            format("c_1 above is this data set's normalisation factor %.17g times the shared "
+                   "c_1 %.17g mb/(GeV/c sr), so that the model read here is the one fitted to "
+                   "these data",
+                   s->factor, fit.params()[0] * fileunit(0)));
     if (!r.haserrors) {
         lines.push_back("no errors: " + r.warning);
     } else {
-        std::string errors = "errors of c_1 [mb/(GeV/c sr)] c_2 c_3 c_4 c_6 c_7 c_8:";
+        const char* which = s ? " (c_1 the shared one, not the c_1 above)" : "";
+        std::string errors =
+            "errors of c_1 [mb/(GeV/c sr)] c_2 c_3 c_4 c_6 c_7 c_8" + std::string(which) + ":";
         for (int i = 0; i < n; ++i)
             errors += format(" %.10g", r.errors[std::size_t(i)] * fileunit(i));
         if (fit.errorscale != 1.0) errors += format(" (scaled by %.5g)", fit.errorscale);
         lines.push_back(errors);
-        lines.push_back("covariance of the same seven, row by row:");
+        lines.push_back("covariance of the same seven" + std::string(which) + ", row by row:");
         for (int i = 0; i < n; ++i) {
             std::string row;
             for (int j = 0; j < n; ++j)
@@ -44,11 +66,10 @@ std::vector<std::string> globalparamcomments(const analysis::GlobalFit& fit,
             lines.push_back(row);
         }
     }
-    for (const analysis::GlobalSetResult& s : fit.sets)
-        if (s.set == set && s.factorindex >= 0)
-            lines.push_back(format("normalisation factor of this data set %.10g", s.factor) +
-                            (s.factorerror ? format(" +- %.3g", *s.factorerror) : "") +
-                            ": its data are this factor times the model");
+    if (s)
+        lines.push_back(format("normalisation factor of this data set %.10g", s->factor) +
+                        (s->factorerror ? format(" +- %.3g", *s->factorerror) : "") +
+                        ": its data are this factor times the model of the shared parameters");
     return lines;
 }
 
@@ -73,8 +94,8 @@ int fitglobal(const GlobalOptions& o, int sign, DataDir& d, const GlobalOutputs&
     const bool take = f.solver.converged() || out.force;
     if (take) {
         for (auto& [set, writer] : writers)
-            writer->commit(globalparamfileheader(f, set, d.root(), run.source), f.params(),
-                           globalparamcomments(f, set));
+            writer->commit(globalparamfileheader(f, set, d.root(), run.source),
+                           globalsetparams(f, set), globalparamcomments(f, set));
         if (folder) folder->commit();
         if (!out.hepdata.empty()) {
             if (!f.solver.haserrors)

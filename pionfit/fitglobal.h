@@ -22,9 +22,17 @@ struct GlobalOutputs {
 // converge (nothing written without force) or an output cannot be written.
 int fitglobal(const GlobalOptions& o, int sign, DataDir& d, const GlobalOutputs& out);
 
+// The parameters of a global fit's model for one of its sets: the shared ones, with
+// c_1 times the set's normalisation factor when it has one (the model is linear in
+// c_1), so that every reader of the set's parameter file draws the model that was
+// fitted to its data.
+datafiles::ModelParams globalsetparams(const analysis::GlobalFit& fit, datafiles::DataSetId set);
+
 // The comment lines a global fit adds to a set's parameter file after the line the
-// readers read: the errors, the covariance matrix of the seven shared parameters
-// (c_1 in the file's unit, mb/(GeV/c sr)) and the set's normalisation factor.
+// readers read: for a set with a factor, the factor and the shared c_1 that c_1 of the
+// file is made of; the errors and the covariance matrix of the seven shared parameters
+// (c_1 in the file's unit, mb/(GeV/c sr); with a factor, said to be the shared c_1's);
+// and the set's normalisation factor.
 std::vector<std::string> globalparamcomments(const analysis::GlobalFit& fit,
                                              datafiles::DataSetId set);
 

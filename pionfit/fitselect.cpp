@@ -123,8 +123,9 @@ SelectedFit selectfit(const FitSelection& s, DataDir& d) {
     if (s.charge.empty()) usage("give --charge (with --momentum, or --global)");
     if (s.global && s.momentum != 0) usage("--global takes --momenta, not --momentum");
     if (!s.global && s.momentum == 0) usage("give --momentum, or --global");
-    if (!s.global && (!s.o.momenta.empty() || s.o.norm || !s.o.normfile.empty() || s.o.scaleerrors))
-        usage("--momenta, --norm, --norm-file and --scale-errors need --global");
+    if (!s.global && (!s.o.momenta.empty() || s.o.norm || !s.o.normfile.empty() ||
+                      s.o.scaleerrors || s.o.normpulllimit))
+        usage("--momenta, --norm, --norm-file, --scale-errors and --norm-pull-limit need --global");
     paramcontrol(s.o.control);  // a control option that cannot be read ends here
     SelectedFit f = s.global ? selectglobal(s, d) : selectone(s, d);
     if (!f.fit.haserrors) fail("no errors at the minimum of " + f.what + ": " + f.fit.warning);

@@ -237,6 +237,7 @@ Json globalfitjson(const GlobalRun& run) {
                       {"chisquare", number(f.startchisquare)}};
     o["errorscale"] = number(f.errorscale);
     o["correlated"] = run.correlated;
+    o["warnings"] = run.warnings;
     if (!r.haserrors) o["warning"] = r.warning;
     if (f.minos) addminosjson(o, *f.minos);
     return o;

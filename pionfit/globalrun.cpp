@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/fitwarnings.h"
 #include "analysis/profilefit.h"
 #include "datafiles/normfile.h"
 #include "foundation/commandline.h"
@@ -70,10 +71,17 @@ void addglobaloptions(CLI::App& cmd, GlobalOptions& o) {
         ->excludes(norm);
     cmd.add_flag("--scale-errors", o.scaleerrors,
                  "multiply the errors by sqrt(chi2/ndf) when that exceeds 1");
+    CLI::Option* pull =
+        cmd.add_option("--norm-pull-limit", o.normpulllimit,
+                       "warn of a normalisation factor whose pull exceeds this (default 3)")
+            ->type_name("X");
+    foundation::numberin(pull, 0.0, HUGE_VAL, false, true);
 }
 
 DataDir globaldatadir(const std::string& root, bool strict, const GlobalOptions& o,
                       std::optional<int> sign, std::optional<datafiles::Binning> binning) {
+    if (o.normpulllimit && !o.norm && o.normfile.empty())
+        usage("--norm-pull-limit needs --norm or --norm-file: without factors there is no pull");
     std::vector<DataSetId> sets;
     for (int s = 0; s < 2; ++s)
         if (!sign || *sign == s)
@@ -166,6 +174,9 @@ GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
     settings.limits = control.limits;
     settings.scaleerrors = o.scaleerrors;
     run.fit = analysis::fitglobal(problem, start, settings);
+    run.warnings = analysis::fitwarnings(run.fit, run.limits,
+                                         o.normpulllimit.value_or(analysis::defaultnormpulllimit));
+    for (const std::string& w : run.warnings) warn(w);
     if (o.minos && run.fit.solver.converged()) {
         analysis::addminos(run.fit, problem, settings, *o.minos);
         for (double before : run.fit.minos->restartchisquares)

@@ -7,6 +7,7 @@
 //   --norm-file FILE           the error of each set from a file (datafiles/normfile.h)
 //   --correlated               each set's forward errors from its covariance file
 //   --scale-errors             errors times sqrt(chi2/ndf) when that exceeds 1
+//   --norm-pull-limit X        warn of a factor whose pull exceeds X (default 3)
 //   --fix, --limit, --limits, --params   as for every fit (fitcontrol.h)
 //   --iterations, --tolerance  as for the Newton fit
 //
@@ -36,10 +37,11 @@ struct GlobalOptions {
     int iterations = 100;
     double tolerance = 1e-7;
     FitControlOptions control;
-    std::optional<double> minos;  // profile intervals at this rise of the chi-square
+    std::optional<double> minos;          // profile intervals at this rise of the chi-square
+    std::optional<double> normpulllimit;  // --norm-pull-limit; none: the default
 };
 
-// Adds --norm, --norm-file, --scale-errors to cmd (the momenta, --correlated,
+// Adds --norm, --norm-file, --scale-errors, --norm-pull-limit to cmd (the momenta, --correlated,
 // --iterations, --tolerance and the fit control options each command adds in its own
 // words), storing into o.
 void addglobaloptions(CLI::App& cmd, GlobalOptions& o);
@@ -50,7 +52,8 @@ std::vector<datafiles::DataSetId> globalsets(const GlobalOptions& o, int sign);
 
 // A data directory with the forward results of those sets (of both charges when
 // sign is none) read: a set named by --momenta that cannot be read is a Failure, one
-// of the default four is told and left out.
+// of the default four is told and left out. --norm-pull-limit without --norm or
+// --norm-file ends the command with status 2 (usage).
 DataDir globaldatadir(const std::string& root, bool strict, const GlobalOptions& o,
                       std::optional<int> sign, std::optional<datafiles::Binning> binning);
 
@@ -66,6 +69,7 @@ struct GlobalRun {
     std::string normfile;                              // --norm-file, for the output
     std::vector<numerics::ParamLimit> limits;          // of the seven shared parameters, or empty
     std::shared_ptr<analysis::GlobalProblem> problem;  // what was fitted
+    std::vector<std::string> warnings;  // analysis::fitwarnings of the fit, told on standard error
 };
 
 // The problem of the chosen sets of charge sign, with their normalisation errors; a
@@ -80,7 +84,8 @@ analysis::GlobalProblem globalproblem(const GlobalOptions& o, DataDir& d, int si
 // (no bins, a normalisation file without the set, no parameter file to start from)
 // with status 1. A chosen set the directory did not read, or without bins, is left
 // out (told when read, and here for a set without bins). A fit that did not converge is returned as
-// it ended.
+// it ended. The fit's warnings (a factor pulled far from 1, a parameter on a cap of the
+// physical limits) are told on standard error and kept in the run.
 GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign);
 
 // The names of the fit's parameters: "c1" ... "c8", then "s3" ... for the factors.

@@ -53,7 +53,9 @@ void addclasses(py::module_& m) {
                                  PyExc_UserWarning);
     fitwarningobject = newclass(m, "FitWarning",
                                 "A fit whose result must not be taken (not converged, not "
-                                "finite) or that has no errors; the result says why too.",
+                                "finite), that has no errors, or whose result calls for care "
+                                "(a normalisation factor far from 1, a parameter on a cap of "
+                                "the physical limits); the result says why too.",
                                 PyExc_UserWarning);
     // Errors of the library's data folder, and the module's own, carry the programs'
     // words; every other exception is left to pybind11's translation.

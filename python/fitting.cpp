@@ -18,6 +18,7 @@
 
 #include "analysis/fit.h"
 #include "analysis/fitcontrol.h"
+#include "analysis/fitwarnings.h"
 #include "analysis/globalfit.h"
 #include "analysis/paraminfo.h"
 #include "analysis/profilefit.h"
@@ -52,6 +53,8 @@ struct FitOutcome {
     }
     std::optional<DataSetFit> one;
     std::optional<GlobalOutcome> global;
+    // analysis::fitwarnings of the result: each also told as a FitWarning.
+    std::vector<std::string> warnings;
 
     const numerics::FitResult& solver() const { return one ? one->solver : global->fit.solver; }
     datafiles::ModelParams params() const { return one ? one->params() : global->fit.params(); }
@@ -233,6 +236,7 @@ py::dict globaldict(const GlobalOutcome& g, const FitOutcome& r) {
     o["start"] = start;
     o["errorscale"] = number(g.fit.errorscale);
     o["correlated"] = g.correlated;
+    o["warnings"] = r.warnings;
     if (!s.haserrors) o["warning"] = s.warning;
     addminos(o, minosof(r));
     return o;
@@ -298,6 +302,7 @@ py::dict todict(const FitOutcome& r) {
     o["warning"] = s.warning.empty() ? py::object(py::none()) : py::object(py::str(s.warning));
     addminos(o, minosof(r));
     o["norms"] = py::none();
+    o["warnings"] = r.warnings;
     return o;
 }
 
@@ -417,6 +422,19 @@ std::optional<double> minosdelta(py::handle minos) {
     if (!(delta > 0.0) || !std::isfinite(delta))
         throw py::value_error("minos: True, or a rise of the chi-square above 0");
     return delta;
+}
+
+// norm_pull_limit=: None for the default, or a number above 0.
+double pulllimitof(py::handle limit) {
+    if (limit.is_none()) return analysis::defaultnormpulllimit;
+    if (!py::isinstance<py::int_>(limit) && !py::isinstance<py::float_>(limit))
+        throw py::type_error("norm_pull_limit: a number expected, got " +
+                             std::string(py::str(py::type::of(limit))));
+    const double x = limit.cast<double>();
+    if (py::isinstance<py::bool_>(limit) || !(x > 0.0) || !std::isfinite(x))
+        throw py::value_error("norm_pull_limit: a number above 0 expected, got " +
+                              std::string(py::repr(limit)));
+    return x;
 }
 
 // Each move of a start into its limits, as a FitWarning.
@@ -542,7 +560,7 @@ FitOutcome fitglobal(const std::vector<const DataSet*>& sets, const analysis::Fi
 
 FitOutcome fit(py::handle data, const std::string& method, py::handle iterations, double tolerance,
                py::handle start, bool correlated, py::handle fix, py::handle limits,
-               py::handle norm, py::handle minos, bool scaleerrors) {
+               py::handle norm, py::handle minos, bool scaleerrors, py::handle normpulllimit) {
     if (method != "newton" && method != "steepest")
         throw py::value_error("method: \"newton\" or \"steepest\" expected, got \"" + method +
                               "\"");
@@ -564,6 +582,11 @@ FitOutcome fit(py::handle data, const std::string& method, py::handle iterations
         throw py::value_error("method: a global fit fits by least squares (\"newton\")");
     if (!global && scaleerrors)
         throw py::value_error("scale_errors: needs a global fit (a list of data sets)");
+    const double pulllimit = pulllimitof(normpulllimit);
+    if (!global && !normpulllimit.is_none())
+        throw py::value_error("norm_pull_limit: needs a global fit (a list of data sets)");
+    if (!normpulllimit.is_none() && norm.is_none())
+        throw py::value_error("norm_pull_limit: needs norm (without factors there is no pull)");
     const std::optional<double> delta = minosdelta(minos);
     if (delta && settings.method != FitMethod::newton)
         throw py::value_error("minos: needs a least-squares fit (method=\"newton\")");
@@ -578,6 +601,9 @@ FitOutcome fit(py::handle data, const std::string& method, py::handle iterations
                                        "the fit was restarted from there")
                                    .format(before)
                                    .cast<std::string>());
+    r.warnings = r.global ? analysis::fitwarnings(r.global->fit, control.limits, pulllimit)
+                          : analysis::fitwarnings(*r.one, control.limits);
+    warnings.insert(warnings.end(), r.warnings.begin(), r.warnings.end());
     if (!r.solver().warning.empty()) warnings.push_back("no errors: " + r.solver().warning);
     if (failed(r)) warnings.push_back(failuretext(r));
     warnall(warnings, fitwarning());
@@ -601,7 +627,9 @@ without an error of their own but the fixed: on a limit, or without effect on th
 chi-square, their errors 0 here and None in to_dict(), where a fixed one's is 0, their rows and columns of
 the matrices 0; the others' errors are those of the free parameters), fit_yield and
 fit_yield_error (None without the probability map, and for a global fit), sets and
-norms (a global fit's data sets and normalisation factors, else None), minos (with
+norms (a global fit's data sets and normalisation factors, else None), warnings (a factor
+far from 1, a parameter on a cap of the physical limits: see pionfit.fit; each also a
+FitWarning), minos (with
 minos=: per fitted parameter [lower, upper], the profile interval's ends as offsets
 from the fitted value, None for a side not found; else None).
 to_dict() gives the keys of pionfit fit --json (fit --global --json for a global fit)
@@ -667,6 +695,7 @@ with the same values, and more.)")
                                })
         .def_property_readonly("minos",
                                [](const FitOutcome& r) { return minosintervals(minosof(r)); })
+        .def_property_readonly("warnings", [](const FitOutcome& r) { return r.warnings; })
         .def("to_dict", &todict)
         .def("__repr__", &fitrepr);
 
@@ -675,7 +704,7 @@ with the same values, and more.)")
         py::arg("iterations") = py::none(), py::arg("tolerance") = 1e-7,
         py::arg("start") = py::none(), py::arg("correlated") = false, py::arg("fix") = py::none(),
         py::arg("limits") = py::none(), py::arg("norm") = py::none(), py::arg("minos") = false,
-        py::arg("scale_errors") = false,
+        py::arg("scale_errors") = false, py::arg("norm_pull_limit") = py::none(),
         R"(Fits the model to a data set, as pionfit fit does, or one parameter set to several data sets of one charge, as pionfit fit --global does, with the GIL released.
 
 data: a DataSet (or a list of one), or a list of data sets of one charge (a global
@@ -692,6 +721,10 @@ fix: {"c3": 5.0} holds c_3 at 5, {"c3": None} or {"c3"} at its start. limits:
 FitWarning. norm (a global fit): a normalisation factor per data set with this error
 (0.05 for 5 %), "free" for one without a penalty, or a dict from beam momentum to
 either. scale_errors (a global fit): errors times sqrt(chi2/ndf) when that exceeds 1.
+norm_pull_limit (a global fit, default 3): a factor whose pull (s - 1)/error exceeds
+this in absolute value is told as a FitWarning, as is a parameter that ends on a cap of
+the physical limits (c1 = 100, c3 = 100, ...) that the data do not bound; both are kept
+in the result's warnings.
 minos: True (or a rise of the chi-square other than 1) adds the profile interval of
 every fitted parameter, as pionfit fit --minos (newton only); a lower minimum found on
 the way restarts the fit from it, told as a FitWarning.

@@ -9,6 +9,7 @@
 
 #include <Eigen/Dense>
 
+#include "analysis/fitwarnings.h"
 #include "analysis/paramlimits.h"
 #include "analysis/yield.h"
 #include "foundation/workshare.h"
@@ -353,6 +354,43 @@ TEST(GlobalFit, YieldAtAnyBeamMomentum) {
     ASSERT_TRUE(y.error);
     EXPECT_NEAR(*y.error, std::sqrt(variance), 1e-12 * std::sqrt(variance));
     EXPECT_GT(*y.error, 0.0);
+}
+
+// One set's data at 0.7 of the model, the others at 1, each with a factor of error
+// 0.05: the data are met by factors (0.7 t, t, t, t) with c_1 / t, and the penalties
+// (0.7 t - 1)^2 + 3 (t - 1)^2 are least at t = 3.7 / 3.49 (to a few parts in a
+// thousand: the shared shape, which depends on the beam momentum, takes a little of
+// the scale between the sets at a small cost in their chi-squares). So the
+// 3 GeV/c factor ends near 0.742, 5.2 standard deviations below 1, the others 1.2
+// above: the one beyond 3 is warned, by name and pull; beyond 1.1 all four, beyond 5.5
+// none.
+TEST(GlobalFit, WarnsOfAFactorPulledFarFromOne) {
+    const BinList bins = noisefree({0.7, 1.0, 1.0, 1.0});
+    analysis::GlobalProblem problem(sets(bins, 0, 0.05));
+    const analysis::GlobalFit f = analysis::fitglobal(problem, displaced(truth), {});
+    ASSERT_TRUE(f.solver.converged());
+    const double t = 3.7 / 3.49;
+    EXPECT_NEAR(f.sets[0].factor, 0.7 * t, 0.003);
+    for (std::size_t k = 1; k < 4; ++k) EXPECT_NEAR(f.sets[k].factor, t, 0.002) << k;
+    const std::vector<std::string> warned = analysis::fitwarnings(f, {});
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_EQ(warned[0].rfind("the normalisation factor s(3 GeV/c) = 0.74", 0), 0u) << warned[0];
+    EXPECT_NE(warned[0].find(" lies 5.1"), std::string::npos) << warned[0];
+    EXPECT_NE(warned[0].find(" standard deviations below 1 (its error 0.05, warned beyond 3): "),
+              std::string::npos)
+        << warned[0];
+    const std::vector<std::string> all = analysis::fitwarnings(f, {}, 1.1);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[3].rfind("the normalisation factor s(12 GeV/c) = 1.05", 0), 0u) << all[3];
+    EXPECT_NE(all[3].find(" standard deviations above 1 (its error 0.05, warned beyond 1.1)"),
+              std::string::npos)
+        << all[3];
+    EXPECT_TRUE(analysis::fitwarnings(f, {}, 5.5).empty());
+    // The same sets at their model's scale: no factor far from 1, no warning.
+    analysis::GlobalProblem clean(sets(noisefree({}), 0, 0.05));
+    const analysis::GlobalFit g = analysis::fitglobal(clean, displaced(truth), {});
+    ASSERT_TRUE(g.solver.converged());
+    EXPECT_TRUE(analysis::fitwarnings(g, analysis::physicallimits()).empty());
 }
 
 }  // namespace

@@ -281,14 +281,17 @@ TEST_F(PionFit, GlobalFitWithItsFiles) {
     const std::vector<double> x = j["params"].get<std::vector<double>>();
     EXPECT_EQ(problem.chisquare(x.data()), j["chisquare"].get<double>());
 
-    // Every set's parameter file: the viewer's reader takes the shared parameters, the
-    // errors and covariance stand in comment lines after it.
-    for (int gevc : datafiles::momenta) {
+    // Every set's parameter file: the viewer's reader takes the shared parameters with
+    // c_1 times the set's factor, the errors and covariance stand in comment lines after it.
+    for (std::size_t k = 0; k < 4; ++k) {
+        const int gevc = datafiles::momenta[k];
         const fs::path folder = params / "FW_TaResults";
         const auto c = datafiles::loadswpar(folder.string(), gevc, 1);
         ASSERT_TRUE(c) << gevc;
-        for (std::size_t i = 0; i < 7; ++i)
-            EXPECT_NEAR((*c)[i], x[i], 4e-16 * std::fabs(x[i])) << gevc << " " << i;
+        for (std::size_t i = 0; i < 7; ++i) {
+            const double want = i == 0 ? x[0] * x[7 + k] : x[i];
+            EXPECT_NEAR((*c)[i], want, 4e-16 * std::fabs(want)) << gevc << " " << i;
+        }
         std::string file;
         for (auto binning : {datafiles::Binning::fine, datafiles::Binning::coarse})
             if (fs::exists(datafiles::swparpath(folder.string(), gevc, 1, binning)))

@@ -47,9 +47,10 @@ TEST_F(PionFit, NewtonReachesTheMinimumOfEverySet) {
     for (const Json& f : j["fits"]) {
         SCOPED_TRACE(f["momentum"].dump() + f["charge"].dump());
         EXPECT_EQ(keys(f), (std::vector<std::string>{
-                               "momentum", "charge", "iterations", "steps", "params", "names",
-                               "units", "method", "converged", "status", "edm", "chisquare", "bins",
-                               "ndf", "pvalue", "errors", "correlation", "yield", "correlated"}));
+                               "momentum", "charge",      "iterations", "steps",      "params",
+                               "names",    "units",       "method",     "converged",  "status",
+                               "edm",      "chisquare",   "bins",       "ndf",        "pvalue",
+                               "errors",   "correlation", "yield",      "correlated", "warnings"}));
         EXPECT_EQ(f["method"], "newton");
         EXPECT_TRUE(f["converged"].get<bool>());
         const double chisquare = f["chisquare"];

@@ -156,7 +156,7 @@ TEST_F(PionFit, FitLowersTheChiSquareAndWritesAParameterFile) {
     ASSERT_EQ(r.status, 0) << r.err;
     const Json j = Json::parse(r.out);
     EXPECT_EQ(keys(j), (std::vector<std::string>{"momentum", "charge", "iterations", "steps",
-                                                 "params", "names", "units"}));
+                                                 "params", "names", "units", "warnings"}));
     EXPECT_EQ(j["momentum"], 8);
     EXPECT_EQ(j["charge"], "minus");
     EXPECT_EQ(j["iterations"], 4);

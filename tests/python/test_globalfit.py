@@ -50,6 +50,10 @@ CASES = {
                                            {"limits": {"c_7": (None, 0)}}),
     "global, without effect": (["--global", "--charge", "minus", "--limit", "c_7=:0"],
                                ("minus", (3, 5, 8, 12)), {"limits": {"c7": (None, 0)}}),
+    # c_3 held on its cap, the data ask c_1 far beyond its cap: c_1 is warned.
+    "one set on a cap": (["--momentum", "3", "--charge", "plus", "--method", "newton", "--limits",
+                          "physical", "--fix", "c3=100", "--fix", "c4=1"], (3, "plus"),
+                         {"limits": "physical", "fix": {"c3": 100, "c4": 1}}),
     "one set, steepest, physical": (["--momentum", "3", "--charge", "minus", "--iterations", "20",
                                      "--errors", "--limits", "physical"],
                                     (3, "minus"), {"method": "steepest", "iterations": 20,
@@ -161,3 +165,43 @@ def test_physical_limits():
     limits = pionfit.physical_limits()
     assert list(limits) == ["c1", "c2", "c3", "c4", "c6", "c7", "c8"]
     assert limits["c7"] == (0.0, 1.0)
+
+
+def test_factor_pulled_far_from_one_is_a_fit_warning(folder):
+    """One set's data at 0.7 of the model, the others at 1, each factor with an error
+    of 0.05: the factors end near 0.7 t and t (t = 3.7 / 3.49, the least penalty; the
+    shared shape takes a little of the scale between the beam momenta), the 3 GeV/c one
+    5.1 standard deviations below 1, the others 1.2 above."""
+    def bins_of(momentum):
+        return folder.dataset(momentum=momentum, charge="plus").bins
+    sets = noise_free(bins_of, TRUTH, {3: 0.7, 5: 1.0, 8: 1.0, 12: 1.0})
+    assert issubclass(pionfit.FitWarning, UserWarning)
+    r, told = fitted(lambda: pionfit.fit(sets, start=START, norm=0.05))
+    t = 3.7 / 3.49
+    assert r.converged and np.allclose([n["factor"] for n in r.norms], [0.7 * t, t, t, t],
+                                       rtol=0, atol=0.003)
+    assert told == r.warnings == r.to_dict()["warnings"]
+    assert len(told) == 1 and told[0].startswith(
+        "the normalisation factor s(3 GeV/c) = 0.74") and " lies 5.1" in told[0]
+    assert "standard deviations below 1 (its error 0.05, warned beyond 3)" in told[0]
+    r, told = fitted(lambda: pionfit.fit(sets, start=START, norm=0.05, norm_pull_limit=1.1))
+    assert len(told) == 4 and told == r.warnings
+    assert told[3].startswith("the normalisation factor s(12 GeV/c) = 1.05")
+    assert "standard deviations above 1 (its error 0.05, warned beyond 1.1)" in told[3]
+    r, told = fitted(lambda: pionfit.fit(sets, start=START, norm=0.05, norm_pull_limit=5.5))
+    assert told == r.warnings == []
+
+
+@pytest.mark.parametrize("limit, error", [
+    (0, ValueError), (-1, ValueError), (float("inf"), ValueError), (True, ValueError),
+    ("3", TypeError)])
+def test_norm_pull_limit_refused(folder, limit, error):
+    with pytest.raises(error, match="norm_pull_limit"):
+        pionfit.fit(of_charge(folder, "minus"), norm=0.05, norm_pull_limit=limit)
+
+
+def test_norm_pull_limit_needs_a_global_fit_with_factors(folder):
+    with pytest.raises(ValueError, match="norm_pull_limit: needs a global fit"):
+        pionfit.fit(folder.dataset(momentum=3, charge="plus"), norm_pull_limit=2)
+    with pytest.raises(ValueError, match="norm_pull_limit: needs norm"):
+        pionfit.fit(of_charge(folder, "plus"), norm_pull_limit=2)

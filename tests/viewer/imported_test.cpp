@@ -1,14 +1,19 @@
 // The viewer on folders that pionfit import wrote: the published tantalum tables
 // imported at build time, and a HEPData record imported here. The viewer must
-// start on them and see the same bins and chi-squares as pionfit does.
+// start on them and see the same bins and chi-squares as pionfit does, also after a
+// global fit with normalisation factors wrote its parameter files there.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "datafiles/dataimport.h"
+#include "platform/headless/headless.h"
 #include "tests/viewer/viewersession.h"
 #include "viewer/overlays.h"
 
@@ -80,6 +85,54 @@ TEST(ViewerOnImportedData, HepdataRecordOpensWithItsBins) {
         EXPECT_GT(f.forward.sum, 0.0);
     }
     fs::remove_all(dir);
+}
+
+// pionfit fit --global --norm writes each pi- set's parameter file with its factor
+// folded into c_1: the viewer, reading those files, shows every set's chi-square of
+// the fit, on the published tables and on the sample.
+TEST(ViewerOnImportedData, GlobalFitWithFactorsShowsEachSetsChiSquareOfTheFit) {
+    using platform::headless::leftbutton;
+    using platform::headless::rightbutton;
+    const fs::path dir = fs::temp_directory_path() / ("pv_carried_" + std::to_string(::getpid()));
+    const fs::path json = dir.string() + ".json";
+    for (const char* source : {PV_PUBLISHED_DIR, PV_SAMPLE_DIR}) {
+        SCOPED_TRACE(source);
+        fs::remove_all(dir);
+        fs::copy(source, dir, fs::copy_options::recursive);
+        const std::string command = std::string(PIONFIT_PATH) + " --data '" + dir.string() +
+                                    "' fit --global --charge minus --limits physical --norm 0.05 "
+                                    "--json --force --write-params '" +
+                                    dir.string() + "' > '" + json.string() + "' 2> /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const nlohmann::json fit = nlohmann::json::parse(std::ifstream(json));
+        ASSERT_EQ(fit["sets"].size(), 4u);
+        testsupport::ViewerSession session(dir, W, H);
+        ASSERT_TRUE(session.open());
+        platform::headless::HeadlessBackend* hb = session.backend;
+        // A press and a release, a frame each, then a frame that shows the new set.
+        const auto click = [&](std::uint32_t button) {
+            hb->press(button);
+            session.frame();
+            session.frame();
+            hb->release(button);
+            session.frame();
+        };
+        hb->mousemove(W / 2, H / 2);  // releases the start-up button latch
+        ASSERT_TRUE(session.frame());
+        click(rightbutton);
+        for (const nlohmann::json& set : fit["sets"]) {
+            const viewer::FrameNumbers n = viewer::computeframe(*session.state, false);
+            ASSERT_EQ(n.sign, 1);
+            ASSERT_EQ(n.gevc, set["momentum"].get<int>());
+            ASSERT_TRUE(n.fit);
+            const double chisquare = set["chisquare"];
+            EXPECT_NEAR(n.fit->total.sum, chisquare, 1e-9 * chisquare) << n.gevc;
+            EXPECT_EQ(n.fit->total.nbins, set["bins"].get<int>());
+            click(leftbutton);
+        }
+    }
+    fs::remove_all(dir);
+    fs::remove(json);
 }
 
 }  // namespace
