@@ -88,6 +88,11 @@ std::vector<Case> cases() {
          false,
          {"--limits", "physical", "--fix", "c8=9"},
          {"; physical limits, --fix c8=9) from"}},
+        // A looser tolerance stops a step earlier, at the same values to their errors.
+        {"Tolerance",
+         false,
+         {"--tolerance", "0.01"},
+         {"least-squares fit (converged, 2 steps) from"}},
         {"Correlated", false, {"--correlated"}, {"; correlated forward errors) from"}},
         {"StartFile",
          false,
@@ -144,8 +149,10 @@ TEST_P(FitPlots, DrawTheFitOfTheSameOptions) {
     const Expected fit = fitof(c, true);
     ASSERT_EQ(fit.params.size(), 7u) << out;
     const std::string said = fiterr;  // the moves of the start into the limits
-    // Each option changes the fit it draws (the plain cases have none).
-    if (!c.options.empty() && c.options.front() != "--params") {
+    // Each option changes the fit it draws (the plain cases have none); a start and a
+    // tolerance show in the source line, texts.
+    if (!c.options.empty() && c.options.front() != "--params" &&
+        c.options.front() != "--tolerance") {
         const Expected plain = fitof(c, false);
         EXPECT_TRUE(plain.params != fit.params || plain.sets != fit.sets);
     }
