@@ -73,6 +73,7 @@ struct Case {
     bool global;
     std::vector<std::string> options;  // the same for fit and plot; SCRATCH/ the scratch folder
     std::vector<std::string> texts;    // on every page besides what fit prints
+    const char* momentum = "8";        // of the single-set fit
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -93,6 +94,8 @@ std::vector<Case> cases() {
          false,
          {"--tolerance", "0.01"},
          {"least-squares fit (converged, 2 steps) from"}},
+        // 3 GeV/c pi+ has both binnings; the fine one is read unless told.
+        {"Binning", false, {"--binning", "coarse"}, {"least-squares fit (converged, "}, "3"},
         {"Correlated", false, {"--correlated"}, {"; correlated forward errors) from"}},
         {"StartFile",
          false,
@@ -129,7 +132,8 @@ class FitPlots : public plottest::PlotFiles, public ::testing::WithParamInterfac
         if (c.global)
             args.insert(args.end(), {"--global", "--charge", "plus"});
         else
-            args.insert(args.end(), {"--momentum", "8", "--charge", "plus", "--method", "newton"});
+            args.insert(args.end(),
+                        {"--momentum", c.momentum, "--charge", "plus", "--method", "newton"});
         if (options)
             for (const std::string& s : withscratch(c.options)) args.push_back(s);
         EXPECT_EQ(pionfit(args), 0) << err;
@@ -162,7 +166,7 @@ TEST_P(FitPlots, DrawTheFitOfTheSameOptions) {
     if (c.global)
         args.insert(args.end(), {"--global", "--charge", "plus"});
     else
-        args.insert(args.end(), {"--momentum", "8", "--charge", "plus", "--fit"});
+        args.insert(args.end(), {"--momentum", c.momentum, "--charge", "plus", "--fit"});
     for (const std::string& s : withscratch(c.options)) args.push_back(s);
     ASSERT_EQ(pionfit(args), 0) << err;
     EXPECT_EQ(err, said);
