@@ -37,8 +37,10 @@ std::string words(const std::string& text) {
 // chi-square and bins, the parameter box lines (cN = value ± error, held ones without
 // an error) and the set's factor.
 struct Expected {
-    std::set<std::string> params;                           // " c1 = 2.21 ± 0.09 "
-    std::vector<std::pair<std::string, std::string>> sets;  // "this set: ..." and " s = ... "
+    std::set<std::string> params;  // " c1 = 2.21 ± 0.09 "
+    // Per set " this set: χ² = 3472.7 over 246 bins " and " s(3 GeV/c) = 0.846 ± 0.022 ".
+    std::vector<std::pair<std::string, std::string>> sets;
+    std::string steps;  // ", 3 steps", as the source line gives them
 };
 
 Expected expected(const std::string& fittext) {
@@ -50,6 +52,8 @@ Expected expected(const std::string& fittext) {
     std::smatch m;
     for (const std::string& l : splitlines(fittext)) {
         if (l == "correlation:") break;  // its rows are named like the parameters
+        if (std::regex_search(l, m, std::regex("^converged.* after ([0-9]+) iteration")))
+            e.steps = ", " + m[1].str() + " steps";
         if (std::regex_search(l, m, param)) {
             const bool held = m[3] == "held";
             e.params.insert(" c" + m[1].str() + " = " + m[2].str() +
@@ -97,10 +101,7 @@ std::vector<Case> cases() {
         // 3 GeV/c pi+ has both binnings; the fine one is read unless told.
         {"Binning", false, {"--binning", "coarse"}, {"least-squares fit (converged, "}, "3"},
         {"Correlated", false, {"--correlated"}, {"; correlated forward errors) from"}},
-        {"StartFile",
-         false,
-         {"--params", "SCRATCH/start.dat", "--fix", "c7=0.05"},
-         {") from start.dat"}},
+        {"StartFile", false, {"--params", "SCRATCH/start.dat"}, {") from start.dat"}},
         {"Global", true, {}, {"global fit of pi+ at 3, 5, 8, 12 GeV/c (984 bins) (converged, "}},
         {"GlobalNorm", true, {"--norm", "0.05"}, {"normalisation error 0.05 per set"}},
         {"GlobalNormFileMomenta",
@@ -152,13 +153,13 @@ TEST_P(FitPlots, DrawTheFitOfTheSameOptions) {
                                scratch / "start.dat");
     const Expected fit = fitof(c, true);
     ASSERT_EQ(fit.params.size(), 7u) << out;
+    ASSERT_FALSE(fit.steps.empty()) << out;
     const std::string said = fiterr;  // the moves of the start into the limits
-    // Each option changes the fit it draws (the plain cases have none); a start and a
-    // tolerance show in the source line, texts.
-    if (!c.options.empty() && c.options.front() != "--params" &&
-        c.options.front() != "--tolerance") {
+    // Each option changes the fit it draws (the plain cases have none).
+    if (!c.options.empty()) {
         const Expected plain = fitof(c, false);
-        EXPECT_TRUE(plain.params != fit.params || plain.sets != fit.sets);
+        EXPECT_TRUE(plain.params != fit.params || plain.sets != fit.sets ||
+                    plain.steps != fit.steps);
     }
 
     const std::filesystem::path pdf = scratch / "out.pdf";
@@ -180,6 +181,7 @@ TEST_P(FitPlots, DrawTheFitOfTheSameOptions) {
         const std::string& page = pages[k];
         for (const std::string& p : fit.params) EXPECT_NE(page.find(p), std::string::npos) << p;
         for (const std::string& t : c.texts) EXPECT_NE(page.find(t), std::string::npos) << t;
+        EXPECT_NE(page.find(fit.steps), std::string::npos) << fit.steps;
         EXPECT_NE(page.find("model at mid angle, ±1σ"), std::string::npos);
         if (!c.global) continue;
         // The sets in the order fit prints them, each with its own chi-square and factor.
