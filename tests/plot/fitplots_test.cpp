@@ -18,14 +18,8 @@
 namespace {
 
 using plottest::have;
+using plottest::lines;
 using plottest::quote;
-
-std::vector<std::string> splitlines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
 
 // The text with every run of white space one space, and a space at each end, so that
 // " c1 = 2.21 ± 0.09 " is found whole wherever pdftotext breaks the lines.
@@ -50,7 +44,7 @@ Expected expected(const std::string& fittext) {
     const std::regex set("^([0-9]+) GeV/c pi[+-]\\s+([0-9]+)\\s+([0-9.]+)");
     std::map<std::string, std::string> factors;
     std::smatch m;
-    for (const std::string& l : splitlines(fittext)) {
+    for (const std::string& l : lines(fittext)) {
         if (l == "correlation:") break;  // its rows are named like the parameters
         if (std::regex_search(l, m, std::regex("^converged.* after ([0-9]+) iteration")))
             e.steps = ", " + m[1].str() + " steps";
@@ -271,7 +265,7 @@ TEST_P(Refused, NothingWritten) {
     args.insert(args.end(), r.args.begin(), r.args.end());
     args.insert(args.end(), {"--output", file.string()});
     EXPECT_EQ(pionfit(args), r.status) << err;
-    EXPECT_EQ(splitlines(err), r.errlines) << err;
+    EXPECT_EQ(lines(err), r.errlines) << err;
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_TRUE(leftovers().empty());
 }
