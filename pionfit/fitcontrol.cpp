@@ -94,6 +94,15 @@ ParamControl paramcontrol(const FitControlOptions& o) {
     return c;
 }
 
+std::string controltext(const FitControlOptions& o) {
+    std::string text = o.limits == "physical" ? "physical limits" : "";
+    for (const auto& [option, texts] :
+         {std::pair{"--fix ", &o.fix}, std::pair{"--limit ", &o.limit}})
+        for (const std::string& t : *texts)
+            text += (text.empty() ? "" : ", ") + std::string(option) + t;
+    return text;
+}
+
 datafiles::ModelParams controlledstart(const ParamControl& c, datafiles::ModelParams start,
                                        const std::string& what) {
     return analysis::controlledstart(c, start, what, [](const std::string& line) { warn(line); });

@@ -46,6 +46,10 @@ using analysis::ParamControl;
 // (usage) naming the option.
 ParamControl paramcontrol(const FitControlOptions& o);
 
+// What the options ask, for an output: "physical limits, --fix c3=5, --limit c7=0:1";
+// empty when they ask nothing.
+std::string controltext(const FitControlOptions& o);
+
 // The start of a fit under the control (analysis::controlledstart), each move told on
 // standard error ("c_7 of <what> starts at 1.2, outside its limits 0:1; the fit starts
 // from 1").

@@ -115,10 +115,8 @@ std::vector<std::string> errornotes(const numerics::FitResult& r,
     return notes;
 }
 
-std::string globalfittext(const GlobalRun& run) {
+std::string globalfitheading(const GlobalRun& run) {
     const analysis::GlobalFit& f = run.fit;
-    const numerics::FitResult& r = f.solver;
-    const std::vector<std::string> names = analysis::globalparamnames(f);
     int bins = 0;
     for (const analysis::GlobalSetResult& s : f.sets) bins += s.bins;
     std::string out = format("global fit of %s at %s (%d bins)", chargelabel(run.sign).c_str(),
@@ -127,6 +125,14 @@ std::string globalfittext(const GlobalRun& run) {
     if (!run.normfile.empty()) out += ", normalisation errors from " + run.normfile;
     if (run.correlated) out += ", correlated forward errors";
     if (!run.controltext.empty()) out += ", " + run.controltext;
+    return out;
+}
+
+std::string globalfittext(const GlobalRun& run) {
+    const analysis::GlobalFit& f = run.fit;
+    const numerics::FitResult& r = f.solver;
+    const std::vector<std::string> names = analysis::globalparamnames(f);
+    std::string out = globalfitheading(run);
     out += "\nstart: " + run.source + format(", chi-square %.10g\n", f.startchisquare);
     out += format(
         "%s after %d iteration%s: chi-square %.10g, edm %.3g\n",

@@ -21,6 +21,9 @@
 namespace pionfit {
 
 std::string globalfittext(const GlobalRun& run);
+// The first line of the text: "global fit of pi+ at 3, 5 GeV/c (492 bins)" and what
+// the fit was asked (normalisation, correlated errors, limits and fixes), no newline.
+std::string globalfitheading(const GlobalRun& run);
 Json globalfitjson(const GlobalRun& run);
 
 // The yields of one charge: a table of beam momentum, yield and error, with the data

@@ -129,11 +129,7 @@ GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
     run.sign = sign;
     run.limited = !control.limits.empty();
     run.limits = control.limits;
-    if (o.control.limits == "physical") run.controltext = "physical limits";
-    for (const auto& [option, texts] :
-         {std::pair{"--fix ", &o.control.fix}, std::pair{"--limit ", &o.control.limit}})
-        for (const std::string& t : *texts)
-            run.controltext += (run.controltext.empty() ? "" : ", ") + std::string(option) + t;
+    run.controltext = controltext(o.control);
     run.correlated = o.correlated;
     run.norm = o.norm;
     run.normfile = o.normfile;

@@ -6,7 +6,6 @@
 
 #include "analysis/model.h"
 #include "analysis/objective.h"
-#include "analysis/swjacobian.h"
 #include "numerics/lmfit.h"
 
 namespace plot {
@@ -99,6 +98,7 @@ void fillpanel(Panel& panel, std::vector<const datafiles::Bin*>& bins, const Dat
         pt.averagedrawn = false;
         if (in.params) {
             const double average =
+                in.scale.factor *
                 analysis::binaverage(*b, analysis::swmodel, in.params->data(), in.gevc);
             pt.average = millibarnperbarn * average;
             pt.averagedrawn = std::isfinite(pt.average) && (!logy || pt.average > 0.0);
@@ -118,13 +118,12 @@ void fillpanel(Panel& panel, std::vector<const datafiles::Bin*>& bins, const Dat
         for (int i = 0; i < curvepoints; ++i) {
             CurvePoint c;
             c.p = panel.x.lo + (panel.x.hi - panel.x.lo) * i / (curvepoints - 1);
-            c.value = millibarnperbarn * analysis::swmodel(c.p, theta, beam, in.params->data());
+            c.value = millibarnperbarn * in.scale.factor *
+                      analysis::swmodel(c.p, theta, beam, in.params->data());
             c.sigma = nan;
-            if (page.band) {
-                datafiles::ModelParams g{};
-                analysis::swmodelgradient(c.p, theta, beam, in.params->data(), g.data());
-                c.sigma = millibarnperbarn * numerics::propagatederror(g, *in.fit).value_or(nan);
-            }
+            if (page.band)
+                c.sigma = millibarnperbarn *
+                          bandsigma(c.p, theta, beam, *in.params, in.scale, *in.fit).value_or(nan);
             panel.curve.push_back(c);
         }
     }

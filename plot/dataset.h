@@ -14,6 +14,7 @@
 
 #include "datafiles/bin.h"
 #include "datafiles/modelparams.h"
+#include "plot/band.h"
 #include "plot/figure.h"
 #include "plot/ticks.h"
 
@@ -41,6 +42,10 @@ struct DataSetInput {
     // The fit that gave params, when they were fitted here; with its errors, the
     // model's band is their covariance propagated to the curve.
     std::shared_ptr<const numerics::FitResult> fit;
+    // The set's normalisation factor in a global fit: the model drawn, its bin
+    // averages, the pulls and the band are of factor x the model at params (the shared
+    // parameters), the band from the covariance of all of them (band.h).
+    ModelScale scale;
     // The fit stopped before it converged (iteration limit, ...): the page says so,
     // and neither the band nor the parameter box shows its errors, which mean nothing.
     bool unconverged = false;

@@ -437,8 +437,9 @@ std::string qualitytext(const Quality& q) {
 std::vector<std::string> paramlines(const DataSetInput& in) {
     std::vector<std::string> lines;
     if (!in.params) return lines;
+    // A global fit's result holds the factors after the seven shared parameters.
     const bool errors = in.fit && in.fit->haserrors && !in.unconverged &&
-                        in.fit->errors.size() == std::size_t(datafiles::nmodelparams);
+                        in.fit->errors.size() >= std::size_t(datafiles::nmodelparams);
     lines.push_back(errors           ? "<b>parameters ± 1σ</b>"
                     : in.unconverged ? "<b>parameters</b> (not converged: values only)"
                                      : "<b>parameters</b> (errors with --fit)");
@@ -449,6 +450,13 @@ std::vector<std::string> paramlines(const DataSetInput& in) {
             foundation::roundtoerror((*in.params)[std::size_t(i)], error, true);
         lines.push_back("c<sub>" + std::to_string(datafiles::paramlabel(i)) +
                         "</sub> = " + r.value + (r.error.empty() ? "" : " ± " + r.error));
+    }
+    if (in.scale.index >= 0) {
+        const std::size_t k = std::size_t(in.scale.index);
+        const double error = errors && k < in.fit->errors.size() ? in.fit->errors[k] : 0.0;
+        const foundation::RoundedValue r = foundation::roundtoerror(in.scale.factor, error, true);
+        lines.push_back("s(" + std::to_string(in.gevc) + " GeV/c) = " + r.value +
+                        (r.error.empty() ? "" : " ± " + r.error));
     }
     return lines;
 }

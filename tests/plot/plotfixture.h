@@ -33,6 +33,14 @@ inline std::string slurp(const fs::path& p) {
     return s.str();
 }
 
+// The lines of a text, without their line ends.
+inline std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
 using readback::have;
 using readback::python;
 using readback::quote;

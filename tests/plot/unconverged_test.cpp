@@ -15,6 +15,7 @@
 namespace {
 
 using plottest::have;
+using plottest::lines;
 using plottest::quote;
 
 struct Case {
@@ -96,13 +97,6 @@ std::vector<Case> cases() {
 }
 
 class Unconverged : public plottest::PlotFiles, public ::testing::WithParamInterface<Case> {};
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
 
 TEST_P(Unconverged, IsRefusedOrDrawnMarked) {
     if (!have("pdftotext")) GTEST_SKIP() << "no poppler-utils";
