@@ -33,8 +33,8 @@ import time
 import numpy as np
 from iminuit import Minuit
 
-from fit_vs_iminuit import NAMES, readsets
-from globalfit_vs_iminuit import LIMITS, Global
+from fit_vs_iminuit import NAMES, Control, readsets
+from globalfit_vs_iminuit import Global
 
 CL2 = 0.682689492137086  # one standard error, as the level of a two-parameter contour
 
@@ -158,11 +158,13 @@ def main():
         compare(d.label() + " sample", d.chi2, NAMES, None, base, pionfit, a.repeat,
                 ("c2", "c3"), rows)
     published = readsets(peerbins, a.published)
+    physical = Control(peerbins, "physical", [])
     for charge, sign in (("plus", 0), ("minus", 1)):
-        g = Global([d for d in published if d.sign == sign], None)
+        g = Global([d for d in published if d.sign == sign], None, physical)
         base = ["--data", a.published, "fit", "--global", "--charge", charge, "--limits",
                 "physical"]
-        compare(f"pi{'+' if sign == 0 else '-'} global published", g.chi2, g.names(), LIMITS,
+        compare(f"pi{'+' if sign == 0 else '-'} global published", g.chi2, g.names(),
+                physical.limits,
                 base, pionfit, a.repeat, ("c1", "c4"), rows)
 
     print("Times in ms of the best run: wall, and processor (all threads); ratio = the iminuit "
