@@ -44,6 +44,22 @@ from iminuit import Minuit
 
 NAMES = ["c1", "c2", "c3", "c4", "c6", "c7", "c8"]
 TARGET = 5.0  # whole pionfit process against one MIGRAD + HESSE
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def peerparser(doc):
+    """The arguments of every peer begun: --build, the build folder (./build of the tree),
+    described by the first line of the peer's doc."""
+    ap = argparse.ArgumentParser(description=doc.splitlines()[0])
+    ap.add_argument("--build", default=os.path.join(os.path.dirname(os.path.dirname(HERE)),
+                                                    "build"))
+    return ap
+
+
+def programs(build):
+    """pionfit and peerbins of the build folder."""
+    return (os.path.join(build, "pionfit", "pionfit"),
+            os.path.join(build, "bench", "peers", "peerbins"))
 
 
 def fractions():
@@ -201,18 +217,14 @@ def best(runs):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    root = os.path.dirname(os.path.dirname(here))
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--build", default=os.path.join(root, "build"))
+    ap = peerparser(__doc__)
     ap.add_argument("--data", default=None)
     ap.add_argument("--repeat", type=int, default=10)
     ap.add_argument("--limits", choices=["physical"])
     ap.add_argument("--fix", action="append", default=[], metavar="cN=VALUE")
     a = ap.parse_args()
     data = a.data or os.path.join(a.build, "testdata", "sample")
-    pionfit = os.path.join(a.build, "pionfit", "pionfit")
-    peerbins = os.path.join(a.build, "bench", "peers", "peerbins")
+    pionfit, peerbins = programs(a.build)
     control = Control(peerbins, a.limits, a.fix)
 
     print("Times in ms: wall (best of the runs) / processor (least); ratio = MIGRAD + HESSE "

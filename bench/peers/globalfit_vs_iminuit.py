@@ -27,9 +27,7 @@ valley of c1 and the factors), so the last column is the one a local error must 
 Needs Debian's python3-numpy and python3-iminuit (only for this comparison).
 Usage: bench/peers/globalfit_vs_iminuit.py --data DIR [--build DIR] [--repeat N]
 """
-import argparse
 import json
-import os
 import subprocess
 import sys
 import time
@@ -37,7 +35,7 @@ import time
 import numpy as np
 from iminuit import Minuit
 
-from fit_vs_iminuit import NAMES, Control, readsets
+from fit_vs_iminuit import NAMES, Control, peerparser, programs, readsets
 
 CHARGES = (("plus", 0), ("minus", 1))
 
@@ -110,15 +108,11 @@ def runpionfit(pionfit, args):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    root = os.path.dirname(os.path.dirname(here))
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--build", default=os.path.join(root, "build"))
+    ap = peerparser(__doc__)
     ap.add_argument("--data", required=True)
     ap.add_argument("--repeat", type=int, default=5)
     a = ap.parse_args()
-    pionfit = os.path.join(a.build, "pionfit", "pionfit")
-    peerbins = os.path.join(a.build, "bench", "peers", "peerbins")
+    pionfit, peerbins = programs(a.build)
     allsets = readsets(peerbins, a.data)
     control = Control(peerbins, "physical", [])
 

@@ -22,9 +22,7 @@ Needs Debian's python3-numpy, python3-scipy and python3-iminuit (only for this c
 Usage: bench/peers/profile_vs_iminuit.py --data SAMPLE --published DIR [--build DIR]
        [--repeat N] [--toys N]
 """
-import argparse
 import json
-import os
 import resource
 import subprocess
 import sys
@@ -33,7 +31,7 @@ import time
 import numpy as np
 from iminuit import Minuit
 
-from fit_vs_iminuit import NAMES, Control, readsets
+from fit_vs_iminuit import NAMES, Control, peerparser, programs, readsets
 from globalfit_vs_iminuit import Global
 
 CL2 = 0.682689492137086  # one standard error, as the level of a two-parameter contour
@@ -139,17 +137,13 @@ def compare(label, chi2, names, limits, base, pionfit, repeat, pair, rows):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    root = os.path.dirname(os.path.dirname(here))
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--build", default=os.path.join(root, "build"))
+    ap = peerparser(__doc__)
     ap.add_argument("--data", required=True, help="the sample data folder")
     ap.add_argument("--published", required=True, help="the published data folder")
     ap.add_argument("--repeat", type=int, default=3)
     ap.add_argument("--toys", type=int, default=1000)
     a = ap.parse_args()
-    pionfit = os.path.join(a.build, "pionfit", "pionfit")
-    peerbins = os.path.join(a.build, "bench", "peers", "peerbins")
+    pionfit, peerbins = programs(a.build)
 
     rows = []
     for d in readsets(peerbins, a.data):
