@@ -190,7 +190,8 @@ def main():
         "command": "bench/peers/lowest_minima.py " + " ".join(
             f"--{k} {v}" for k, v in (("starts", a.starts), ("seed", a.seed),
                                       ("within", a.within))),
-        "data": "build/published-ta, imported from data/published-ta at build time",
+        "data": os.path.relpath(data, os.path.dirname(os.path.dirname(HERE))) +
+                ", the folder the build imports from data/published-ta",
         "limits": {n: list(l) for n, l in zip(NAMES, control.limits)},
         "starts": f"the first where pionfit starts, the others uniform over the bounds "
                   f"(numpy default_rng({a.seed})), factors uniform in 1 +- "
