@@ -22,8 +22,14 @@ MIGRAD + HESSE on every set (pionfit loads no drawing library for a fit, so its 
 is a few milliseconds). On a busy machine the wall times scatter; the processor times
 hold.
 
+With --limits physical and --fix cN=VALUE (repeatable) both sides fit in the same
+bounds and hold the same values: pionfit is given the options, iminuit the bounds
+`peerbins --limits physical` prints from the library (no second copy of them), and
+both start from the parameter file moved into the bounds as pionfit moves it.
+
 Needs Debian's python3-numpy and python3-iminuit (only for this comparison).
 Usage: bench/peers/fit_vs_iminuit.py [--build DIR] [--data DIR] [--repeat N]
+       [--limits physical] [--fix cN=VALUE]...
 """
 import argparse
 import json
@@ -38,6 +44,22 @@ from iminuit import Minuit
 
 NAMES = ["c1", "c2", "c3", "c4", "c6", "c7", "c8"]
 TARGET = 5.0  # whole pionfit process against one MIGRAD + HESSE
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def peerparser(doc):
+    """The arguments of every peer begun: --build, the build folder (./build of the tree),
+    described by the first line of the peer's doc."""
+    ap = argparse.ArgumentParser(description=doc.splitlines()[0])
+    ap.add_argument("--build", default=os.path.join(os.path.dirname(os.path.dirname(HERE)),
+                                                    "build"))
+    return ap
+
+
+def programs(build):
+    """pionfit and peerbins of the build folder."""
+    return (os.path.join(build, "pionfit", "pionfit"),
+            os.path.join(build, "bench", "peers", "peerbins"))
 
 
 def fractions():
@@ -92,26 +114,81 @@ def readsets(peerbins, data):
     return [DataSet(*s) for s in sets]
 
 
-def runminuit(ds):
+def physicallimits(peerbins):
+    """The (lower, upper) bounds of --limits physical, as the library has them."""
+    out = subprocess.run([peerbins, "--limits", "physical"], check=True, capture_output=True,
+                         text=True).stdout
+    limits = {f[1]: (float(f[2]), float(f[3])) for f in (l.split() for l in out.splitlines())}
+    if sorted(limits) != sorted(NAMES):
+        sys.exit(f"peerbins --limits physical named {sorted(limits)}, not {NAMES}")
+    return [limits[n] for n in NAMES]
+
+
+def parsefix(texts):
+    """--fix cN=VALUE (c_N alike) as {index: value}."""
+    fixed = {}
+    for t in texts:
+        name, _, value = t.partition("=")
+        key = name.replace("_", "")
+        if key not in NAMES or key in (NAMES[i] for i in fixed):
+            sys.exit(f"--fix {t}: expected one of {', '.join(NAMES)}, each once, then =VALUE")
+        try:
+            fixed[NAMES.index(key)] = float(value)
+        except ValueError:
+            sys.exit(f"--fix {t}: {value!r} is not a number")
+    return fixed
+
+
+class Control:
+    """What both sides bound and hold: limits (None or one (lower, upper) per
+    parameter) and fixed ({index: value}); the pionfit options that ask for them."""
+
+    def __init__(self, peerbins, limits, fix):
+        self.limits = physicallimits(peerbins) if limits == "physical" else None
+        self.fixed = parsefix(fix)
+        self.args = (["--limits", limits] if limits else []) + sum((["--fix", t] for t in fix),
+                                                                 [])
+
+    def start(self, c):
+        """c moved into the bounds and the fixed values written in, as pionfit does."""
+        x = np.array(c, dtype=float)
+        if self.limits:
+            x = np.clip(x, [l for l, _ in self.limits], [u for _, u in self.limits])
+        for i, v in self.fixed.items():
+            x[i] = v
+        return x
+
+    def minuit(self, chi2, x0, names=NAMES):
+        """A Minuit of chi2 from x0, bounded and held as asked (names beyond the model's
+        seven, the factors of a global fit, stay free)."""
+        m = Minuit(chi2, self.start(x0[:7]).tolist() + list(x0[7:]), name=names)
+        m.errordef = Minuit.LEAST_SQUARES
+        if self.limits:
+            m.limits = self.limits + [(None, None)] * (len(names) - 7)
+        for i in self.fixed:
+            m.fixed[i] = True
+        return m
+
+
+def runminuit(ds, control):
     """Wall and processor seconds of MIGRAD + HESSE, and the Minuit object."""
-    m = Minuit(ds.chi2, ds.start, name=NAMES)
-    m.errordef = Minuit.LEAST_SQUARES
+    m = control.minuit(ds.chi2, ds.start)
     t, c = time.perf_counter(), time.process_time()
     m.migrad()
     m.hesse()
     return time.perf_counter() - t, time.process_time() - c, m
 
 
-def inprocess(peerbins, data, repeat):
+def inprocess(peerbins, data, repeat, control):
     """(gevc, sign) -> (wall, processor seconds, chi-square, parameters, errors) of
     pionfit's fit timed inside peerbins."""
-    out = subprocess.run([peerbins, "--fit", str(repeat), data], check=True, capture_output=True,
-                         text=True).stdout
+    out = subprocess.run([peerbins, "--fit", str(repeat)] + control.args + [data], check=True,
+                         capture_output=True, text=True).stdout
     fits = {}
     for line in out.splitlines():
         f = line.split()
         v = [float(x) for x in f[7:]]
-        if f[5] != "converged":
+        if not f[5].startswith("converged"):
             sys.exit(f"peerbins: the fit of {f[1]} GeV/c sign {f[2]} ended: {f[5]}")
         fits[(int(f[1]), int(f[2]))] = (float(f[3]), float(f[4]), v[0], v[1:8], v[8:15])
     return fits
@@ -140,39 +217,44 @@ def best(runs):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    root = os.path.dirname(os.path.dirname(here))
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--build", default=os.path.join(root, "build"))
+    ap = peerparser(__doc__)
     ap.add_argument("--data", default=None)
     ap.add_argument("--repeat", type=int, default=10)
+    ap.add_argument("--limits", choices=["physical"])
+    ap.add_argument("--fix", action="append", default=[], metavar="cN=VALUE")
     a = ap.parse_args()
     data = a.data or os.path.join(a.build, "testdata", "sample")
-    pionfit = os.path.join(a.build, "pionfit", "pionfit")
-    peerbins = os.path.join(a.build, "bench", "peers", "peerbins")
+    pionfit, peerbins = programs(a.build)
+    control = Control(peerbins, a.limits, a.fix)
 
     print("Times in ms: wall (best of the runs) / processor (least); ratio = MIGRAD + HESSE "
           "over pionfit's Newton fit, timed in process (data in memory) and as a whole process")
     print(f"{'data set':13} {'in-process':>11} {'process':>11} {'MIGRAD+HESSE':>12} "
           f"{'ratio in':>9} {'ratio proc':>10} {'chi2 newton':>14} {'chi2 MIGRAD':>14} "
           f"{'rel diff':>9} {'max err diff':>12} {'nfcn':>5} {'valid':>5}")
-    inside = inprocess(peerbins, data, a.repeat)
+    inside = inprocess(peerbins, data, a.repeat, control)
     ratios = {"in": ([], []), "proc": ([], [])}
     totals = [0.0, 0.0]
     for ds in readsets(peerbins, data):
         args = ["--data", data, "fit", "--method", "newton", "--json", "--momentum",
-                str(ds.gevc), "--charge", "plus" if ds.sign == 0 else "minus"]
+                str(ds.gevc), "--charge", "plus" if ds.sign == 0 else "minus"] + control.args
         ti, ci, chii, parami, erri = inside[(ds.gevc, ds.sign)]
         tn, cn, fit = best(runpionfit(pionfit, args) for _ in range(a.repeat))
-        tm, cm, m = best(runminuit(ds) for _ in range(max(1, a.repeat // 2)))
+        tm, cm, m = best(runminuit(ds, control) for _ in range(max(1, a.repeat // 2)))
         totals[0] += tm
         totals[1] += cm
-        if chii != fit["chisquare"] or parami != fit["params"] or erri != fit["errors"]:
+        # A held parameter: no error (null) in the JSON, 0 from the solver.
+        errs = [0.0 if e is None else e for e in fit["errors"]]
+        if (chii != fit["chisquare"] or parami != fit["params"] or
+                not np.array_equal(erri, errs, equal_nan=True)):
             print(f"warning: {ds.label()}: the in-process fit differs from pionfit's",
                   file=sys.stderr)
         chin, chim = fit["chisquare"], m.fval
-        errn, errm = np.array(fit["errors"]), np.array(m.errors)
-        errdiff = np.max(np.abs(errn / errm - 1.0))
+        # Parameters held (fixed: 0, on a bound: null) have no error in pionfit.
+        errn = np.array([np.nan if e is None else e for e in fit["errors"]])
+        errm = np.array(m.errors)
+        free = np.isfinite(errn) & (errn > 0) & (errm > 0)
+        errdiff = np.max(np.abs(errn[free] / errm[free] - 1.0)) if free.any() else np.nan
         for key, wall, cpu in (("in", ti, ci), ("proc", tn, cn)):
             ratios[key][0].append(tm / wall)
             ratios[key][1].append(cm / cpu)
@@ -181,7 +263,7 @@ def main():
               f"{tm / tn:5.1f}/{cm / cn:4.1f} {chin:14.8f} {chim:14.8f} "
               f"{(chin - chim) / chim:9.1e} {errdiff * 100:11.3f}% {m.nfcn:5d} {str(m.valid):>5}")
     ta, ca, _ = best(runpionfit(pionfit, ["--data", data, "fit", "--all", "--method", "newton",
-                                          "--json"]) for _ in range(a.repeat))
+                                          "--json"] + control.args) for _ in range(a.repeat))
     geo = lambda r: np.exp(np.mean(np.log(r)))
     for key, what in (("in", "in process"), ("proc", "whole process")):
         walls, cpus = ratios[key]

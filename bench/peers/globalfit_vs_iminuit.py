@@ -6,8 +6,8 @@ The chi-square: one set of the seven model parameters for every beam momentum of
 charge, the sum over each set's bins (LAS and forward) of ((w - s a) / e)^2 with a the
 model's mean over the bin's 10 x 10 grid and s the set's normalisation factor (1
 without --norm), plus ((s - 1) / sigma)^2 per factor; the parameters bounded to the
-physical ranges (c1 0-100, c2 0-5, c3 0-100, c4 0-5, c6 0-20, c7 0-1, c8 0-30), the
-factors free. The bins and the sets' parameter files come from `peerbins`, which reads
+physical ranges of --limits physical (as `peerbins --limits physical` prints them from
+the library), the factors free. The bins and the sets' parameter files come from `peerbins`, which reads
 the data folder with pionfit's own readers.
 
 Both start where pionfit starts: from the parameter file (of the charge's sets) whose
@@ -27,9 +27,7 @@ valley of c1 and the factors), so the last column is the one a local error must 
 Needs Debian's python3-numpy and python3-iminuit (only for this comparison).
 Usage: bench/peers/globalfit_vs_iminuit.py --data DIR [--build DIR] [--repeat N]
 """
-import argparse
 import json
-import os
 import subprocess
 import sys
 import time
@@ -37,15 +35,14 @@ import time
 import numpy as np
 from iminuit import Minuit
 
-from fit_vs_iminuit import NAMES, readsets
+from fit_vs_iminuit import NAMES, Control, peerparser, programs, readsets
 
-LIMITS = [(0, 100), (0, 5), (0, 100), (0, 5), (0, 20), (0, 1), (0, 30)]
 CHARGES = (("plus", 0), ("minus", 1))
 
 
 class Global:
-    def __init__(self, sets, norm):
-        self.sets, self.norm = sets, norm
+    def __init__(self, sets, norm, control):
+        self.sets, self.norm, self.control = sets, norm, control
 
     def names(self):
         return NAMES + ([f"s{d.gevc}" for d in self.sets] if self.norm else [])
@@ -62,17 +59,16 @@ class Global:
         return total
 
     def start(self):
-        best = min(self.sets, key=lambda d: self.chi2(self.vector(d.start)))
-        return self.vector(best.start)
+        """The parameter file (moved into the bounds) of lowest global chi-square."""
+        starts = [self.control.start(d.start) for d in self.sets]
+        return self.vector(min(starts, key=lambda c: self.chi2(self.vector(c))))
 
     def vector(self, c):
         return list(c) + ([1.0] * len(self.sets) if self.norm else [])
 
     def minuit(self, x0):
         """MIGRAD until valid (at most ten calls), then HESSE."""
-        m = Minuit(self.chi2, x0, name=self.names())
-        m.errordef = Minuit.LEAST_SQUARES
-        m.limits = LIMITS + [(None, None)] * (len(x0) - 7)
+        m = self.control.minuit(self.chi2, list(x0), self.names())
         calls = 0
         while calls < 10:
             m.migrad()
@@ -112,16 +108,13 @@ def runpionfit(pionfit, args):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    root = os.path.dirname(os.path.dirname(here))
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--build", default=os.path.join(root, "build"))
+    ap = peerparser(__doc__)
     ap.add_argument("--data", required=True)
     ap.add_argument("--repeat", type=int, default=5)
     a = ap.parse_args()
-    pionfit = os.path.join(a.build, "pionfit", "pionfit")
-    peerbins = os.path.join(a.build, "bench", "peers", "peerbins")
+    pionfit, peerbins = programs(a.build)
     allsets = readsets(peerbins, a.data)
+    control = Control(peerbins, "physical", [])
 
     print("Wall times in ms (best of the runs); ratio = iminuit over the whole pionfit process")
     print(f"{'fit':18} {'pionfit':>8} {'iminuit':>8} {'ratio':>6} {'chi2 pionfit':>14} "
@@ -130,7 +123,7 @@ def main():
     details = []
     for charge, sign in CHARGES:
         for norm in (None, 0.05):
-            g = Global([d for d in allsets if d.sign == sign], norm)
+            g = Global([d for d in allsets if d.sign == sign], norm, control)
             args = ["--data", a.data, "fit", "--global", "--charge", charge, "--limits",
                     "physical", "--json"] + (["--norm", str(norm)] if norm else [])
             runs = [runpionfit(pionfit, args) for _ in range(a.repeat)]

@@ -22,9 +22,7 @@ Needs Debian's python3-numpy, python3-scipy and python3-iminuit (only for this c
 Usage: bench/peers/profile_vs_iminuit.py --data SAMPLE --published DIR [--build DIR]
        [--repeat N] [--toys N]
 """
-import argparse
 import json
-import os
 import resource
 import subprocess
 import sys
@@ -33,8 +31,8 @@ import time
 import numpy as np
 from iminuit import Minuit
 
-from fit_vs_iminuit import NAMES, readsets
-from globalfit_vs_iminuit import LIMITS, Global
+from fit_vs_iminuit import NAMES, Control, peerparser, programs, readsets
+from globalfit_vs_iminuit import Global
 
 CL2 = 0.682689492137086  # one standard error, as the level of a two-parameter contour
 
@@ -139,17 +137,13 @@ def compare(label, chi2, names, limits, base, pionfit, repeat, pair, rows):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    root = os.path.dirname(os.path.dirname(here))
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--build", default=os.path.join(root, "build"))
+    ap = peerparser(__doc__)
     ap.add_argument("--data", required=True, help="the sample data folder")
     ap.add_argument("--published", required=True, help="the published data folder")
     ap.add_argument("--repeat", type=int, default=3)
     ap.add_argument("--toys", type=int, default=1000)
     a = ap.parse_args()
-    pionfit = os.path.join(a.build, "pionfit", "pionfit")
-    peerbins = os.path.join(a.build, "bench", "peers", "peerbins")
+    pionfit, peerbins = programs(a.build)
 
     rows = []
     for d in readsets(peerbins, a.data):
@@ -158,11 +152,13 @@ def main():
         compare(d.label() + " sample", d.chi2, NAMES, None, base, pionfit, a.repeat,
                 ("c2", "c3"), rows)
     published = readsets(peerbins, a.published)
+    physical = Control(peerbins, "physical", [])
     for charge, sign in (("plus", 0), ("minus", 1)):
-        g = Global([d for d in published if d.sign == sign], None)
+        g = Global([d for d in published if d.sign == sign], None, physical)
         base = ["--data", a.published, "fit", "--global", "--charge", charge, "--limits",
                 "physical"]
-        compare(f"pi{'+' if sign == 0 else '-'} global published", g.chi2, g.names(), LIMITS,
+        compare(f"pi{'+' if sign == 0 else '-'} global published", g.chi2, g.names(),
+                physical.limits,
                 base, pionfit, a.repeat, ("c1", "c4"), rows)
 
     print("Times in ms of the best run: wall, and processor (all threads); ratio = the iminuit "
