@@ -88,6 +88,7 @@ analysis::FitSettings settingsof(const FitRequest& q) {
     // show the results of several fits side by side.
     s.assess = q.newton() || q.errors || q.all || !q.writeparams.empty();
     s.limits = paramcontrol(q.globalopts.control).limits;
+    s.starts = startsof(q.globalopts.control, s.starts);
     return s;
 }
 

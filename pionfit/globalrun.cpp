@@ -165,6 +165,7 @@ GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
     settings.tolerance = o.tolerance;
     settings.limits = control.limits;
     settings.scaleerrors = o.scaleerrors;
+    settings.starts = startsof(o.control, settings.starts);
     run.fit = analysis::fitglobal(problem, start, settings);
     if (o.minos && run.fit.solver.converged()) {
         analysis::addminos(run.fit, problem, settings, *o.minos);
