@@ -96,21 +96,25 @@ void runnewton(DataSetFit& f, DataSetProblem& problem, const FitSettings& settin
     numerics::MultiStartSettings search;
     search.starts = settings.starts;
     search.threads = settings.threads;
+    search.probe = settings.probe;
     search.ranges = plausibleranges();
     const numerics::ProblemMaker another = [&problem] {
         return std::make_unique<DataSetProblem>(problem);
     };
     const numerics::FitOptions options = newtonoptions(settings);
-    f.solver = numerics::multistart(problem, another, f.start, options, search, [&](const numerics::FitIteration& it) {
-        FitStep s;
-        s.iteration = it.iteration;
-        s.result = it.result;
-        s.chisquare = it.chisquare;
-        s.edm = it.edm;
-        s.lambda = it.lambda;
-        f.steps.push_back(s);
-        if (observer.onstep) observer.onstep(s);
-    }, f.minima);
+    f.solver = numerics::multistart(
+        problem, another, f.start, options, search,
+        [&](const numerics::FitIteration& it) {
+            FitStep s;
+            s.iteration = it.iteration;
+            s.result = it.result;
+            s.chisquare = it.chisquare;
+            s.edm = it.edm;
+            s.lambda = it.lambda;
+            f.steps.push_back(s);
+            if (observer.onstep) observer.onstep(s);
+        },
+        f.minima);
 }
 
 }  // namespace

@@ -53,12 +53,12 @@ struct FitSettings {
     std::vector<numerics::ParamLimit> limits;
     // newton: fit from this many starts, the usual one and others spread over the
     // parameters' bounds and plausible ranges (numerics/multistart.h), and keep the
-    // lowest minimum; 1 fits from the usual start alone. Sixteen spread starts cover
-    // each of the seven parameters' ranges in sixteen distinct steps; on the published
-    // sets they find the lowest minimum a many-start search knows of, and side by side
-    // on the cores they cost about as much as two plain fits.
+    // lowest minimum; 1 fits from the usual start alone. Eight reach, on every published
+    // set with the physical limits, the lowest minimum that 256 starts know of, and run
+    // side by side on the cores in about the time of one or two plain fits.
     int starts = defaultstarts;
-    static constexpr int defaultstarts = 16;
+    static constexpr int defaultstarts = 8;
+    int probe = 30;   // steps of a spread fit before it is judged (numerics/multistart.h)
     int threads = 0;  // at most this many fits at once; 0: the machine's cores
 };
 

@@ -222,6 +222,7 @@ GlobalFit fitglobal(GlobalProblem& problem, std::span<const double> x0,
     numerics::MultiStartSettings search;
     search.starts = settings.starts;
     search.threads = settings.threads;
+    search.probe = 30;
     search.ranges = plausibleranges();
     search.ranges.resize(std::size_t(problem.parameters()));  // the factors: from 1
     const numerics::ProblemMaker another = [&problem] {

@@ -4,7 +4,10 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <functional>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <boost/random/sobol.hpp>
@@ -59,7 +62,6 @@ std::vector<std::vector<double>> spreadstarts(std::span<const double> start,
     std::vector<std::vector<double>> out;
     if (moved.empty() || count < 1) return out;
     boost::random::sobol sobol(moved.size());
-    sobol.discard(moved.size());  // the lowest corner
     constexpr double scale = 0x1p-64;
     for (int k = 0; k < count; ++k) {
         std::vector<double> x(start.begin(), start.end());
@@ -73,6 +75,52 @@ std::vector<std::vector<double>> spreadstarts(std::span<const double> start,
     return out;
 }
 
+namespace {
+
+// Runs task(problem, k) for every k of [0, n), taken in turn by the calling thread (on
+// own, after first, which may be empty) and one thread per copy (on the copy). An
+// exception of a task ends the loop and leaves once every thread has stopped.
+void sharedloop(ResidualProblem& own, std::vector<std::unique_ptr<ResidualProblem>>& copies,
+                std::size_t n, const std::function<void(ResidualProblem&, std::size_t)>& task,
+                const std::function<void()>& first) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex m;
+    const auto guarded = [&](const std::function<void()>& fn) {
+        try {
+            fn();
+        } catch (...) {
+            failed = true;
+            std::lock_guard<std::mutex> lock(m);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    const auto work = [&](ResidualProblem& p) {
+        guarded([&] {
+            for (;;) {
+                if (failed) return;
+                const std::size_t k = next.fetch_add(1);
+                if (k >= n) return;
+                task(p, k);
+            }
+        });
+    };
+    std::vector<std::thread> pool;
+    try {
+        for (std::size_t t = 0; t < copies.size() && t < n; ++t)
+            pool.emplace_back(work, std::ref(*copies[t]));
+    } catch (const std::system_error&) {
+        // Fewer threads than asked: the others take the tasks, with the same results.
+    }
+    if (first) guarded(first);
+    work(own);
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
 FitResult multistart(ResidualProblem& problem, const ProblemMaker& another,
                      std::span<const double> start, const FitOptions& options,
                      const MultiStartSettings& settings, const FitObserver& onstep,
@@ -80,52 +128,52 @@ FitResult multistart(ResidualProblem& problem, const ProblemMaker& another,
     found = MinimaFound{};
     FitResult usual;
     std::vector<std::vector<double>> spread;
-    if (settings.starts > 1 && !checklimits(options.limits, start))
-        spread =
-            spreadstarts(start, options, settings.ranges, std::min(settings.starts, maxstarts) - 1);
-    std::vector<FitResult> results(spread.size());
+    const int wanted = std::min(std::max(settings.starts, 1), maxstarts) - 1;
+    // A start the fit refuses, or one that is not a finite number, is not searched
+    // from either: its failure is the answer.
+    const bool finite =
+        std::all_of(start.begin(), start.end(), [](double x) { return std::isfinite(x); });
+    if (wanted > 0 && finite && (options.limits.empty() || !checklimits(options.limits, start)))
+        spread = spreadstarts(start, options, settings.ranges, wanted);
 
-    // The calling thread fits the usual start first, then joins the workers on the
-    // spread ones, taken in turn from a shared counter.
     int threads = settings.threads > 0 ? settings.threads
                                        : int(std::max(1u, std::thread::hardware_concurrency()));
     threads = std::min(threads, int(spread.size()) + 1);
     std::vector<std::unique_ptr<ResidualProblem>> copies;
     for (int t = 1; t < threads; ++t) copies.push_back(another());
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::exception_ptr failure;
-    std::mutex m;
-    const auto work = [&](ResidualProblem& p) {
-        try {
-            for (;;) {
-                if (failed) return;
-                const std::size_t k = next.fetch_add(1);
-                if (k >= spread.size()) return;
-                results[k] = lmfit(p, spread[k], options, {});
-            }
-        } catch (...) {
-            failed = true;
-            std::lock_guard<std::mutex> lock(m);
-            if (!failure) failure = std::current_exception();
-        }
-    };
-    std::vector<std::thread> pool;
-    try {
-        for (std::unique_ptr<ResidualProblem>& p : copies) pool.emplace_back(work, std::ref(*p));
-    } catch (const std::system_error&) {
-        // Fewer threads than asked: the others take the starts, with the same results.
+
+    // The calling thread fits the usual start first, then joins the others on the
+    // spread ones, each of those probed: at most settings.probe steps.
+    FitOptions probing = options;
+    if (settings.probe > 0) probing.iterations = std::min(options.iterations, settings.probe);
+    std::vector<FitResult> results(spread.size());
+    sharedloop(
+        problem, copies, spread.size(),
+        [&](ResidualProblem& p, std::size_t k) { results[k] = lmfit(p, spread[k], probing, {}); },
+        [&] { usual = lmfit(problem, start, options, onstep); });
+
+    // The probe that ended lowest without converging goes on, with the steps left, when
+    // it lies below every fit that converged: the only one that can still be lowest.
+    double lowest = counts(usual) ? usual.chisquare : std::numeric_limits<double>::infinity();
+    for (const FitResult& r : results)
+        if (counts(r)) lowest = std::min(lowest, r.chisquare);
+    std::optional<std::size_t> unfinished;
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        const FitResult& r = results[k];
+        if (r.status == FitStatus::iterationlimit && std::isfinite(r.chisquare) &&
+            r.chisquare < lowest - minimumtolerance(lowest) &&
+            (!unfinished || r.chisquare < results[*unfinished].chisquare))
+            unfinished = k;
     }
-    try {
-        usual = lmfit(problem, start, options, onstep);
-    } catch (...) {
-        failed = true;
-        std::lock_guard<std::mutex> lock(m);
-        if (!failure) failure = std::current_exception();
+    if (unfinished && options.iterations > probing.iterations) {
+        FitResult& r = results[*unfinished];
+        FitOptions rest = options;
+        rest.iterations = options.iterations - r.iterations;
+        rest.lambda = r.lambda;
+        const int steps = r.iterations;
+        r = lmfit(problem, r.params, rest, {});
+        r.iterations += steps;
     }
-    work(problem);
-    for (std::thread& t : pool) t.join();
-    if (failure) std::rethrow_exception(failure);
 
     found.starts = 1 + int(spread.size());
     // The lowest converged fit, the first of equal ones; the usual start's when it is

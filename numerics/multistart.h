@@ -12,8 +12,8 @@
 // and is the same on every run) in the parameters the fit moves, scaled onto each
 // parameter's range: its bounds, or where a side is open the caller's plausible
 // range for it (cut by the bound that is given). A parameter that is fixed, or open
-// with no plausible range, keeps its start value. The first Sobol point (the box's
-// lowest corner) is left out: every parameter on its lower bound at once.
+// with no plausible range, keeps its start value. The sequence begins at the centre of
+// the ranges (Boost leaves out the point 0, their lowest corner).
 //
 // Every start runs on a problem of its own (the calling problem for the usual start,
 // copies made on the calling thread for the others), each fit a pure function of its
@@ -40,7 +40,13 @@ namespace numerics {
 inline constexpr int maxstarts = 100000;
 
 struct MultiStartSettings {
-    int starts = 1;   // the usual start and starts - 1 spread ones; 1 ... maxstarts
+    int starts = 1;  // the usual start and starts - 1 spread ones; 1 ... maxstarts
+    // A spread fit first runs at most this many steps (0: options.iterations); of
+    // those it leaves unfinished, the one lowest (if below every converged fit) runs on
+    // to options.iterations. Far starts spend most of their steps creeping into a minimum
+    // that is clearly not the lowest long before; this keeps the search's time near
+    // that of its shortest fits.
+    int probe = 0;
     int threads = 0;  // at most this many fits at once; 0: the machine's cores
     // Per parameter, where its spread starts lie when a side of its bounds is open:
     // empty, or one entry per parameter (an open side of an entry: the parameter
@@ -78,8 +84,8 @@ using ProblemMaker = std::function<std::unique_ptr<ResidualProblem>()>;
 // Fits from start and from settings.starts - 1 spread starts; returns the fit kept
 // (above) and fills found. The usual start runs on problem, on the calling thread,
 // with onstep (may be empty) seeing its steps; the others on problems from another.
-// A start outside the limits is refused as lmfit refuses it (the search is then
-// not run). An exception of a fit (no memory) leaves once every thread has stopped.
+// A start outside the limits, or not finite, fails as lmfit fails on it (the search is
+// then not run). An exception of a fit (no memory) leaves once every thread has stopped.
 FitResult multistart(ResidualProblem& problem, const ProblemMaker& another,
                      std::span<const double> start, const FitOptions& options,
                      const MultiStartSettings& settings, const FitObserver& onstep,

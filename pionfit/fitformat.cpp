@@ -291,8 +291,8 @@ std::string fittable(const std::vector<analysis::DataSetFit>& fits) {
         else if (m.chisquares.size() < 2)
             minima.cells.push_back(std::to_string(m.chisquares.size()));
         else
-            minima.cells.push_back(format("%zu, next +%.2f", m.chisquares.size(),
-                                          m.chisquares[1] - m.chisquares[0]));
+            minima.cells.push_back(
+                format("%zu, next +%.2f", m.chisquares.size(), m.chisquares[1] - m.chisquares[0]));
     }
     std::vector<TextColumn> columns;
     for (int i = 0; i < n; ++i)
@@ -323,8 +323,9 @@ std::string minimatext(const numerics::MinimaFound& m) {
     else if (others == 0)
         out += "no other minimum";
     else
-        out += format("%zu other minim%s, the %s%.2f above", others, others == 1 ? "um" : "a",
-                      others == 1 ? "" : "nearest ", m.chisquares[1] - m.chisquares[0]);
+        out += format(others == 1 ? "%zu other minimum, %.2f above"
+                                  : "%zu other minima, the nearest %.2f above",
+                      others, m.chisquares[1] - m.chisquares[0]);
     if (m.beststart > 0) out += format("; the lowest from spread start %d", m.beststart);
     return out;
 }
@@ -333,8 +334,8 @@ Json minimajson(const numerics::MinimaFound& m) {
     if (m.starts <= 1) return Json(nullptr);
     Json chisquares = Json::array();
     for (double c : m.chisquares) chisquares.push_back(number(c));
-    return Json{{"starts", m.starts}, {"chisquares", std::move(chisquares)},
-                {"beststart", m.beststart}};
+    return Json{
+        {"starts", m.starts}, {"chisquares", std::move(chisquares)}, {"beststart", m.beststart}};
 }
 
 foundation::RoundedValue shownvalue(double value, std::optional<double> error) {

@@ -103,7 +103,8 @@ TEST(MultiStart, CountsEqualMinimaOnce) {
     EXPECT_DOUBLE_EQ(numerics::minimumtolerance(1e5), 0.1);
 }
 
-// The same answer, bit for bit, on one thread and on many.
+// The same answer, bit for bit, on one thread and on many, with spread fits probed
+// for a step or two and without.
 TEST(MultiStart, SameOnAnyNumberOfThreads) {
     DoubleWell w(3);
     const std::vector<double> start{2.0, 1.5, 2.5};
@@ -114,6 +115,7 @@ TEST(MultiStart, SameOnAnyNumberOfThreads) {
     std::vector<MinimaFound> founds;
     for (int threads : {1, 2, 7, 16}) {
         s.threads = threads;
+        s.probe = 0;
         MinimaFound found;
         results.push_back(
             numerics::multistart(w.problem, w.another(), start, options, s, {}, found));
@@ -128,6 +130,48 @@ TEST(MultiStart, SameOnAnyNumberOfThreads) {
     }
     EXPECT_LT(results[0].chisquare, 1e-10);
     EXPECT_EQ(founds[0].chisquares.size(), 4u);  // 0, u, 2u, 3u
+    // The kept fit is the one of the start it is said to come from.
+    ASSERT_GT(founds[0].beststart, 0);
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        const std::vector<double> from =
+            numerics::spreadstarts(start, options, {}, 39)[std::size_t(founds[k].beststart - 1)];
+        EXPECT_EQ(numerics::lmfit(w.problem, from, options, {}).params, results[k].params) << k;
+    }
+
+    s.probe = 2;
+    std::vector<FitResult> probed;
+    std::vector<MinimaFound> probedfounds;
+    for (int threads : {1, 5, 16}) {
+        s.threads = threads;
+        MinimaFound found;
+        probed.push_back(
+            numerics::multistart(w.problem, w.another(), start, options, s, {}, found));
+        probedfounds.push_back(found);
+    }
+    EXPECT_LT(probed[0].chisquare, 1e-10);
+    for (std::size_t k = 1; k < probed.size(); ++k) {
+        EXPECT_EQ(probed[k].params, probed[0].params) << k;
+        EXPECT_EQ(probed[k].iterations, probed[0].iterations) << k;
+        EXPECT_EQ(probedfounds[k].chisquares, probedfounds[0].chisquares) << k;
+        EXPECT_EQ(probedfounds[k].beststart, probedfounds[0].beststart) << k;
+    }
+}
+
+// A probe of a step leaves every spread fit unfinished; the lowest of them runs on and
+// reaches the lower well, and the unfinished ones count as no minimum.
+TEST(MultiStart, TheLowestUnfinishedProbeRunsOn) {
+    DoubleWell w(1);
+    MultiStartSettings s;
+    s.starts = 8;
+    s.probe = 1;
+    MinimaFound found;
+    const FitResult best = numerics::multistart(w.problem, w.another(), std::vector<double>{2.0},
+                                                boxed(1, -3.0, 3.0), s, {}, found);
+    ASSERT_TRUE(best.converged());
+    EXPECT_NEAR(best.params[0], -2.0, 1e-4);
+    EXPECT_GT(best.iterations, 1);
+    EXPECT_GT(found.beststart, 0);
+    EXPECT_EQ(found.chisquares.size(), 2u);
 }
 
 // Where the spread starts lie: inside the bounds; a fixed parameter, and an open one
@@ -154,10 +198,12 @@ TEST(MultiStart, SpreadsStartsOverBoundsAndPlausibleRanges) {
         low = std::min(low, x[2]);
         high = std::max(high, x[2]);
     }
-    // Spread over the whole range, and no point the box's lowest corner.
+    // Spread over the whole range, from its centre first.
     EXPECT_LT(low, 11.0);
     EXPECT_GT(high, 19.0);
-    EXPECT_NE(points[0][0], -1.0);
+    EXPECT_EQ(points[0][0], 0.0);
+    EXPECT_EQ(points[0][2], 15.0);
+    EXPECT_EQ(points[0][3], 1.75);
     // Nothing to move: no spread starts, and the search is the usual fit alone.
     EXPECT_TRUE(numerics::spreadstarts(start, FitOptions{}, {}, 8).empty());
     DoubleWell w(1);
@@ -169,8 +215,8 @@ TEST(MultiStart, SpreadsStartsOverBoundsAndPlausibleRanges) {
     EXPECT_EQ(found.starts, 1);
 }
 
-// A search that finds nothing lower keeps the usual start's fit, bit for bit, and a
-// start outside the bounds is refused as without the search.
+// A search that finds nothing lower keeps the usual start's fit, bit for bit; a start
+// outside the bounds, or not a number, fails as without the search.
 TEST(MultiStart, KeepsTheUsualFitWhenNothingIsLower) {
     DoubleWell w(1);
     const FitOptions options = boxed(1, -3.0, 3.0);
@@ -187,6 +233,10 @@ TEST(MultiStart, KeepsTheUsualFitWhenNothingIsLower) {
     const FitResult refused = numerics::multistart(w.problem, w.another(), std::vector<double>{5.0},
                                                    options, s, {}, found);
     EXPECT_EQ(refused.status, numerics::FitStatus::badlimits);
+    EXPECT_EQ(found.starts, 1);
+    const FitResult notfinite = numerics::multistart(
+        w.problem, w.another(), std::vector<double>{std::nan("")}, FitOptions{}, s, {}, found);
+    EXPECT_FALSE(notfinite.converged());
     EXPECT_EQ(found.starts, 1);
 }
 

@@ -102,9 +102,9 @@ TEST_F(PionFit, FixAndLimitHoldTheirParameters) {
 // the usual start alone: spread starts find a lower minimum with c_7 below 0.
 TEST_F(PionFit, ParameterWithoutEffectLeavesTheOthersTheirErrors) {
     const std::string d = data.string();
-    const std::vector<std::string> base = {"--data",     d,        "fit",      "--momentum",
-                                           "8",          "--charge", "plus",   "--method",
-                                           "newton",     "--starts", "1"};
+    const std::vector<std::string> base = {"--data", d,          "fit",  "--momentum",
+                                           "8",      "--charge", "plus", "--method",
+                                           "newton", "--starts", "1"};
     const auto with = [&](std::vector<std::string> more) {
         std::vector<std::string> args = base;
         args.insert(args.end(), more.begin(), more.end());

@@ -31,7 +31,7 @@ for case in "plus 76.62 359.07 359.08" "minus 127.72 165.31 165.32"; do
   python3 - "$dir/out.txt" "$lowest" <<'PY' || fail "3 GeV/c $1: JSON minima"
 import json, sys
 m = json.load(open(sys.argv[1]))["minima"]
-assert m["starts"] == 16, m
+assert m["starts"] == 8, m
 assert m["chisquares"][0] == float(sys.argv[2]), m
 assert len(m["chisquares"]) >= 2 and m["chisquares"] == sorted(m["chisquares"]), m
 assert m["beststart"] > 0, m
@@ -44,7 +44,7 @@ done
 # The text says what the search found, after the result.
 $pionfit --data "$dir/data" fit --momentum 3 --charge plus --method newton --limits physical \
   >"$dir/out.txt" 2>"$dir/err.txt" || fail "text fit: status $?"
-grep -A1 '^converged after' "$dir/out.txt" | grep -Eq '^16 starts: [0-9]+ other minima, the nearest [0-9.]+ above; the lowest from spread start [0-9]+$' ||
+grep -A1 '^converged after' "$dir/out.txt" | grep -Eq '^8 starts: [0-9]+ other minima, the nearest [0-9.]+ above; the lowest from spread start [0-9]+$' ||
   fail "no line of the minima found"
 $pionfit --data "$dir/data" fit --momentum 3 --charge plus --method newton --limits physical \
   --starts 1 >"$dir/out.txt" 2>"$dir/err.txt" || fail "text fit from one start: status $?"
