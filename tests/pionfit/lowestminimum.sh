@@ -50,6 +50,14 @@ $pionfit --data "$dir/data" fit --momentum 3 --charge plus --method newton --lim
   --starts 1 >"$dir/out.txt" 2>"$dir/err.txt" || fail "text fit from one start: status $?"
 grep -q 'starts:' "$dir/out.txt" && fail "--starts 1 said a search"
 
+# A global fit and the table of every set say it too.
+$pionfit --data "$dir/data" fit --global --charge minus --limits physical --starts 4 \
+  >"$dir/out.txt" 2>"$dir/err.txt" || fail "global fit: status $?"
+grep -A1 '^converged' "$dir/out.txt" | grep -Eq '^4 starts: ' || fail "no line of the global search"
+$pionfit --data "$dir/data" fit --all --method newton --limits physical \
+  >"$dir/out.txt" 2>"$dir/err.txt" || fail "fit --all: status $?"
+grep -Eq '^3 GeV/c pi\+ .* 3, next \+282\.46$' "$dir/out.txt" || fail "no minima in the table"
+
 # --starts takes a whole number from 1.
 for bad in 0 -3 2.5 many 100001; do
   status=0
