@@ -58,6 +58,14 @@ $pionfit --data "$dir/data" fit --all --method newton --limits physical \
   >"$dir/out.txt" 2>"$dir/err.txt" || fail "fit --all: status $?"
 grep -Eq '^3 GeV/c pi\+ .* 3, next \+282\.46$' "$dir/out.txt" || fail "no minima in the table"
 
+# A profile starts from the lowest minimum (from the usual start alone with --starts 1).
+for case in "8 76.61" "1 359.07"; do
+  set -- $case
+  $pionfit --data "$dir/data" profile --momentum 3 --charge plus --limits physical --param c2 \
+    --starts "$1" >"$dir/out.txt" 2>"$dir/err.txt" || fail "profile with $1 starts: status $?"
+  head -n 1 "$dir/out.txt" | grep -q "minimum chi-square $2" || fail "profile with $1 starts"
+done
+
 # --starts takes a whole number from 1.
 for bad in 0 -3 2.5 many 100001; do
   status=0
