@@ -145,7 +145,10 @@ FitResult multistart(ResidualProblem& problem, const ProblemMaker& another,
     // The calling thread fits the usual start first, then joins the others on the
     // spread ones, each of those probed: at most settings.probe steps.
     FitOptions probing = options;
-    if (settings.probe > 0) probing.iterations = std::min(options.iterations, settings.probe);
+    if (settings.probe > 0) {
+        probing.iterations = std::min(options.iterations, settings.probe);
+        probing.fullnewton = false;
+    }
     std::vector<FitResult> results(spread.size());
     sharedloop(
         problem, copies, spread.size(),
@@ -189,6 +192,17 @@ FitResult multistart(ResidualProblem& problem, const ProblemMaker& another,
         usual.chisquare - best->chisquare <= minimumtolerance(best->chisquare)) {
         best = &usual;
         bestindex = 0;
+    }
+    // A probe kept ends as a fit of the full options would: on from where it stopped.
+    if (bestindex != 0 && settings.probe > 0) {
+        FitResult& r = results[std::size_t(bestindex - 1)];
+        FitOptions rest = options;
+        rest.lambda = r.lambda;
+        const int steps = r.iterations;
+        if (FitResult on = lmfit(problem, r.params, rest, {}); counts(on)) {
+            r = std::move(on);
+            r.iterations += steps;
+        }
     }
     std::vector<double> chisquares;
     if (counts(usual)) chisquares.push_back(usual.chisquare);

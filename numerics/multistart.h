@@ -41,11 +41,13 @@ inline constexpr int maxstarts = 100000;
 
 struct MultiStartSettings {
     int starts = 1;  // the usual start and starts - 1 spread ones; 1 ... maxstarts
-    // A spread fit first runs at most this many steps (0: options.iterations); of
-    // those it leaves unfinished, the one lowest (if below every converged fit) runs on
-    // to options.iterations. Far starts spend most of their steps creeping into a minimum
-    // that is clearly not the lowest long before; this keeps the search's time near
-    // that of its shortest fits.
+    // Probes: a spread fit first runs at most this many steps, Gauss-Newton ones only
+    // (FitOptions::fullnewton off); of those it leaves unfinished, the one lowest (if
+    // below every converged fit) runs on with options, and so does the fit kept when it
+    // is a probe. Far starts spend most of their time creeping, with costly full second
+    // derivatives, into a minimum that is clearly not the lowest long before; this
+    // keeps the search's time near that of its shortest fits. 0: every spread fit runs
+    // with options.
     int probe = 0;
     int threads = 0;  // at most this many fits at once; 0: the machine's cores
     // Per parameter, where its spread starts lie when a side of its bounds is open:
