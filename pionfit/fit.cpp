@@ -276,6 +276,8 @@ int runfit(const Common& common, const FitRequest& q) {
         usage("fit needs --momentum and --charge, or --all");
     if (!q.newton() && !q.iterations) usage("--iterations is required with --method steepest");
     if (q.correlated && !q.newton()) usage("--correlated needs --method newton");
+    if (q.globalopts.control.starts > 0 && !q.newton())
+        usage("--starts needs --method newton (steepest descent fits from its start)");
     if (q.intervals.minos && (!q.newton() || q.all))
         usage("--minos needs one least-squares fit (--method newton, or --global)");
     if (q.all && !q.write.empty()) usage("--write names one file; with --all use --write-params");

@@ -74,4 +74,9 @@ for bad in 0 -3 2.5 many 100001; do
   [ "$status" -eq 2 ] || fail "--starts $bad: status $status"
   grep -q -- '--starts' "$dir/err.txt" || fail "--starts $bad: the option not named"
 done
+status=0
+$pionfit --data "$dir/data" fit --momentum 3 --charge plus --iterations 3 --starts 4 \
+  >"$dir/out.txt" 2>"$dir/err.txt" || status=$?
+[ "$status" -eq 2 ] || fail "--starts of a steepest fit: status $status"
+grep -q -- '--starts needs --method newton' "$dir/err.txt" || fail "--starts of a steepest fit"
 exit 0
