@@ -31,7 +31,8 @@ std::string fitresulttext(const analysis::DataSetFit& fit);
 // "status" after newton), "edm", "chisquare", "bins", "ndf", "pvalue", "errors", "correlation",
 // "yield" and "correlated"; with fixed or bounded parameters "atlimit", "fixed" and "held"
 // (those on a bound or without effect, whose errors are null); after a search of several
-// starts "minima" (minimajson).
+// starts "minima" (minimajson). "steps" are those of the usual start; when the minimum
+// kept came from another ("beststart" above 0), "iterations" are that fit's.
 Json fitjson(const analysis::DataSetFit& fit);
 
 // What a search of several starts found, in one line: "16 starts: 2 other minima, the
