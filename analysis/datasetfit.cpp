@@ -30,6 +30,19 @@ DataSetProblem::~DataSetProblem() = default;
 DataSetProblem::DataSetProblem(DataSetProblem&&) noexcept = default;
 DataSetProblem& DataSetProblem::operator=(DataSetProblem&&) noexcept = default;
 
+DataSetProblem::DataSetProblem(const DataSetProblem& other)
+    : set_(other.set_),
+      index_(other.index_),
+      w_(other.w_),
+      e_(other.e_),
+      grid_(other.grid_),
+      averages_(other.averages_),
+      derivatives_(other.derivatives_),
+      correlated_(other.correlated_),
+      diagonal_(other.diagonal_),
+      forward_(other.forward_),
+      cholesky_(other.cholesky_ ? std::make_unique<Cholesky>(*other.cholesky_) : nullptr) {}
+
 DataSetProblem::DataSetProblem(const datafiles::BinList& bins, datafiles::DataSetId set)
     : set_(set), index_(datafiles::datasetbins(bins, set)) {
     std::vector<const datafiles::Bin*> selected;

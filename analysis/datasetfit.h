@@ -34,6 +34,9 @@ class DataSetProblem : public numerics::ResidualProblem {
     ~DataSetProblem() override;
     DataSetProblem(DataSetProblem&&) noexcept;
     DataSetProblem& operator=(DataSetProblem&&) noexcept;
+    // A copy with work space of its own, for a fit on another thread.
+    DataSetProblem(const DataSetProblem& other);
+    DataSetProblem& operator=(const DataSetProblem&) = delete;
 
     // Uses the covariance v (barn^2 per (GeV/c sr)^2, rows and columns in the order of
     // the set's forward bins) for the set's bins at list index firstforward and beyond.

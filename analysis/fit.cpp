@@ -7,6 +7,7 @@
 
 #include "analysis/model.h"
 #include "analysis/objective.h"
+#include "analysis/paramlimits.h"
 #include "analysis/profilefit.h"
 #include "numerics/minimiser.h"
 
@@ -87,21 +88,33 @@ void runsteepest(DataSetFit& f, const datafiles::BinList& bins,
     f.solver.ndf = f.solver.nresiduals - (datafiles::nmodelparams - fixed);
 }
 
-void runnewton(DataSetFit& f, DataSetProblem& problem, const numerics::FitOptions& options,
+void runnewton(DataSetFit& f, DataSetProblem& problem, const FitSettings& settings,
                const FitObserver& observer) {
     f.startchisquare = problem.chisquare(f.start.data());
     f.solver.nresiduals = problem.residuals();
     if (observer.onstart) observer.onstart(f);
-    f.solver = numerics::lmfit(problem, f.start, options, [&](const numerics::FitIteration& it) {
-        FitStep s;
-        s.iteration = it.iteration;
-        s.result = it.result;
-        s.chisquare = it.chisquare;
-        s.edm = it.edm;
-        s.lambda = it.lambda;
-        f.steps.push_back(s);
-        if (observer.onstep) observer.onstep(s);
-    });
+    numerics::MultiStartSettings search;
+    search.starts = settings.starts;
+    search.threads = settings.threads;
+    search.probe = settings.probe;
+    search.ranges = plausibleranges();
+    const numerics::ProblemMaker another = [&problem] {
+        return std::make_unique<DataSetProblem>(problem);
+    };
+    const numerics::FitOptions options = newtonoptions(settings);
+    f.solver = numerics::multistart(
+        problem, another, f.start, options, search,
+        [&](const numerics::FitIteration& it) {
+            FitStep s;
+            s.iteration = it.iteration;
+            s.result = it.result;
+            s.chisquare = it.chisquare;
+            s.edm = it.edm;
+            s.lambda = it.lambda;
+            f.steps.push_back(s);
+            if (observer.onstep) observer.onstep(s);
+        },
+        f.minima);
 }
 
 }  // namespace
@@ -154,7 +167,7 @@ DataSetFit fitdataset(DataSetProblem& problem, const datafiles::BinList& bins,
             return f;
         }
     if (f.method == FitMethod::newton) {
-        runnewton(f, problem, newtonoptions(settings), observer);
+        runnewton(f, problem, settings, observer);
     } else {
         runsteepest(f, bins, settings.limits, observer);
         if (!settings.assess) return f;

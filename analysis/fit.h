@@ -6,7 +6,8 @@
 //           descent), for a given number of iterations; it lowers the chi-square but
 //           stops short of the minimum.
 // newton:   the damped Gauss-Newton (Levenberg-Marquardt) fit of numerics/lmfit.h on
-//           the set's residuals (datasetfit.h), to the minimum within a tolerance.
+//           the set's residuals (datasetfit.h), to the minimum within a tolerance,
+//           from several starts, keeping the lowest minimum (settings.starts).
 //
 // After either, on request (always after newton): the goodness of fit, the parameter
 // errors and correlations at the result, and, given the probability map, the fit
@@ -25,6 +26,7 @@
 #include "datafiles/datasetid.h"
 #include "datafiles/modelparams.h"
 #include "numerics/lmfit.h"
+#include "numerics/multistart.h"
 #include "numerics/profile.h"
 #include "numerics/vecmat.h"
 
@@ -49,6 +51,15 @@ struct FitSettings {
     // so a fixed parameter keeps its starting value and no parameter leaves its
     // bounds. Without them both methods run exactly as before.
     std::vector<numerics::ParamLimit> limits;
+    // newton: fit from this many starts, the usual one and others spread over the
+    // parameters' bounds and plausible ranges (numerics/multistart.h), and keep the
+    // lowest minimum; 1 fits from the usual start alone. Eight reach, on every published
+    // set with the physical limits, the lowest minimum that 256 starts know of, and run
+    // side by side on the cores in about the time of one or two plain fits.
+    int starts = defaultstarts;
+    static constexpr int defaultstarts = 8;
+    int probe = 30;   // steps of a spread fit before it is judged (numerics/multistart.h)
+    int threads = 0;  // at most this many fits at once; 0: the machine's cores
 };
 
 // One iteration of either method.
@@ -82,6 +93,9 @@ struct DataSetFit {
     std::optional<FitYield> yield;  // when assessed and the probability map was given
     // The profile intervals, when asked for (profilefit.h).
     std::optional<numerics::ProfileErrors> minos;
+    // newton: the starts run and the distinct minima they reached. The steps above are
+    // those of the usual start; solver is the lowest minimum's fit.
+    numerics::MinimaFound minima;
 
     // The parameters reached.
     datafiles::ModelParams params() const;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/model.h"
+#include "analysis/paramlimits.h"
 #include "analysis/profilefit.h"
 #include "analysis/yield.h"
 #include "foundation/workshare.h"
@@ -40,6 +41,15 @@ struct GlobalProblem::Job {
 GlobalProblem::~GlobalProblem() = default;
 GlobalProblem::GlobalProblem(GlobalProblem&&) noexcept = default;
 GlobalProblem& GlobalProblem::operator=(GlobalProblem&&) noexcept = default;
+
+GlobalProblem::GlobalProblem(const GlobalProblem& other)
+    : sets_(other.sets_),
+      factorindex_(other.factorindex_),
+      firstrow_(other.firstrow_),
+      nfactors_(other.nfactors_),
+      npenalties_(other.npenalties_),
+      residuals_(other.residuals_),
+      work_(std::make_unique<Work>(*other.work_)) {}
 
 GlobalProblem::GlobalProblem(std::vector<GlobalSet> sets)
     : sets_(std::move(sets)), work_(std::make_unique<Work>()) {
@@ -209,7 +219,16 @@ GlobalFit fitglobal(GlobalProblem& problem, std::span<const double> x0,
     std::copy_n(x0.begin(), fit.start.size(), fit.start.begin());
     fit.startchisquare = problem.chisquare(x0.data());
     const numerics::FitOptions options = globaloptions(problem, settings);
-    fit.solver = numerics::lmfit(problem, x0, options, onstep);
+    numerics::MultiStartSettings search;
+    search.starts = settings.starts;
+    search.threads = settings.threads;
+    search.probe = 30;
+    search.ranges = plausibleranges();
+    search.ranges.resize(std::size_t(problem.parameters()));  // the factors: from 1
+    const numerics::ProblemMaker another = [&problem] {
+        return std::make_unique<GlobalProblem>(problem);
+    };
+    fit.solver = numerics::multistart(problem, another, x0, options, search, onstep, fit.minima);
     if (fit.solver.converged())
         numerics::fiterrors(problem, fit.solver);
     else if (fit.solver.warning.empty())  // errors away from the minimum would mislead

@@ -32,6 +32,7 @@
 #include "datafiles/datasetid.h"
 #include "datafiles/modelparams.h"
 #include "numerics/lmfit.h"
+#include "numerics/multistart.h"
 #include "numerics/profile.h"
 #include "numerics/vecmat.h"
 
@@ -53,6 +54,9 @@ class GlobalProblem : public numerics::ResidualProblem {
     ~GlobalProblem() override;
     GlobalProblem(GlobalProblem&&) noexcept;
     GlobalProblem& operator=(GlobalProblem&&) noexcept;
+    // A copy with work space of its own, for a fit on another thread.
+    GlobalProblem(const GlobalProblem& other);
+    GlobalProblem& operator=(const GlobalProblem&) = delete;
 
     int parameters() const override { return datafiles::nmodelparams + nfactors_; }
     int residuals() const override { return residuals_; }
@@ -102,6 +106,15 @@ struct GlobalSettings {
     std::vector<numerics::ParamLimit> limits;
     // Multiply every error by sqrt(chi2 / ndf) when chi2 / ndf exceeds 1.
     bool scaleerrors = false;
+    // Fit from this many starts and keep the lowest minimum (numerics/multistart.h):
+    // the usual start, and others spread over the shared parameters' bounds and
+    // plausible ranges (the factors start from 1). A global fit starts from the best
+    // of the sets' own parameter files and its many bins leave fewer local minima than
+    // one set; eight starts side by side take about the time of two plain fits on a
+    // few cores. 1 fits from the usual start alone.
+    int starts = defaultstarts;
+    static constexpr int defaultstarts = 8;
+    int threads = 0;  // at most this many fits at once; 0: the machine's cores
 };
 
 // One data set's part of the result.
@@ -130,6 +143,8 @@ struct GlobalFit {
     double errorscale = 1.0;
     // The profile intervals, when asked for (profilefit.h).
     std::optional<numerics::ProfileErrors> minos;
+    // The starts run and the distinct minima they reached; solver is the lowest one's.
+    numerics::MinimaFound minima;
 
     datafiles::ModelParams params() const;  // the shared parameters reached
 };

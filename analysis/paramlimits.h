@@ -37,7 +37,19 @@
 
 namespace analysis {
 
-// The seven ranges above, in the order of ModelParams.
+// Where a search for the lowest minimum (numerics/multistart.h) spreads its starts
+// along a parameter whose bounds leave a side open, in the order of ModelParams: the
+// ranges where the fits of the measured sets end, with room, rather than all a
+// cross-section could do:
+//   c_1  0 ... 10 barn/(GeV/c sr), a few times the largest measured cross-section;
+//   c_2, c_4  0 ... 3;  c_3  0 ... 20;  c_6  0 ... 10;  c_7  0 ... 1;  c_8  0 ... 20.
+// A start outside them is not wrong, only rarely useful.
+inline std::vector<numerics::ParamLimit> plausibleranges() {
+    return {{false, 0.0, 10.0}, {false, 0.0, 3.0}, {false, 0.0, 20.0}, {false, 0.0, 3.0},
+            {false, 0.0, 10.0}, {false, 0.0, 1.0}, {false, 0.0, 20.0}};
+}
+
+// The seven physical ranges of the opening comment, in the order of ModelParams.
 inline std::vector<numerics::ParamLimit> physicallimits() {
     return {{false, 0.0, 100.0}, {false, 0.0, 5.0}, {false, 0.0, 100.0}, {false, 0.0, 5.0},
             {false, 0.0, 20.0},  {false, 0.0, 1.0}, {false, 0.0, 30.0}};

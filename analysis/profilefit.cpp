@@ -38,10 +38,16 @@ numerics::ProfileErrors errorsof(numerics::Intervals&& r, double delta) {
 
 void addminos(DataSetFit& fit, DataSetProblem& problem, const datafiles::BinList& bins,
               const FitSettings& settings, double delta, const numerics::Matrix* probmap) {
+    // A restart begins at the lower minimum the profile found: it needs no search of
+    // its own, and the record keeps what the fit's search found.
+    FitSettings restart = settings;
+    restart.starts = 1;
     const numerics::Refit refit = [&](std::span<const double> from) {
         datafiles::ModelParams start{};
         std::copy_n(from.begin(), start.size(), start.begin());
-        fit = fitdataset(problem, bins, start, settings, probmap);
+        numerics::MinimaFound minima = fit.minima;
+        fit = fitdataset(problem, bins, start, restart, probmap);
+        fit.minima = std::move(minima);
         return fit.solver;
     };
     numerics::Intervals r =
@@ -51,8 +57,12 @@ void addminos(DataSetFit& fit, DataSetProblem& problem, const datafiles::BinList
 
 void addminos(GlobalFit& fit, GlobalProblem& problem, const GlobalSettings& settings,
               double delta) {
+    GlobalSettings restart = settings;  // as for a data set's fit above
+    restart.starts = 1;
     const numerics::Refit refit = [&](std::span<const double> from) {
-        fit = fitglobal(problem, from, settings);
+        numerics::MinimaFound minima = fit.minima;
+        fit = fitglobal(problem, from, restart);
+        fit.minima = std::move(minima);
         return fit.solver;
     };
     const double scaled = delta * fit.errorscale * fit.errorscale;

@@ -511,7 +511,7 @@ FitResult lmfit(ResidualProblem& problem, std::span<const double> start, const F
         lambda = std::max(lambda * 0.1, 1e-12);
         const bool slow = gain < poorgain || !(p.edm <= pooredm * edmbefore);
         poor = slow ? poor + 1 : 0;
-        if (poor >= poorsteps && !belowtolerance(p, options.tolerance) &&
+        if (options.fullnewton && poor >= poorsteps && !belowtolerance(p, options.tolerance) &&
             result.iterations < options.iterations) {
             poor = -2 * poorsteps;
             if (FullNewton f = fullnewton(problem, box, p); f.to) {

@@ -23,7 +23,7 @@
 // errors: two Jacobians per free parameter), when they are positive definite and the
 // step lowers the chi-square. From then on the fit ends only when the edm of the full
 // derivatives is below the tolerance too. A fit whose steps all do well runs exactly
-// as before.
+// as before. FitOptions::fullnewton off leaves these steps out.
 //
 // Uncertainties use the full second-derivative matrix of the chi-square at the result,
 // formed by central differences of the analytic gradient, symmetrised: the covariance
@@ -124,6 +124,10 @@ struct FitOptions {
     // tolerance's edm of the minimum: enough where many nearby fits are made, as in a
     // profile, and a third cheaper there.
     bool polish = true;
+    // Take the Newton step with the full second derivatives after three poor steps
+    // (above). Without it every step is a Gauss-Newton one: cheaper, where a fit only
+    // has to show which minimum it heads for.
+    bool fullnewton = true;
 };
 
 // What a parameter is at the end of a fit.

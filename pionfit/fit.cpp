@@ -89,6 +89,7 @@ analysis::FitSettings settingsof(const FitRequest& q) {
     // show the results of several fits side by side.
     s.assess = q.newton() || q.errors || q.all || !q.writeparams.empty();
     s.limits = paramcontrol(q.globalopts.control).limits;
+    s.starts = startsof(q.globalopts.control, s.starts);
     return s;
 }
 
@@ -293,6 +294,8 @@ int runfit(const Common& common, const FitRequest& q) {
         usage("fit needs --momentum and --charge, or --all");
     if (!q.newton() && !q.iterations) usage("--iterations is required with --method steepest");
     if (q.correlated && !q.newton()) usage("--correlated needs --method newton");
+    if (q.globalopts.control.starts > 0 && !q.newton())
+        usage("--starts needs --method newton (steepest descent fits from its start)");
     if (q.intervals.minos && (!q.newton() || q.all))
         usage("--minos needs one least-squares fit (--method newton, or --global)");
     if (q.all && !q.write.empty()) usage("--write names one file; with --all use --write-params");

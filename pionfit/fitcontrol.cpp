@@ -4,9 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/fit.h"
 #include "analysis/paramlimits.h"
 #include "datafiles/modelparams.h"
 #include "foundation/commandline.h"
+#include "numerics/multistart.h"
 #include "pionfit/console.h"
 #include "pionfit/failure.h"
 
@@ -52,6 +54,14 @@ void addfitcontroloptions(CLI::App& cmd, FitControlOptions& o, const std::string
         cmd.add_option("--limits", o.limits, "physical: every parameter in its physical range"),
         {"physical"});
     cmd.add_option(paramsoption, o.params, "start from this parameter file")->type_name("FILE");
+    foundation::numberin(
+        cmd.add_option("--starts", o.starts,
+                       "fit from N starts and keep the lowest minimum; 1: the usual start "
+                       "alone (default " +
+                           std::to_string(analysis::FitSettings::defaultstarts) + ", --global " +
+                           std::to_string(analysis::GlobalSettings::defaultstarts) + ")")
+            ->type_name("N"),
+        1, numerics::maxstarts, true);
 }
 
 ParamControl paramcontrol(const FitControlOptions& o) {

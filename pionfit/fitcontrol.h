@@ -7,6 +7,9 @@
 //   --limits physical     the physical ranges of every parameter (analysis/paramlimits.h);
 //                         a --limit or --fix of a parameter replaces its range
 //   --params FILE         start from this parameter file instead of the data set's
+//   --starts N            fit from N starts (the usual one and N - 1 spread over the
+//                         bounds and plausible ranges) and keep the lowest minimum;
+//                         1: the usual start alone (analysis::FitSettings::starts)
 //
 // A start outside its bounds is moved onto the nearer bound, and each move is said.
 #pragma once
@@ -28,6 +31,7 @@ struct FitControlOptions {
     std::vector<std::string> limit;  // "cN=LOW:HIGH"
     std::string limits;              // "" or "physical"
     std::string params;              // a parameter file to start from; "" for the data set's
+    int starts = 0;                  // --starts; 0: the fit mode's default
 
     bool any() const { return !fix.empty() || !limit.empty() || !limits.empty(); }
 };
@@ -37,6 +41,11 @@ struct FitControlOptions {
 // else.
 void addfitcontroloptions(CLI::App& cmd, FitControlOptions& o,
                           const std::string& paramsoption = "--params");
+
+// The number of starts of a fit whose mode's default is fallback.
+inline int startsof(const FitControlOptions& o, int fallback) {
+    return o.starts > 0 ? o.starts : fallback;
+}
 
 // What the options ask of the seven model parameters.
 using analysis::ParamControl;

@@ -86,7 +86,8 @@ std::string assessmenttext(const analysis::DataSetFit& f) {
                        : ("NOT CONVERGED (" + std::string(numerics::fitstatustext(r.status)) + ")")
                              .c_str(),
                    r.iterations, r.iterations == 1 ? "" : "s", r.chisquare, r.nresiduals, r.edm);
-    else
+    if (f.method == FitMethod::newton && f.minima.starts > 1) out += minimatext(f.minima) + "\n";
+    if (f.method == FitMethod::steepest)
         out +=
             format("chi-square %.10g over %d bins, edm %.3g\n", r.chisquare, r.nresiduals, r.edm);
     out += format("ndf %d, chi-square/ndf %s, p-value %s\n", r.ndf,
@@ -223,6 +224,7 @@ Json fitjson(const analysis::DataSetFit& f) {
                       {"error", f.yield ? number(f.yield->error) : Json(nullptr)}};
     o["correlated"] = f.correlated;
     if (f.minos) addminosjson(o, *f.minos);
+    if (newton && f.minima.starts > 1) o["minima"] = minimajson(f.minima);
     if (f.limited) {
         // Which parameters the fit held: on a bound, fixed; and which have no error.
         std::vector<std::string> keys;
@@ -262,8 +264,9 @@ std::string fitwideline(const analysis::DataSetFit& f) {
 
 std::string fittable(const std::vector<analysis::DataSetFit>& fits) {
     TextColumn sets{"data set", {}, false}, quality{"chi2/ndf", {}, true},
-        pvalue{"p-value", {}, true}, status{"status", {}, false};
+        pvalue{"p-value", {}, true}, status{"status", {}, false}, minima{"minima", {}, false};
     std::vector<std::vector<std::string>> values(n), errors(n);
+    bool searched = false;
     std::vector<std::string> yields, yielderrors;
     for (const analysis::DataSetFit& f : fits) {
         const numerics::FitResult& r = f.solver;
@@ -280,6 +283,16 @@ std::string fittable(const std::vector<analysis::DataSetFit>& fits) {
         yields.push_back(y.value);
         yielderrors.push_back(y.error);
         status.cells.push_back(fitstatus(f));
+        // The distinct minima found, and how far above the kept one the next lies.
+        const numerics::MinimaFound& m = f.minima;
+        searched = searched || (f.method == FitMethod::newton && m.starts > 1);
+        if (f.method != FitMethod::newton || m.starts <= 1)
+            minima.cells.push_back("-");
+        else if (m.chisquares.size() < 2)
+            minima.cells.push_back(std::to_string(m.chisquares.size()));
+        else
+            minima.cells.push_back(
+                format("%zu, next +%.2f", m.chisquares.size(), m.chisquares[1] - m.chisquares[0]));
     }
     std::vector<TextColumn> columns;
     for (int i = 0; i < n; ++i)
@@ -289,6 +302,7 @@ std::string fittable(const std::vector<analysis::DataSetFit>& fits) {
     columns.push_back(pvalue);
     columns.push_back(witherrors("fit yield", yields, yielderrors));
     columns.push_back(status);
+    if (searched) columns.push_back(minima);
     return blocktable(sets, columns, tablewidth);
 }
 
@@ -298,6 +312,30 @@ Json fitsjson(const std::vector<analysis::DataSetFit>& fits) {
     Json root;
     root["fits"] = std::move(list);
     return root;
+}
+
+std::string minimatext(const numerics::MinimaFound& m) {
+    if (m.starts <= 1) return "";
+    std::string out = format("%d starts: ", m.starts);
+    const std::size_t others = m.chisquares.empty() ? 0 : m.chisquares.size() - 1;
+    if (m.chisquares.empty())
+        return out + "none converged";
+    else if (others == 0)
+        out += "no other minimum";
+    else
+        out += format(others == 1 ? "%zu other minimum, %.2f above"
+                                  : "%zu other minima, the nearest %.2f above",
+                      others, m.chisquares[1] - m.chisquares[0]);
+    if (m.beststart > 0) out += format("; the lowest from spread start %d", m.beststart);
+    return out;
+}
+
+Json minimajson(const numerics::MinimaFound& m) {
+    if (m.starts <= 1) return Json(nullptr);
+    Json chisquares = Json::array();
+    for (double c : m.chisquares) chisquares.push_back(number(c));
+    return Json{
+        {"starts", m.starts}, {"chisquares", std::move(chisquares)}, {"beststart", m.beststart}};
 }
 
 foundation::RoundedValue shownvalue(double value, std::optional<double> error) {

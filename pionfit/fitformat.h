@@ -30,8 +30,21 @@ std::string fitresulttext(const analysis::DataSetFit& fit);
 // "names":["c_1",...],"units":["b/(GeV/c sr)","",...]}, and when assessed "method", ("converged",
 // "status" after newton), "edm", "chisquare", "bins", "ndf", "pvalue", "errors", "correlation",
 // "yield" and "correlated"; with fixed or bounded parameters "atlimit", "fixed" and "held"
-// (those on a bound or without effect, whose errors are null).
+// (those on a bound or without effect, whose errors are null); after a search of several
+// starts "minima" (minimajson). "steps" are those of the usual start; when the minimum
+// kept came from another ("beststart" above 0), "iterations" are that fit's.
 Json fitjson(const analysis::DataSetFit& fit);
+
+// What a search of several starts found, in one line: "16 starts: 2 other minima, the
+// nearest 6.02 above", "16 starts: no other minimum", "16 starts: none converged",
+// with "; the lowest from spread start 5" when the usual start did not reach it.
+// Empty after the usual start alone (starts 1).
+std::string minimatext(const numerics::MinimaFound& found);
+// {"starts":N,"chisquares":[...],"beststart":K}: the starts run, the chi-square of
+// each distinct minimum (ascending, the kept fit's first; empty when none converged)
+// and the start the kept fit came from (0: the usual one). Null after the usual start
+// alone, when the output leaves the key out.
+Json minimajson(const numerics::MinimaFound& found);
 
 // Every data set at once: a table of all fits, one row per set, its columns in
 // blocks that fit into tablewidth characters; or the wide table, one line per set

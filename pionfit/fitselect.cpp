@@ -34,6 +34,7 @@ SelectedFit selectone(const FitSelection& s, DataDir& d) {
     settings.iterations = s.o.iterations;
     settings.tolerance = s.o.tolerance;
     settings.limits = control.limits;
+    settings.starts = startsof(s.o.control, settings.starts);
     auto problem = std::make_shared<analysis::DataSetProblem>(d.problem(set, s.o.correlated));
     const analysis::DataSetFit f = analysis::fitdataset(*problem, d.bins(), start, settings);
     if (f.failed()) fail("the fit of " + label + " did not converge (" + f.failure() + ")");
@@ -47,10 +48,12 @@ SelectedFit selectone(const FitSelection& s, DataDir& d) {
     out.options = analysis::newtonoptions(settings);
     out.fit = f.solver;
     const datafiles::BinList* bins = &d.bins();
-    out.refit = [problem, bins, settings](std::span<const double> from) {
+    analysis::FitSettings refitting = settings;  // from nearby: no search
+    refitting.starts = 1;
+    out.refit = [problem, bins, refitting](std::span<const double> from) {
         datafiles::ModelParams c{};
         std::copy_n(from.begin(), c.size(), c.begin());
-        return analysis::fitdataset(*problem, *bins, c, settings).solver;
+        return analysis::fitdataset(*problem, *bins, c, refitting).solver;
     };
     const bool correlated = s.o.correlated;
     out.another = [&d, set, correlated] {
@@ -84,8 +87,10 @@ SelectedFit selectglobal(const FitSelection& s, DataDir& d) {
     out.fit = f.solver;
     out.errorscale = f.errorscale;
     std::shared_ptr<analysis::GlobalProblem> problem = run.problem;
-    out.refit = [problem, settings](std::span<const double> from) {
-        return analysis::fitglobal(*problem, from, settings).solver;
+    analysis::GlobalSettings refitting = settings;  // from nearby: no search
+    refitting.starts = 1;
+    out.refit = [problem, refitting](std::span<const double> from) {
+        return analysis::fitglobal(*problem, from, refitting).solver;
     };
     const GlobalOptions o = s.o;
     out.another = [&d, o, sign] {

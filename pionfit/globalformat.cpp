@@ -140,6 +140,7 @@ std::string globalfittext(const GlobalRun& run) {
             ? numerics::fitstatustext(r.status)
             : ("NOT CONVERGED (" + std::string(numerics::fitstatustext(r.status)) + ")").c_str(),
         r.iterations, r.iterations == 1 ? "" : "s", r.chisquare, r.edm);
+    if (f.minima.starts > 1) out += minimatext(f.minima) + "\n";
     out += format("ndf %d, chi-square/ndf %.5g, p-value %s\n", r.ndf,
                   r.ndf > 0 ? r.chisquare / r.ndf : NAN,
                   r.pvalue ? format("%.4g", *r.pvalue).c_str() : "-");
@@ -246,6 +247,7 @@ Json globalfitjson(const GlobalRun& run) {
     o["warnings"] = run.warnings;
     if (!r.haserrors) o["warning"] = r.warning;
     if (f.minos) addminosjson(o, *f.minos);
+    if (f.minima.starts > 1) o["minima"] = minimajson(f.minima);
     return o;
 }
 

@@ -5,7 +5,8 @@
 // "ndf"}], "names", "params", "errors", "norms":[{"momentum","sigma","factor","error",
 // "pull"}], "covariance", "correlation", "chisquare", "ndf", "pvalue", "status",
 // "converged", "atlimit", "fixed", "iterations", "edm", "start", "errorscale",
-// "correlated"}. "params" and "errors" hold the seven shared parameters (c_1 in
+// "correlated", and after a search of several starts "minima" (fitformat.h,
+// minimajson)}. "params" and "errors" hold the seven shared parameters (c_1 in
 // barn/(GeV/c sr)) then the factors, named in "names"; a parameter held fixed or on a
 // bound has error 0 and zero rows in the matrices. A set's "ndf" is its number of
 // bins: the shared parameters belong to no one set.

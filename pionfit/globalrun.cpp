@@ -169,6 +169,7 @@ GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
     settings.tolerance = o.tolerance;
     settings.limits = control.limits;
     settings.scaleerrors = o.scaleerrors;
+    settings.starts = startsof(o.control, settings.starts);
     run.fit = analysis::fitglobal(problem, start, settings);
     run.warnings = analysis::fitwarnings(run.fit, run.limits,
                                          o.normpulllimit.value_or(analysis::defaultnormpulllimit));

@@ -22,6 +22,7 @@
 #include "analysis/globalfit.h"
 #include "analysis/paraminfo.h"
 #include "analysis/profilefit.h"
+#include "numerics/multistart.h"
 #include "python/convert.h"
 #include "python/datasets.h"
 #include "python/fitcontrol.h"
@@ -110,6 +111,19 @@ void addminos(py::dict& o, const numerics::ProfileErrors* e) {
     o["minos"] = minosintervals(e);
     o["minosstatus"] = status;
     o["minosrestarts"] = e->restarts;
+}
+
+// The key "minima" of pionfit fit --json after a search of several starts; None after
+// the usual start alone (the program leaves the key out).
+py::object minimaof(const numerics::MinimaFound& m) {
+    if (m.starts <= 1) return py::none();
+    py::dict d;
+    d["starts"] = m.starts;
+    py::list chisquares;
+    for (double c : m.chisquares) chisquares.append(c);
+    d["chisquares"] = chisquares;
+    d["beststart"] = m.beststart;
+    return d;
 }
 
 py::object matrixor(const numerics::FitResult& s, const numerics::Matrix& m) {
@@ -239,6 +253,7 @@ py::dict globaldict(const GlobalOutcome& g, const FitOutcome& r) {
     o["warnings"] = r.warnings;
     if (!s.haserrors) o["warning"] = s.warning;
     addminos(o, minosof(r));
+    o["minima"] = minimaof(g.fit.minima);
     return o;
 }
 
@@ -301,6 +316,7 @@ py::dict todict(const FitOutcome& r) {
     o["startchisquare"] = number(f.startchisquare);
     o["warning"] = s.warning.empty() ? py::object(py::none()) : py::object(py::str(s.warning));
     addminos(o, minosof(r));
+    o["minima"] = r.newton() ? minimaof(f.minima) : py::none();
     o["norms"] = py::none();
     o["warnings"] = r.warnings;
     return o;
@@ -492,7 +508,8 @@ FitOutcome fitone(const DataSet& d, analysis::FitSettings settings, py::handle s
 
 FitOutcome fitglobal(const std::vector<const DataSet*>& sets, const analysis::FitSettings& base,
                      py::handle start, bool correlated, const analysis::ParamControl& control,
-                     py::handle norm, bool scaleerrors, std::optional<double> minos) {
+                     py::handle norm, bool scaleerrors, std::optional<double> minos,
+                     std::optional<int> starts) {
     const int sign = sets.front()->set.sign;
     std::vector<int> momenta;
     for (const DataSet* d : sets) {
@@ -548,6 +565,7 @@ FitOutcome fitglobal(const std::vector<const DataSet*>& sets, const analysis::Fi
     settings.tolerance = base.tolerance;
     settings.limits = control.limits;
     settings.scaleerrors = scaleerrors;
+    settings.starts = starts.value_or(settings.starts);
     {
         py::gil_scoped_release nogil;
         g.fit = analysis::fitglobal(problem, c, settings);
@@ -560,7 +578,8 @@ FitOutcome fitglobal(const std::vector<const DataSet*>& sets, const analysis::Fi
 
 FitOutcome fit(py::handle data, const std::string& method, py::handle iterations, double tolerance,
                py::handle start, bool correlated, py::handle fix, py::handle limits,
-               py::handle norm, py::handle minos, bool scaleerrors, py::handle normpulllimit) {
+               py::handle norm, py::handle minos, bool scaleerrors, py::handle normpulllimit,
+               py::handle starts) {
     if (method != "newton" && method != "steepest")
         throw py::value_error("method: \"newton\" or \"steepest\" expected, got \"" + method +
                               "\"");
@@ -590,10 +609,21 @@ FitOutcome fit(py::handle data, const std::string& method, py::handle iterations
     const std::optional<double> delta = minosdelta(minos);
     if (delta && settings.method != FitMethod::newton)
         throw py::value_error("minos: needs a least-squares fit (method=\"newton\")");
+    std::optional<int> search;
+    if (!starts.is_none()) {
+        search = countof(starts, "starts");
+        if (*search < 1 || *search > numerics::maxstarts)
+            throw py::value_error("starts: a whole number from 1 to " +
+                                  std::to_string(numerics::maxstarts) + " expected, got " +
+                                  std::to_string(*search));
+        if (settings.method != FitMethod::newton)
+            throw py::value_error("starts: needs a least-squares fit (method=\"newton\")");
+        settings.starts = *search;
+    }
 
-    FitOutcome r =
-        global ? fitglobal(sets, settings, start, correlated, control, norm, scaleerrors, delta)
-               : fitone(*sets.front(), settings, start, correlated, control, delta);
+    FitOutcome r = global ? fitglobal(sets, settings, start, correlated, control, norm, scaleerrors,
+                                      delta, search)
+                          : fitone(*sets.front(), settings, start, correlated, control, delta);
     std::vector<std::string> warnings;
     if (const numerics::ProfileErrors* e = minosof(r))
         for (double before : e->restartchisquares)
@@ -631,7 +661,9 @@ norms (a global fit's data sets and normalisation factors, else None), warnings 
 far from 1, a parameter on a cap of the physical limits: see pionfit.fit; each also a
 FitWarning), minos (with
 minos=: per fitted parameter [lower, upper], the profile interval's ends as offsets
-from the fitted value, None for a side not found; else None).
+from the fitted value, None for a side not found; else None), minima (after a search
+of several starts: {"starts", "chisquares" of the distinct minima found, lowest first,
+"beststart"}; else None).
 to_dict() gives the keys of pionfit fit --json (fit --global --json for a global fit)
 with the same values, and more.)")
         .def_property_readonly("params", [](const FitOutcome& r) { return toarray(r.params()); })
@@ -696,6 +728,11 @@ with the same values, and more.)")
         .def_property_readonly("minos",
                                [](const FitOutcome& r) { return minosintervals(minosof(r)); })
         .def_property_readonly("warnings", [](const FitOutcome& r) { return r.warnings; })
+        .def_property_readonly("minima",
+                               [](const FitOutcome& r) -> py::object {
+                                   if (r.global) return minimaof(r.global->fit.minima);
+                                   return r.newton() ? minimaof(r.one->minima) : py::none();
+                               })
         .def("to_dict", &todict)
         .def("__repr__", &fitrepr);
 
@@ -705,6 +742,7 @@ with the same values, and more.)")
         py::arg("start") = py::none(), py::arg("correlated") = false, py::arg("fix") = py::none(),
         py::arg("limits") = py::none(), py::arg("norm") = py::none(), py::arg("minos") = false,
         py::arg("scale_errors") = false, py::arg("norm_pull_limit") = py::none(),
+        py::arg("starts") = py::none(),
         R"(Fits the model to a data set, as pionfit fit does, or one parameter set to several data sets of one charge, as pionfit fit --global does, with the GIL released.
 
 data: a DataSet (or a list of one), or a list of data sets of one charge (a global
@@ -727,7 +765,10 @@ the physical limits (c1 = 100, c3 = 100, ...) that the data do not bound; both a
 in the result's warnings.
 minos: True (or a rise of the chi-square other than 1) adds the profile interval of
 every fitted parameter, as pionfit fit --minos (newton only); a lower minimum found on
-the way restarts the fit from it, told as a FitWarning.
+the way restarts the fit from it, told as a FitWarning. starts: fit from this many
+starts (the usual one and others spread over the limits and plausible ranges) and keep
+the lowest minimum, as pionfit fit --starts (newton only; None: 16 for a data set, 8
+for a global fit; 1: the usual start alone).
 Returns a FitResult; a fit that did not converge, ended with values that are not
 finite numbers or has no errors is told as a pionfit.FitWarning too. Ctrl+C ends a
 steepest fit after its current iteration with KeyboardInterrupt.)");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <vector>
 
@@ -183,6 +185,16 @@ TEST(DataSetFit, CorrelatedForwardErrors) {
     }
     const double expected = las + d.dot(v.fullPivLu().solve(d));
     EXPECT_NEAR(correlated.chisquare(c.data()), expected, 1e-10 * expected);
+    // A copy, for a fit on another thread, keeps the correlated form, bit for bit, and
+    // outlives the original.
+    {
+        auto gone = std::make_unique<analysis::DataSetProblem>(correlated);
+        const analysis::DataSetProblem copy(*gone);
+        gone.reset();
+        analysis::DataSetProblem again(copy);
+        EXPECT_TRUE(again.correlated());
+        EXPECT_EQ(again.chisquare(c.data()), correlated.chisquare(c.data()));
+    }
     // Its Jacobian is that of the whitened residuals: the gradient 2 J^T r matches
     // differences of the chi-square.
     VectorXd r;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "analysis/objective.h"
+#include "analysis/paramlimits.h"
+#include "analysis/profilefit.h"
 #include "analysis/summary.h"
 #include "tests/analysis/support.h"
 #include "tests/analysis/synthetic.h"
@@ -129,6 +131,42 @@ TEST(FitDataSet, NewtonFindsKnownParametersWithYieldAndError) {
     ASSERT_TRUE(f.yield->error);
     EXPECT_EQ(*f.yield->error, *expected.error);
     EXPECT_GT(*f.yield->error, 0.0);
+}
+
+// A bounded Newton fit searches several starts, side by side: the same result bit for
+// bit on one thread and on many, its errors those of the minimum kept, and with one
+// start the fit from the usual start alone.
+TEST(FitDataSet, SearchIsTheSameOnAnyNumberOfThreads) {
+    const BinList bins = syntheticlist();
+    analysis::DataSetProblem problem(bins, {3, 0});
+    analysis::FitSettings settings;
+    settings.method = FitMethod::newton;
+    settings.limits = analysis::physicallimits();
+    datafiles::ModelParams start = synthetic::truth;
+    start[2] *= 1.5;
+    std::vector<DataSetFit> fits;
+    for (int threads : {1, 3, 8}) {
+        settings.threads = threads;
+        fits.push_back(analysis::fitdataset(problem, bins, start, settings));
+    }
+    ASSERT_TRUE(fits[0].solver.converged());
+    EXPECT_EQ(fits[0].minima.starts, analysis::FitSettings::defaultstarts);
+    for (const DataSetFit& f : fits) {
+        EXPECT_EQ(f.solver.params, fits[0].solver.params);
+        EXPECT_EQ(f.solver.errors, fits[0].solver.errors);
+        EXPECT_EQ(f.minima.chisquares, fits[0].minima.chisquares);
+        EXPECT_EQ(f.minima.beststart, fits[0].minima.beststart);
+    }
+    numerics::FitResult again = fits[0].solver;
+    numerics::fiterrors(problem, again);
+    EXPECT_EQ(again.errors, fits[0].solver.errors);
+
+    settings.starts = 1;
+    const DataSetFit alone = analysis::fitdataset(problem, bins, start, settings);
+    const numerics::FitResult plain =
+        numerics::lmfit(problem, start, analysis::newtonoptions(settings), {});
+    EXPECT_EQ(alone.solver.params, plain.params);
+    EXPECT_EQ(alone.minima.starts, 1);
 }
 
 // A fit whose result must not be taken: a Newton fit short of the minimum, and a

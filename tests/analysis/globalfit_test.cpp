@@ -56,6 +56,28 @@ datafiles::ModelParams displaced(const datafiles::ModelParams& c) {
     return d;
 }
 
+// The search of a global fit runs on copies of the problem: the same result bit for bit
+// on one thread and on many, and the copies leave the problem as it was.
+TEST(GlobalFit, SearchIsTheSameOnAnyNumberOfThreads) {
+    const BinList bins = noisefree({1.0, 1.1, 1.0, 0.93});
+    analysis::GlobalProblem problem(sets(bins, 1, 0.05));
+    analysis::GlobalSettings settings;
+    settings.limits = analysis::physicallimits();
+    std::vector<analysis::GlobalFit> fits;
+    for (int threads : {1, 4}) {
+        settings.threads = threads;
+        fits.push_back(analysis::fitglobal(problem, displaced(truth), settings));
+    }
+    ASSERT_TRUE(fits[0].solver.converged());
+    EXPECT_EQ(fits[0].minima.starts, analysis::GlobalSettings::defaultstarts);
+    EXPECT_EQ(fits[1].solver.params, fits[0].solver.params);
+    EXPECT_EQ(fits[1].solver.errors, fits[0].solver.errors);
+    EXPECT_EQ(fits[1].minima.chisquares, fits[0].minima.chisquares);
+    const analysis::GlobalProblem copy(problem);
+    const std::vector<double> x = fits[0].solver.params;
+    EXPECT_EQ(analysis::GlobalProblem(copy).chisquare(x.data()), problem.chisquare(x.data()));
+}
+
 // Noise-free data made with shared parameters and factors: 3 GeV/c without a factor,
 // 5 and 12 GeV/c with free factors (no penalty), 8 GeV/c with a factor of 1 and a
 // penalty. Every residual and penalty is 0 there, so that is the exact minimum.

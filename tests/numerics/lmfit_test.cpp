@@ -134,6 +134,17 @@ TEST(LmFit, LargeResidualsConvergeByFullNewtonSteps) {
                                      2.0 * l * (l * x * x + x - 1.0));
         EXPECT_NEAR(f.errors[0], std::sqrt(2.0 / second), 1e-4 * f.errors[0]) << l;
         EXPECT_NEAR(f.errors[0], error, 0.02 * error) << l;
+
+        // Told to take none, the fit creeps by Gauss-Newton steps alone.
+        numerics::FitOptions gaussnewton;
+        gaussnewton.fullnewton = false;
+        newtonsteps = 0;
+        const numerics::FitResult g = numerics::lmfit(
+            p, std::vector<double>{1.0}, gaussnewton,
+            [&](const numerics::FitIteration& i) { newtonsteps += i.lambda == 0.0 ? 1 : 0; });
+        EXPECT_EQ(newtonsteps, 0) << l;
+        EXPECT_GT(g.iterations, f.iterations) << l;
+        EXPECT_GT(std::fabs(g.params[0]), std::fabs(x)) << l;
     }
 }
 

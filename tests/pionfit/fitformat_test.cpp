@@ -207,12 +207,54 @@ TEST(FitTable, EveryDataSetWithinAHundredColumns) {
     for (const char* part : {"c_1 [b/(GeV/c sr)]", "2.10 +- 0.10", "12300 +- 600", "275.37/239",
                              "0.01158 +- 0.00013", "converged", "singular"})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    EXPECT_EQ(text.find("minima"), std::string::npos) << text;  // no search: no column
+
+    // After a search, a column of the minima found, still within the 100 columns.
+    for (DataSetFit& f : fits) f.minima = {8, 3, {76.6138714, 359.0742041, 442.368}};
+    fits[1].minima.chisquares = {127.71};
+    const std::string searched = pionfit::fittable(fits);
+    for (const std::string& line : lines(searched)) EXPECT_LE(line.size(), 100u) << line;
+    EXPECT_NE(searched.find("  minima\n"), std::string::npos) << searched;
+    EXPECT_NE(searched.find("  3, next +282.46\n"), std::string::npos) << searched;
+    EXPECT_NE(searched.find("  1\n"), std::string::npos) << searched;
 
     // The wide table: a header, then one line per set as it ends.
     EXPECT_EQ(lines(pionfit::fitwideheader()).size(), 1u);
     EXPECT_NE(pionfit::fitwideheader().find(" c_1 [b/(GeV/c sr)] "), std::string::npos);
     EXPECT_EQ(lines(pionfit::fitwideline(fits[0])).size(), 1u);
     EXPECT_GT(pionfit::fitwideline(fits[0]).size(), pionfit::tablewidth);
+}
+
+// What a search of several starts found, in a line and in JSON.
+TEST(FitText, MinimaFoundInOneLine) {
+    struct Case {
+        numerics::MinimaFound found;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{1, 0, {76.61}}, ""},
+        {{8, 0, {76.61}}, "8 starts: no other minimum"},
+        {{8, 0, {}}, "8 starts: none converged"},
+        {{8, 0, {76.61, 82.63}}, "8 starts: 1 other minimum, 6.02 above"},
+        {{16, 5, {76.6138714, 359.0742041, 442.368}},
+         "16 starts: 2 other minima, the nearest 282.46 above; the lowest from spread start 5"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pionfit::minimatext(c.found), c.text);
+    EXPECT_TRUE(pionfit::minimajson(cases[0].found).is_null());
+    EXPECT_EQ(pionfit::minimajson(cases[4].found).dump(),
+              R"({"starts":16,"chisquares":[76.6138714,359.0742041,442.368],"beststart":5})");
+    EXPECT_EQ(pionfit::minimajson(cases[2].found).dump(),
+              R"({"starts":8,"chisquares":[],"beststart":0})");
+
+    // In the text of a Newton fit, after the line of its result.
+    DataSetFit f = fitof(table);
+    f.minima = cases[4].found;
+    const std::vector<std::string> out = lines(pionfit::fitresulttext(f));
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[0].rfind("converged after 4 iterations", 0), 0u) << out[0];
+    EXPECT_EQ(out[1], cases[4].text);
+    f.minima = cases[0].found;
+    EXPECT_EQ(lines(pionfit::fitresulttext(f))[1].rfind("ndf ", 0), 0u);
 }
 
 TEST(FitJson, NamesAndUnitsBesideTheParameters) {

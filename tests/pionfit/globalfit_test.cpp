@@ -98,11 +98,13 @@ TEST_F(PionFit, FixAndLimitHoldTheirParameters) {
 // c_7 kept at most 0 ends on that bound, where c_8 has no effect. The other
 // parameters keep their errors, those of the free parameters: the same as with c_7
 // and c_8 fixed where the fit left them, as the text suggests. c_8 is named, its error
-// is null in JSON and "held" in the text. A parameter is named c3 or c_3 alike.
+// is null in JSON and "held" in the text. A parameter is named c3 or c_3 alike. From
+// the usual start alone: spread starts find a lower minimum with c_7 below 0.
 TEST_F(PionFit, ParameterWithoutEffectLeavesTheOthersTheirErrors) {
     const std::string d = data.string();
-    const std::vector<std::string> base = {"--data",   d,      "fit",      "--momentum", "8",
-                                           "--charge", "plus", "--method", "newton"};
+    const std::vector<std::string> base = {"--data", d,          "fit",  "--momentum",
+                                           "8",      "--charge", "plus", "--method",
+                                           "newton", "--starts", "1"};
     const auto with = [&](std::vector<std::string> more) {
         std::vector<std::string> args = base;
         args.insert(args.end(), more.begin(), more.end());
@@ -148,7 +150,7 @@ TEST_F(PionFit, ParameterWithoutEffectLeavesTheOthersTheirErrors) {
     // A global fit the same, and its HEPData submission says why c8 has no error.
     const fs::path hepdata = scratch / "withouteffect";
     const Outcome g = run({"--data", d, "fit", "--global", "--charge", "minus", "--limit", "c7=:0",
-                           "--json", "--hepdata", hepdata.string()});
+                           "--starts", "1", "--json", "--hepdata", hepdata.string()});
     ASSERT_EQ(g.status, 0) << g.err;
     const Json gj = Json::parse(g.out);
     EXPECT_EQ(gj["held"], Json::array({"c7", "c8"}));

@@ -46,11 +46,12 @@ TEST_F(PionFit, NewtonReachesTheMinimumOfEverySet) {
     const numerics::Matrix map = datafiles::loadprobmap((data / "pimuProbMap.dat").string());
     for (const Json& f : j["fits"]) {
         SCOPED_TRACE(f["momentum"].dump() + f["charge"].dump());
-        EXPECT_EQ(keys(f), (std::vector<std::string>{
-                               "momentum", "charge",      "iterations", "steps",      "params",
-                               "names",    "units",       "method",     "converged",  "status",
-                               "edm",      "chisquare",   "bins",       "ndf",        "pvalue",
-                               "errors",   "correlation", "yield",      "correlated", "warnings"}));
+        EXPECT_EQ(keys(f),
+                  (std::vector<std::string>{
+                      "momentum",   "charge",   "iterations", "steps",  "params",      "names",
+                      "units",      "method",   "converged",  "status", "edm",         "chisquare",
+                      "bins",       "ndf",      "pvalue",     "errors", "correlation", "yield",
+                      "correlated", "warnings", "minima"}));
         EXPECT_EQ(f["method"], "newton");
         EXPECT_TRUE(f["converged"].get<bool>());
         const double chisquare = f["chisquare"];
@@ -198,8 +199,10 @@ TEST_F(PionFit, FailedFitsWriteNothingUnlessForced) {
     for (const Case& c : cases) {
         for (bool force : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (force ? " forced" : ""));
-            std::vector<std::string> args = {"fit",    "--data", d,         "--method",
-                                             "newton", "--json", "--write", out.string()};
+            // From the usual start alone: the search would find a minimum from another.
+            std::vector<std::string> args = {"fit",      "--data", d,         "--method",
+                                             "newton",   "--json", "--write", out.string(),
+                                             "--starts", "1"};
             args.insert(args.end(), c.extra.begin(), c.extra.end());
             if (force) args.push_back("--force");
             fs::remove(out);

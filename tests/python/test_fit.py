@@ -2,6 +2,7 @@
 a fit of noise-free data recovering the parameters they were made with, and what a
 fit tells when its result must not be taken."""
 import os
+import shutil
 import signal
 import threading
 import time
@@ -149,3 +150,29 @@ def test_minos_arguments(folder):
             pionfit.fit(d, minos=bad)
     with pytest.raises(ValueError, match="minos"):
         pionfit.fit(d, "steepest", iterations=3, minos=True)
+
+
+def test_starts_search_for_the_lowest_minimum(tmp_path, published, run):
+    # On a copy of the published folder, the bounded fit of 3 GeV/c pi+ from its usual
+    # start alone ends in a local minimum on a bound; the search of several starts (the
+    # default) reaches the lowest, as pionfit fit does.
+    copy = tmp_path / "published"
+    shutil.copytree(published, copy)
+    data = pionfit.DataFolder(str(copy)).dataset(momentum=3, charge="plus")
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", pionfit.FitWarning)
+        searched = pionfit.fit(data, limits="physical")
+        alone = pionfit.fit(data, limits="physical", starts=1)
+    assert searched.chisquare < 76.62
+    assert 359.07 < alone.chisquare < 359.08
+    assert searched.minima["starts"] == 8
+    assert searched.minima["chisquares"][0] == searched.chisquare
+    assert alone.minima is None and alone.to_dict()["minima"] is None
+    program = run(copy, "fit", "--momentum", "3", "--charge", "plus", "--method", "newton",
+                  "--limits", "physical", "--json").json()
+    same_as_program(searched, program)
+    for value, error in [(0, ValueError), (100001, ValueError), (2.5, TypeError), ("8", TypeError)]:
+        with pytest.raises(error, match="starts"):
+            pionfit.fit(data, starts=value)
+    with pytest.raises(ValueError, match="starts: needs"):
+        pionfit.fit(data, method="steepest", iterations=3, starts=4)
