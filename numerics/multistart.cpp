@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <new>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -112,6 +113,9 @@ void sharedloop(ResidualProblem& own, std::vector<std::unique_ptr<ResidualProble
             pool.emplace_back(work, std::ref(*copies[t]));
     } catch (const std::system_error&) {
         // Fewer threads than asked: the others take the tasks, with the same results.
+    } catch (const std::bad_alloc&) {
+        // The same when there is no memory for another thread or its place in the
+        // pool; leaving here instead would destroy the threads started while they run.
     }
     if (first) guarded(first);
     work(own);

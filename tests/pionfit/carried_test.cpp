@@ -156,9 +156,12 @@ TEST_F(Carried, FactorsFarFromOneAreWarned) {
 // warned; c_3 held on its cap, c_7 on its physical boundary 1 and the parameters on 0
 // are not. The same set fitted freely within the limits has no warning.
 TEST_F(Carried, ParametersOnACapOfThePhysicalLimitsAreWarned) {
-    const std::vector<std::string> base = {"--data", data.string(), "fit",     "--momentum",
-                                           "3",      "--charge",    "plus",    "--method",
-                                           "newton", "--limits",    "physical"};
+    const std::vector<std::string> base = {"--data", data.string(), "fit", "--momentum", "3",
+                                           "--charge", "plus", "--method", "newton", "--limits",
+                                           "physical",
+                                           // the usual start's fit: the search finds a
+                                           // minimum with a second parameter on a cap
+                                           "--starts", "1"};
     std::vector<std::string> capped = base;
     capped.insert(capped.end(), {"--fix", "c3=100", "--fix", "c4=1"});
     const std::string cap =

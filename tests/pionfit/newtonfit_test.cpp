@@ -51,7 +51,7 @@ TEST_F(PionFit, NewtonReachesTheMinimumOfEverySet) {
                       "momentum",   "charge",   "iterations", "steps",  "params",      "names",
                       "units",      "method",   "converged",  "status", "edm",         "chisquare",
                       "bins",       "ndf",      "pvalue",     "errors", "correlation", "yield",
-                      "correlated", "warnings", "minima"}));
+                      "correlated", "minima", "warnings"}));
         EXPECT_EQ(f["method"], "newton");
         EXPECT_TRUE(f["converged"].get<bool>());
         const double chisquare = f["chisquare"];

@@ -50,8 +50,11 @@ Expected expected(const std::string& fittext) {
             e.steps = ", " + m[1].str() + " steps";
         if (std::regex_search(l, m, param)) {
             const bool held = m[3] == "held";
-            e.params.insert(" c" + m[1].str() + " = " + m[2].str() +
-                            (held ? "" : " ± " + m[3].str()) + " ");
+            // The page typesets a negative value with a minus sign, not a hyphen.
+            std::string value = m[2].str();
+            if (value.front() == '-') value = "\u2212" + value.substr(1);
+            e.params.insert(" c" + m[1].str() + " = " + value + (held ? "" : " ± " + m[3].str()) +
+                            " ");
         } else if (std::regex_search(l, m, factor)) {
             factors[m[1]] =
                 " s(" + m[1].str() + " GeV/c) = " + m[2].str() + " ± " + m[3].str() + " ";
