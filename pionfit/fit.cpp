@@ -247,7 +247,7 @@ std::optional<datafiles::Binning> binningof(const std::string& text) {
     return text == "fine" ? datafiles::Binning::fine : datafiles::Binning::coarse;
 }
 
-int runfit(const Common& common, const FitRequest& q) {
+int runfit(const Common& common, FitRequest q) {
     // Command lines that cannot be understood end with status 2, as the parser's do.
     if (q.intervals.given() && !q.intervals.minos) usage("--delta and --cl need --minos");
     if (q.global) {
@@ -263,7 +263,7 @@ int runfit(const Common& common, const FitRequest& q) {
         o.iterations = q.iterations.value_or(100);
         o.tolerance = q.tolerance;
         if (q.intervals.minos) o.minos = q.intervals.rise();
-        paramcontrol(o.control);
+        finishcontrol(o.control);
         const int sign = q.charge == "plus" ? 0 : 1;
         DataDir d = globaldatadir(common.data, common.strict, o, sign, binningof(q.binning));
         return fitglobal(o, sign, d, {q.json, q.writeparams, q.hepdata, q.force});
@@ -279,7 +279,7 @@ int runfit(const Common& common, const FitRequest& q) {
         usage("--minos needs one least-squares fit (--method newton, or --global)");
     if (q.all && !q.write.empty()) usage("--write names one file; with --all use --write-params");
     if (q.wide && !q.all) usage("--wide is the layout of the --all table");
-    paramcontrol(q.globalopts.control);  // a control option that cannot be read ends here
+    finishcontrol(q.globalopts.control);  // a control option that cannot be read ends here
     DataDir d(common.data, common.strict, q.all ? std::nullopt : std::optional(q.set()),
               binningof(q.binning));
     return q.all ? fitall(q, d) : fitone(q, d);

@@ -18,6 +18,7 @@
 #include <CLI/CLI.hpp>
 
 #include "analysis/fitcontrol.h"
+#include "analysis/fitrequest.h"
 #include "datafiles/modelparams.h"
 #include "numerics/lmfit.h"
 
@@ -30,6 +31,12 @@ struct FitControlOptions {
     std::string params;              // a parameter file to start from; "" for the data set's
 
     bool any() const { return !fix.empty() || !limit.empty() || !limits.empty(); }
+
+    // Filled once by finishcontrol: the texts read (analysis/fitrequest.h) and the
+    // control they make.
+    analysis::ControlRequest asked;
+    analysis::ParamControl control;
+    bool finished = false;
 };
 
 // Adds the options above to cmd, storing into o (which must outlive cmd); the start
@@ -41,10 +48,16 @@ void addfitcontroloptions(CLI::App& cmd, FitControlOptions& o,
 // What the options ask of the seven model parameters.
 using analysis::ParamControl;
 
-// Reads the options; a text that is no parameter, no number or no range, a lower
-// bound above the upper one, or a parameter named twice ends the command with status 2
-// (usage) naming the option.
-ParamControl paramcontrol(const FitControlOptions& o);
+// Reads and checks the options once, into o.asked and o.control (the library's
+// finishing step, analysis::finishcontrol); a text that is no parameter, no number or
+// no range, a lower bound above the upper one, or a parameter named twice ends the
+// command with status 2 (usage) naming the option. Options finished before are left
+// as they are.
+void finishcontrol(FitControlOptions& o);
+
+// The control of options finished by finishcontrol (std::logic_error before that:
+// nothing reads the texts a second time).
+const ParamControl& paramcontrol(const FitControlOptions& o);
 
 // The start of a fit under the control (analysis::controlledstart), each move told on
 // standard error ("c_7 of <what> starts at 1.2, outside its limits 0:1; the fit starts
@@ -53,7 +66,7 @@ datafiles::ModelParams controlledstart(const ParamControl& c, datafiles::ModelPa
                                        const std::string& what);
 
 // The whole text as a finite decimal number, or none: the numbers of the options.
-std::optional<double> optionnumber(const std::string& text);
+using analysis::optionnumber;
 
 using analysis::paramkey;
 using analysis::rangetext;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/fit.h"
+#include "analysis/resultjson.h"
 #include "foundation/roundtoerror.h"
 #include "pionfit/jsonnumbers.h"
 
@@ -26,21 +27,17 @@ std::string fitheadertext(const analysis::DataSetFit& fit, const std::string& so
 std::string fitsteptext(analysis::FitMethod method, const analysis::FitStep& step);
 std::string fitresulttext(const analysis::DataSetFit& fit);
 
-// {"momentum":P,"charge":"plus","iterations":N,"steps":[...],"params":[...],
-// "names":["c_1",...],"units":["b/(GeV/c sr)","",...]}, and when assessed "method", ("converged",
-// "status" after newton), "edm", "chisquare", "bins", "ndf", "pvalue", "errors", "correlation",
-// "yield" and "correlated"; with fixed or bounded parameters "atlimit", "fixed" and "held"
-// (those on a bound or without effect, whose errors are null).
-Json fitjson(const analysis::DataSetFit& fit);
+// The JSON of the record (analysis/resultjson.h), the same for the module.
+using analysis::fitjson;
+using analysis::fitsjson;
 
 // Every data set at once: a table of all fits, one row per set, its columns in
 // blocks that fit into tablewidth characters; or the wide table, one line per set
-// as each fit ends (a header, then the lines); or {"fits":[...]}.
+// as each fit ends (a header, then the lines); or fitsjson's {"fits":[...]}.
 inline constexpr std::size_t tablewidth = 100;
 std::string fittable(const std::vector<analysis::DataSetFit>& fits);
 std::string fitwideheader();
 std::string fitwideline(const analysis::DataSetFit& fit);
-Json fitsjson(const std::vector<analysis::DataSetFit>& fits);
 
 // A value as people read it: to the precision of its error (foundation/roundtoerror.h)
 // when the error is a positive finite number, else to six significant digits with an

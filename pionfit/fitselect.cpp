@@ -119,13 +119,14 @@ void addfitselection(CLI::App& cmd, FitSelection& s, const std::string& paramsop
         {"fine", "coarse"});
 }
 
-SelectedFit selectfit(const FitSelection& s, DataDir& d) {
+SelectedFit selectfit(const FitSelection& given, DataDir& d) {
+    FitSelection s = given;
     if (s.charge.empty()) usage("give --charge (with --momentum, or --global)");
     if (s.global && s.momentum != 0) usage("--global takes --momenta, not --momentum");
     if (!s.global && s.momentum == 0) usage("give --momentum, or --global");
     if (!s.global && (!s.o.momenta.empty() || s.o.norm || !s.o.normfile.empty() || s.o.scaleerrors))
         usage("--momenta, --norm, --norm-file and --scale-errors need --global");
-    paramcontrol(s.o.control);  // a control option that cannot be read ends here
+    finishcontrol(s.o.control);  // a control option that cannot be read ends here
     SelectedFit f = s.global ? selectglobal(s, d) : selectone(s, d);
     if (!f.fit.haserrors) fail("no errors at the minimum of " + f.what + ": " + f.fit.warning);
     return f;

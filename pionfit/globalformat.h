@@ -1,27 +1,20 @@
-// Text and JSON forms of a global fit (globalrun.h) and of the yields from it, in the
-// conventions of jsonnumbers.h.
-//
-// JSON of a fit: {"global":true, "charge", "sets":[{"momentum","bins","chisquare",
-// "ndf"}], "names", "params", "errors", "norms":[{"momentum","sigma","factor","error",
-// "pull"}], "covariance", "correlation", "chisquare", "ndf", "pvalue", "status",
-// "converged", "atlimit", "fixed", "iterations", "edm", "start", "errorscale",
-// "correlated"}. "params" and "errors" hold the seven shared parameters (c_1 in
-// barn/(GeV/c sr)) then the factors, named in "names"; a parameter held fixed or on a
-// bound has error 0 and zero rows in the matrices. A set's "ndf" is its number of
-// bins: the shared parameters belong to no one set.
+// Text forms of a global fit (globalrun.h) and text and JSON forms of the yields from
+// it, in the conventions of jsonnumbers.h; the JSON of the fit is the record's own
+// (analysis/resultjson.h), the same for the module.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "analysis/globalfit.h"
+#include "analysis/resultjson.h"
 #include "pionfit/globalrun.h"
 #include "pionfit/jsonnumbers.h"
 
 namespace pionfit {
 
 std::string globalfittext(const GlobalRun& run);
-Json globalfitjson(const GlobalRun& run);
+using analysis::globalfitjson;
 
 // The yields of one charge: a table of beam momentum, yield and error, with the data
 // yields of the sets; JSON {"charge", "yields":[{"momentum","yield","error",
@@ -50,11 +43,8 @@ std::vector<std::string> limitnotes(const numerics::FitResult& r,
 std::vector<std::string> errornotes(const numerics::FitResult& r,
                                     const std::vector<std::string>& names);
 
-// The keys of the parameters held on a bound (atlimit), fixed, or held by the fit
-// without an error of their own (noerror: on a bound or without effect; their errors
-// are null in JSON), as the JSON outputs list them.
-enum class HeldKind { atlimit, fixed, noerror };
-Json heldjson(const numerics::FitResult& r, const std::vector<std::string>& keys, HeldKind kind);
+using analysis::heldjson;
+using analysis::HeldKind;
 
 // The HEPData submission's comment: what was fitted, with which version, to which data.
 std::string hepdatacomment(const std::string& datadir);

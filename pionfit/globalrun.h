@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "analysis/fitcontrol.h"
+#include "analysis/fitrun.h"
 #include "analysis/globalfit.h"
 #include "datafiles/datasetid.h"
 #include "pionfit/datadir.h"
@@ -54,19 +55,8 @@ std::vector<datafiles::DataSetId> globalsets(const GlobalOptions& o, int sign);
 DataDir globaldatadir(const std::string& root, bool strict, const GlobalOptions& o,
                       std::optional<int> sign, std::optional<datafiles::Binning> binning);
 
-// One global fit and where it came from.
-struct GlobalRun {
-    int sign = 0;
-    analysis::GlobalFit fit;
-    std::string source;  // what the start was, for the output
-    bool limited = false;
-    std::string controltext;  // "physical limits, --fix c3=5", for the output
-    bool correlated = false;
-    std::optional<double> norm;                        // --norm, for the output
-    std::string normfile;                              // --norm-file, for the output
-    std::vector<numerics::ParamLimit> limits;          // of the seven shared parameters, or empty
-    std::shared_ptr<analysis::GlobalProblem> problem;  // what was fitted
-};
+// One global fit and where it came from (the library's record, analysis/fitrun.h).
+using analysis::GlobalRun;
 
 // The problem of the chosen sets of charge sign, with their normalisation errors; a
 // normalisation file without a set, or sets that cannot make a problem, end the
@@ -75,12 +65,12 @@ struct GlobalRun {
 // sets, for another thread, stays quiet).
 analysis::GlobalProblem globalproblem(const GlobalOptions& o, DataDir& d, int sign, bool tell);
 
-// Runs the global fit of charge sign (0 pi+, 1 pi-) on the data directory. Options
-// that do not go together end with status 2; data that cannot make the problem
-// (no bins, a normalisation file without the set, no parameter file to start from)
-// with status 1. A chosen set the directory did not read, or without bins, is left
-// out (told when read, and here for a set without bins). A fit that did not converge is returned as
-// it ended.
+// Runs the global fit of charge sign (0 pi+, 1 pi-) on the data directory, through the
+// library's one run of a global fit (analysis::runglobal), with the options finished
+// (finishcontrol) before. Options that do not go together end with status 2; data that cannot make
+// the problem (no bins, a normalisation file without the set, no parameter file to start from) with
+// status 1. A chosen set the directory did not read, or without bins, is left out (told when read,
+// and here for a set without bins). A fit that did not converge is returned as it ended.
 GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign);
 
 // The names of the fit's parameters: "c1" ... "c8", then "s3" ... for the factors.

@@ -47,11 +47,6 @@ std::string sidenote(const numerics::Crossing& side, const std::string& name, co
 
 }  // namespace
 
-std::optional<double> sideoffset(const numerics::Crossing& side) {
-    if (side.status != SideStatus::found) return std::nullopt;
-    return side.t;
-}
-
 std::string levelname(double delta) {
     return format("%.4g %%, Δχ² = %.3g", 100.0 * numerics::levelfordelta(delta), delta);
 }
@@ -80,19 +75,6 @@ std::vector<std::string> minosnotes(const numerics::ProfileErrors& e,
                 notes.push_back(n);
     }
     return notes;
-}
-
-void addminosjson(Json& o, const numerics::ProfileErrors& e) {
-    Json minos = Json::array(), status = Json::array();
-    for (const numerics::ProfileInterval& iv : e.intervals) {
-        minos.push_back(Json::array({number(sideoffset(iv.lower)), number(sideoffset(iv.upper))}));
-        status.push_back(Json::array({numerics::sidestatustext(iv.lower.status),
-                                      numerics::sidestatustext(iv.upper.status)}));
-    }
-    o["delta"] = e.delta;
-    o["minos"] = std::move(minos);
-    o["minosstatus"] = std::move(status);
-    o["minosrestarts"] = e.restarts;
 }
 
 std::string restartnote(const std::string& finder, double before) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/resultjson.h"
 #include "numerics/profile.h"
 #include "pionfit/jsonnumbers.h"
 
@@ -36,14 +37,13 @@ std::string levelname(double delta);
 std::vector<std::string> minosnotes(const numerics::ProfileErrors& e,
                                     const std::vector<std::string>& names);
 
-// Adds the JSON fields above to o.
-void addminosjson(Json& o, const numerics::ProfileErrors& e);
+// Adds the JSON fields above to o (analysis/resultjson.h).
+using analysis::addminosjson;
 
 // What a restart from a lower minimum says: "<finder> found a chi-square below the
 // fit's <before>: the fit was restarted from there" (finder: "profiling", "a ray", ...).
 std::string restartnote(const std::string& finder, double before);
 
-// The offset of a side, or none when not found.
-std::optional<double> sideoffset(const numerics::Crossing& side);
+using analysis::sideoffset;
 
 }  // namespace pionfit

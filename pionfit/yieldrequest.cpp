@@ -148,7 +148,7 @@ std::vector<ChargeYields> computeyields(const YieldRequest& q, const std::string
         usage("--charge " + q.charges[0] + " is given twice");
     GlobalOptions o = q.globalopts;
     o.iterations = q.iterations.value_or(100);
-    paramcontrol(o.control);
+    finishcontrol(o.control);
     std::optional<datafiles::Binning> binning;
     if (!q.binning.empty())
         binning = q.binning == "fine" ? datafiles::Binning::fine : datafiles::Binning::coarse;

@@ -21,9 +21,11 @@
 #include "analysis/globalfit.h"
 #include "analysis/paraminfo.h"
 #include "analysis/profilefit.h"
+#include "analysis/resultjson.h"
 #include "python/convert.h"
 #include "python/datasets.h"
 #include "python/fitcontrol.h"
+#include "python/jsonvalue.h"
 
 namespace pionpy {
 
@@ -32,14 +34,6 @@ namespace {
 using analysis::DataSetFit;
 using analysis::FitMethod;
 using analysis::GlobalFit;
-
-// The global fit and what the result tells of where it came from.
-struct GlobalOutcome {
-    GlobalFit fit;
-    int sign = 0;
-    std::string source;  // where the start came from
-    bool correlated = false;
-};
 
 // One of the two: the fit of one data set, or a global fit.
 struct FitOutcome {
@@ -51,7 +45,7 @@ struct FitOutcome {
         return n;
     }
     std::optional<DataSetFit> one;
-    std::optional<GlobalOutcome> global;
+    std::optional<analysis::GlobalRun> global;
 
     const numerics::FitResult& solver() const { return one ? one->solver : global->fit.solver; }
     datafiles::ModelParams params() const { return one ? one->params() : global->fit.params(); }
@@ -72,59 +66,17 @@ const numerics::ProfileErrors* minosof(const FitOutcome& r) {
     return e ? &*e : nullptr;
 }
 
-// The offset of an interval's end from the fitted value, None when not found.
-py::object sideoffset(const numerics::Crossing& side) {
-    return side.status == numerics::SideStatus::found ? number(side.t) : py::object(py::none());
-}
-
-// FitResult.minos: [lower, upper] offsets per fitted parameter, or None.
-py::object minosintervals(const numerics::ProfileErrors* e) {
+// FitResult.minos: [lower, upper] offsets per fitted parameter, as in to_dict(), or None.
+py::object minosintervals(const FitOutcome& r) {
+    const numerics::ProfileErrors* e = minosof(r);
     if (!e) return py::none();
-    py::list out;
-    for (const numerics::ProfileInterval& iv : e->intervals) {
-        py::list side;
-        side.append(sideoffset(iv.lower));
-        side.append(sideoffset(iv.upper));
-        out.append(std::move(side));
-    }
-    return out;
-}
-
-// The keys of pionfit fit --minos --json: delta, minos, minosstatus, minosrestarts.
-void addminos(py::dict& o, const numerics::ProfileErrors* e) {
-    if (!e) {
-        o["minos"] = py::none();
-        return;
-    }
-    py::list status;
-    for (const numerics::ProfileInterval& iv : e->intervals) {
-        py::list side;
-        side.append(numerics::sidestatustext(iv.lower.status));
-        side.append(numerics::sidestatustext(iv.upper.status));
-        status.append(std::move(side));
-    }
-    o["delta"] = e->delta;
-    o["minos"] = minosintervals(e);
-    o["minosstatus"] = status;
-    o["minosrestarts"] = e->restarts;
+    analysis::Json o;
+    analysis::addminosjson(o, *e);
+    return topython(o["minos"]);
 }
 
 py::object matrixor(const numerics::FitResult& s, const numerics::Matrix& m) {
     return s.haserrors ? py::object(toarray(m)) : py::object(py::none());
-}
-
-py::list numberlist(std::span<const double> values) {
-    py::list out;
-    for (double x : values) out.append(number(x));
-    return out;
-}
-
-py::object matrixlist(const numerics::FitResult& s, const numerics::Matrix& m) {
-    if (!s.haserrors) return py::none();
-    py::list rows;
-    for (int i = 0; i < m.rows(); ++i)
-        rows.append(numberlist(std::span<const double>(m[i], std::size_t(m.columns()))));
-    return rows;
 }
 
 py::object converged(const FitOutcome& r) {
@@ -135,170 +87,21 @@ std::string status(const FitOutcome& r) {
     return r.newton() ? numerics::fitstatustext(r.solver().status) : "steepest descent";
 }
 
-// The errors as the JSON gives them: None for a parameter on a bound or without effect
-// (a fixed one has error 0), the whole list None without errors.
-py::object errorlist(const numerics::FitResult& s) {
-    if (!s.haserrors) return py::none();
-    py::list out;
-    for (std::size_t i = 0; i < s.errors.size(); ++i)
-        out.append(s.heldbyfit(int(i)) ? py::object(py::none()) : number(s.errors[i]));
-    return out;
-}
-
-// The names of the parameters without an error of their own other than the fixed ones:
-// on a bound, or without effect on the chi-square.
-py::list noerror(const FitOutcome& r) {
-    const std::vector<std::string> keys = names(r);
-    const numerics::FitResult& s = r.solver();
-    py::list out;
-    for (std::size_t i = 0; i < keys.size() && i < s.params.size(); ++i)
-        if (s.heldbyfit(int(i))) out.append(keys[i]);
-    return out;
-}
-
-// The names of the parameters held on a bound, and of those held fixed.
-std::pair<py::list, py::list> held(const FitOutcome& r) {
-    const std::vector<std::string> keys = names(r);
-    const numerics::FitResult& s = r.solver();
-    py::list atlimit, fixed;
-    for (std::size_t i = 0; i < s.states.size() && i < keys.size(); ++i) {
-        if (s.states[i] == numerics::ParamState::atlower ||
-            s.states[i] == numerics::ParamState::atupper)
-            atlimit.append(keys[i]);
-        if (s.states[i] == numerics::ParamState::fixed) fixed.append(keys[i]);
-    }
-    return {atlimit, fixed};
-}
-
-// Each data set of a global fit: momentum, bins, chisquare, ndf, as fit --global --json.
-py::list globalsets(const GlobalOutcome& g) {
-    py::list sets;
-    for (const analysis::GlobalSetResult& s : g.fit.sets) {
-        py::dict d;
-        d["momentum"] = s.set.gevc;
-        d["bins"] = s.bins;
-        d["chisquare"] = number(s.chisquare);
-        d["ndf"] = s.bins;
-        sets.append(std::move(d));
-    }
-    return sets;
-}
-
-// Each normalisation factor of a global fit, as fit --global --json gives them.
-py::list globalnorms(const GlobalOutcome& g) {
-    py::list norms;
-    for (const analysis::GlobalSetResult& s : g.fit.sets) {
-        if (s.factorindex < 0) continue;
-        py::dict d;
-        d["momentum"] = s.set.gevc;
-        d["sigma"] = s.normsigma && std::isfinite(*s.normsigma)
-                         ? py::object(py::float_(*s.normsigma))
-                         : py::object(py::str("free"));
-        d["factor"] = number(s.factor);
-        d["error"] = number(s.factorerror);
-        d["pull"] = number(s.pull);
-        norms.append(std::move(d));
-    }
-    return norms;
-}
-
-// The global result as pionfit fit --global --json lays it out.
-py::dict globaldict(const GlobalOutcome& g, const FitOutcome& r) {
-    const numerics::FitResult& s = g.fit.solver;
-    py::dict o;
-    o["global"] = true;
-    o["charge"] = datafiles::chargeword(g.sign);
-    o["sets"] = globalsets(g);
-    o["names"] = names(r);
-    o["params"] = numberlist(s.params);
-    o["errors"] = errorlist(s);
-    o["norms"] = globalnorms(g);
-    o["covariance"] = matrixlist(s, s.covariance);
-    o["correlation"] = matrixlist(s, s.correlation);
-    o["chisquare"] = number(s.chisquare);
-    o["ndf"] = s.ndf;
-    o["pvalue"] = number(s.pvalue);
-    o["status"] = numerics::fitstatustext(s.status);
-    o["converged"] = s.converged();
-    const auto [atlimit, fixed] = held(r);
-    o["atlimit"] = atlimit;
-    o["fixed"] = fixed;
-    o["held"] = noerror(r);
-    o["iterations"] = s.iterations;
-    o["edm"] = number(s.edm);
-    py::dict start;
-    start["source"] = g.source;
-    start["params"] = numberlist(g.fit.start);
-    start["chisquare"] = number(g.fit.startchisquare);
-    o["start"] = start;
-    o["errorscale"] = number(g.fit.errorscale);
-    o["correlated"] = g.correlated;
-    if (!s.haserrors) o["warning"] = s.warning;
-    addminos(o, minosof(r));
-    return o;
+// The names of the parameters held as the JSON lists them.
+py::object heldnames(const FitOutcome& r, analysis::HeldKind kind) {
+    return topython(analysis::heldjson(r.solver(), names(r), kind));
 }
 
 // The result as pionfit fit --json lays it out (the same keys with the same values),
 // followed by what the JSON leaves out; a global fit's as fit --global --json.
 py::dict todict(const FitOutcome& r) {
-    if (r.global) return globaldict(*r.global, r);
-    const DataSetFit& f = *r.one;
-    const numerics::FitResult& s = f.solver;
-    py::list steps;
-    for (const analysis::FitStep& step : f.steps) {
-        py::dict d;
-        d["iteration"] = step.iteration;
-        d["result"] = step.result;
-        if (r.newton()) {
-            d["chisquare"] = number(step.chisquare);
-            d["edm"] = number(step.edm);
-        } else {
-            d["laststep"] = number(step.laststep);
-            d["chisquare"] = number(step.chisquare);
-        }
-        steps.append(std::move(d));
-    }
-    py::dict o;
-    o["momentum"] = f.set.gevc;
-    o["charge"] = datafiles::chargeword(f.set.sign);
-    o["iterations"] = s.iterations;
-    o["steps"] = steps;
-    o["params"] = numberlist(f.params());
-    py::list names, units;
-    for (const analysis::ParamInfo& p : analysis::paraminfo) {
-        names.append(p.name);
-        units.append(p.unit);
-    }
-    o["names"] = names;
-    o["units"] = units;
-    o["method"] = analysis::fitmethodname(f.method);
-    o["converged"] = converged(r);
-    o["status"] = status(r);
-    o["edm"] = number(s.edm);
-    o["chisquare"] = number(s.chisquare);
-    o["bins"] = s.nresiduals;
-    o["ndf"] = s.ndf;
-    o["pvalue"] = number(s.pvalue);
-    o["errors"] = errorlist(s);
-    o["correlation"] = matrixlist(s, s.correlation);
-    py::dict yield;
-    yield["fit"] = f.yield ? number(f.yield->value) : py::object(py::none());
-    yield["error"] = f.yield ? number(f.yield->error) : py::object(py::none());
-    o["yield"] = yield;
-    o["correlated"] = f.correlated;
-    if (f.limited) {
-        const auto [atlimit, fixed] = held(r);
-        o["atlimit"] = atlimit;
-        o["fixed"] = fixed;
-        o["held"] = noerror(r);
-    }
-    o["covariance"] = matrixlist(s, s.covariance);
-    o["start"] = numberlist(f.start);
-    o["startchisquare"] = number(f.startchisquare);
-    o["warning"] = s.warning.empty() ? py::object(py::none()) : py::object(py::str(s.warning));
-    addminos(o, minosof(r));
-    o["norms"] = py::none();
-    return o;
+    return topython(r.global ? analysis::fullglobaljson(*r.global) : analysis::fullfitjson(*r.one));
+}
+
+// One key of a global fit's dict (sets, norms), None for a fit of one data set.
+py::object globalpart(const FitOutcome& r, const char* key) {
+    if (!r.global) return py::none();
+    return topython(analysis::globalfitjson(*r.global)[key]);
 }
 
 std::string fmt(const char* pattern, double x) {
@@ -488,55 +291,36 @@ FitOutcome fitglobal(const std::vector<const DataSet*>& sets, const analysis::Fi
     for (std::size_t k = 0; k < sets.size(); ++k)
         global.push_back({problemof(*sets[k], correlated), sigmas[k]});
     if (std::optional<std::string> why = analysis::globalproblemcheck(global)) throw Failure(*why);
-    analysis::GlobalProblem problem(std::move(global));
+    auto problem = std::make_shared<analysis::GlobalProblem>(std::move(global));
 
-    // The start: the one given, or the sets' parameter file whose global chi-square is
-    // lowest (as pionfit fit --global starts).
-    GlobalOutcome g;
-    g.sign = sign;
-    g.correlated = correlated;
-    std::vector<std::string> moved;
-    datafiles::ModelParams c{};
+    // The request as the program's: the start given, or the sets' parameter files.
+    analysis::GlobalRequest request;
+    request.sign = sign;
+    request.control = control;
+    request.settings.iterations = base.iterations;
+    request.settings.tolerance = base.tolerance;
+    request.settings.scaleerrors = scaleerrors;
+    request.correlated = correlated;
+    request.minos = minos;
+    std::vector<analysis::StartCandidate> candidates;
     if (!start.is_none()) {
-        c = analysis::controlledstart(control, toparams(start, "start"), "the start given",
-                                      toldlater(moved));
-        g.source = "the start given";
+        request.start = toparams(start, "start");
+        request.startname = "the start given";
     } else {
-        std::vector<datafiles::ModelParams> starts;
-        std::vector<const DataSet*> from;
         for (const DataSet* d : sets)
-            if (std::optional<datafiles::ModelParams> p = d->fileparams()) {
-                starts.push_back(*p);
-                from.push_back(d);
-            }
-        if (starts.empty())
-            throw Failure("no readable parameter file of the chosen data sets to start from");
-        std::optional<std::size_t> best;
-        {
-            py::gil_scoped_release nogil;
-            best = analysis::bestcontrolledstart(problem, control, starts);
-        }
-        if (!best)
-            throw Failure(
-                "the model is not a finite number at the parameters of any chosen data set's "
-                "parameter file");
-        const std::string label = from[*best]->label();
-        c = analysis::controlledstart(control, starts[*best], label, toldlater(moved));
-        g.source = "the parameter file of " + label;
+            if (std::optional<datafiles::ModelParams> p = d->fileparams())
+                candidates.push_back({d->label(), *p});
+    }
+    std::vector<std::string> moved;
+    FitOutcome r;
+    try {
+        py::gil_scoped_release nogil;
+        r.global =
+            analysis::runglobal(request, std::move(problem), candidates, toldlater(moved), {});
+    } catch (const analysis::RunError& e) {
+        throw Failure(e.what());
     }
     warnall(moved, fitwarning());
-    analysis::GlobalSettings settings;
-    settings.iterations = base.iterations;
-    settings.tolerance = base.tolerance;
-    settings.limits = control.limits;
-    settings.scaleerrors = scaleerrors;
-    {
-        py::gil_scoped_release nogil;
-        g.fit = analysis::fitglobal(problem, c, settings);
-        if (minos && g.fit.solver.converged()) analysis::addminos(g.fit, problem, settings, *minos);
-    }
-    FitOutcome r;
-    r.global = std::move(g);
     return r;
 }
 
@@ -637,9 +421,13 @@ with the same values, and more.)")
                                    return r.global ? "newton" : fitmethodname(r.one->method);
                                })
         .def_property_readonly("dataset", &label)
-        .def_property_readonly("at_limit", [](const FitOutcome& r) { return held(r).first; })
-        .def_property_readonly("fixed", [](const FitOutcome& r) { return held(r).second; })
-        .def_property_readonly("held", &noerror)
+        .def_property_readonly(
+            "at_limit",
+            [](const FitOutcome& r) { return heldnames(r, analysis::HeldKind::atlimit); })
+        .def_property_readonly(
+            "fixed", [](const FitOutcome& r) { return heldnames(r, analysis::HeldKind::fixed); })
+        .def_property_readonly(
+            "held", [](const FitOutcome& r) { return heldnames(r, analysis::HeldKind::noerror); })
         .def_property_readonly("fit_yield",
                                [](const FitOutcome& r) -> py::object {
                                    if (!r.one || !r.one->yield) return py::none();
@@ -655,18 +443,9 @@ with the same values, and more.)")
                                    if (r.solver().warning.empty()) return py::none();
                                    return py::str(r.solver().warning);
                                })
-        .def_property_readonly("sets",
-                               [](const FitOutcome& r) -> py::object {
-                                   if (!r.global) return py::none();
-                                   return globalsets(*r.global);
-                               })
-        .def_property_readonly("norms",
-                               [](const FitOutcome& r) -> py::object {
-                                   if (!r.global) return py::none();
-                                   return globalnorms(*r.global);
-                               })
-        .def_property_readonly("minos",
-                               [](const FitOutcome& r) { return minosintervals(minosof(r)); })
+        .def_property_readonly("sets", [](const FitOutcome& r) { return globalpart(r, "sets"); })
+        .def_property_readonly("norms", [](const FitOutcome& r) { return globalpart(r, "norms"); })
+        .def_property_readonly("minos", &minosintervals)
         .def("to_dict", &todict)
         .def("__repr__", &fitrepr);
 

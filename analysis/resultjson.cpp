@@ -1,0 +1,209 @@
+#include "analysis/resultjson.h"
+
+#include <cmath>
+
+#include "datafiles/modelparams.h"
+
+namespace analysis {
+
+namespace {
+
+constexpr int n = datafiles::nmodelparams;
+using numerics::ParamState;
+
+Json rowsjson(const numerics::Matrix& m) {
+    Json rows = Json::array();
+    for (int i = 0; i < m.rows(); ++i) {
+        Json row = Json::array();
+        for (int j = 0; j < m.columns(); ++j) row.push_back(number(m[i][j]));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// A matrix of the result, null when the fit has no errors.
+Json resultmatrix(const numerics::FitResult& r, const numerics::Matrix& m) {
+    return r.haserrors ? rowsjson(m) : Json(nullptr);
+}
+
+// A global fit's matrix, null when it was not formed.
+Json matrixjson(const numerics::Matrix& m) {
+    return m.empty() ? Json(nullptr) : rowsjson(m);
+}
+
+Json errorsjson(const numerics::FitResult& r) {
+    if (!r.haserrors) return nullptr;
+    Json a = Json::array();
+    for (std::size_t i = 0; i < r.errors.size(); ++i)
+        a.push_back(r.heldbyfit(int(i)) ? Json(nullptr) : number(r.errors[i]));
+    return a;
+}
+
+}  // namespace
+
+std::optional<double> sideoffset(const numerics::Crossing& side) {
+    if (side.status != numerics::SideStatus::found) return std::nullopt;
+    return side.t;
+}
+
+void addminosjson(Json& o, const numerics::ProfileErrors& e) {
+    Json minos = Json::array(), status = Json::array();
+    for (const numerics::ProfileInterval& iv : e.intervals) {
+        minos.push_back(Json::array({number(sideoffset(iv.lower)), number(sideoffset(iv.upper))}));
+        status.push_back(Json::array({numerics::sidestatustext(iv.lower.status),
+                                      numerics::sidestatustext(iv.upper.status)}));
+    }
+    o["delta"] = e.delta;
+    o["minos"] = std::move(minos);
+    o["minosstatus"] = std::move(status);
+    o["minosrestarts"] = e.restarts;
+}
+
+Json heldjson(const numerics::FitResult& r, const std::vector<std::string>& keys, HeldKind kind) {
+    Json list = Json::array();
+    for (std::size_t i = 0; i < keys.size() && i < r.params.size(); ++i) {
+        const ParamState s = i < r.states.size() ? r.states[i] : ParamState::free;
+        const bool fixed = s == ParamState::fixed;
+        const bool atlimit = s == ParamState::atlower || s == ParamState::atupper;
+        if (kind == HeldKind::atlimit ? atlimit
+            : kind == HeldKind::fixed ? fixed
+                                      : r.heldbyfit(int(i)))
+            list.push_back(keys[i]);
+    }
+    return list;
+}
+
+Json fitjson(const DataSetFit& f) {
+    const bool newton = f.method == FitMethod::newton;
+    Json steps = Json::array();
+    for (const FitStep& s : f.steps) {
+        if (newton)
+            steps.push_back(Json{{"iteration", s.iteration},
+                                 {"result", s.result},
+                                 {"chisquare", number(s.chisquare)},
+                                 {"edm", number(s.edm)}});
+        else
+            steps.push_back(Json{{"iteration", s.iteration},
+                                 {"result", s.result},
+                                 {"laststep", number(s.laststep)},
+                                 {"chisquare", number(s.chisquare)}});
+    }
+    const numerics::FitResult& r = f.solver;
+    Json o;
+    o["momentum"] = f.set.gevc;
+    o["charge"] = datafiles::chargeword(f.set.sign);
+    o["iterations"] = r.iterations;
+    o["steps"] = std::move(steps);
+    o["params"] = paramsjson(f.params());
+    o["names"] = paramnamesjson();
+    o["units"] = paramunitsjson();
+    if (!f.assessed) return o;
+    o["method"] = fitmethodname(f.method);
+    if (newton) {
+        o["converged"] = r.converged();
+        o["status"] = numerics::fitstatustext(r.status);
+    }
+    o["edm"] = number(r.edm);
+    o["chisquare"] = number(r.chisquare);
+    o["bins"] = r.nresiduals;
+    o["ndf"] = r.ndf;
+    o["pvalue"] = number(r.pvalue);
+    o["errors"] = errorsjson(r);
+    o["correlation"] = resultmatrix(r, r.correlation);
+    o["yield"] = Json{{"fit", f.yield ? number(f.yield->value) : Json(nullptr)},
+                      {"error", f.yield ? number(f.yield->error) : Json(nullptr)}};
+    o["correlated"] = f.correlated;
+    if (f.minos) addminosjson(o, *f.minos);
+    if (f.limited) {
+        // Which parameters the fit held: on a bound, fixed; and which have no error.
+        std::vector<std::string> keys;
+        for (int i = 0; i < n; ++i) keys.push_back(paramkey(i));
+        o["atlimit"] = heldjson(r, keys, HeldKind::atlimit);
+        o["fixed"] = heldjson(r, keys, HeldKind::fixed);
+        o["held"] = heldjson(r, keys, HeldKind::noerror);
+    }
+    return o;
+}
+
+Json fitsjson(const std::vector<DataSetFit>& fits) {
+    Json list = Json::array();
+    for (const DataSetFit& f : fits) list.push_back(fitjson(f));
+    Json root;
+    root["fits"] = std::move(list);
+    return root;
+}
+
+Json fullfitjson(const DataSetFit& f) {
+    Json o = fitjson(f);
+    const numerics::FitResult& r = f.solver;
+    if (f.method == FitMethod::steepest) {
+        o["converged"] = nullptr;
+        o["status"] = "steepest descent";
+    }
+    o["covariance"] = resultmatrix(r, r.covariance);
+    o["start"] = paramsjson(f.start);
+    o["startchisquare"] = number(f.startchisquare);
+    o["warning"] = r.warning.empty() ? Json(nullptr) : Json(r.warning);
+    if (!f.minos) o["minos"] = nullptr;
+    o["norms"] = nullptr;
+    return o;
+}
+
+Json globalfitjson(const GlobalRun& run) {
+    const GlobalFit& f = run.fit;
+    const numerics::FitResult& r = f.solver;
+    const std::vector<std::string> keys = globalkeys(f);
+    Json o;
+    o["global"] = true;
+    o["charge"] = datafiles::chargeword(run.sign);
+    Json sets = Json::array(), norms = Json::array();
+    for (const GlobalSetResult& s : f.sets) {
+        sets.push_back(Json{{"momentum", s.set.gevc},
+                            {"bins", s.bins},
+                            {"chisquare", number(s.chisquare)},
+                            {"ndf", s.bins}});
+        if (s.factorindex >= 0)
+            norms.push_back(
+                Json{{"momentum", s.set.gevc},
+                     {"sigma", s.normsigma && std::isfinite(*s.normsigma) ? Json(*s.normsigma)
+                                                                          : Json("free")},
+                     {"factor", number(s.factor)},
+                     {"error", number(s.factorerror)},
+                     {"pull", number(s.pull)}});
+    }
+    o["sets"] = std::move(sets);
+    o["names"] = keys;
+    Json params = Json::array();
+    for (double x : r.params) params.push_back(number(x));
+    o["params"] = std::move(params);
+    o["errors"] = errorsjson(r);
+    o["norms"] = std::move(norms);
+    o["covariance"] = matrixjson(r.covariance);
+    o["correlation"] = matrixjson(r.correlation);
+    o["chisquare"] = number(r.chisquare);
+    o["ndf"] = r.ndf;
+    o["pvalue"] = number(r.pvalue);
+    o["status"] = numerics::fitstatustext(r.status);
+    o["converged"] = r.converged();
+    o["atlimit"] = heldjson(r, keys, HeldKind::atlimit);
+    o["fixed"] = heldjson(r, keys, HeldKind::fixed);
+    o["held"] = heldjson(r, keys, HeldKind::noerror);
+    o["iterations"] = r.iterations;
+    o["edm"] = number(r.edm);
+    o["start"] = Json{{"source", run.source},
+                      {"params", paramsjson(f.start)},
+                      {"chisquare", number(f.startchisquare)}};
+    o["errorscale"] = number(f.errorscale);
+    o["correlated"] = run.correlated;
+    if (!r.haserrors) o["warning"] = r.warning;
+    if (f.minos) addminosjson(o, *f.minos);
+    return o;
+}
+
+Json fullglobaljson(const GlobalRun& run) {
+    Json o = globalfitjson(run);
+    if (!run.fit.minos) o["minos"] = nullptr;
+    return o;
+}
+
+}  // namespace analysis

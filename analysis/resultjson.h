@@ -1,0 +1,63 @@
+// The one JSON form of every fit result record: a data set's fit (fit.h), several of
+// them, and a global fit's run (fitrun.h). pionfit's --json prints these values and the
+// Python module's to_dict() converts them, so both give the same keys with the same
+// values. Numbers as analysis/jsonnumbers.h writes them.
+//
+// A data set's fit: {"momentum":P,"charge":"plus","iterations":N,"steps":[...],
+// "params":[...],"names":["c_1",...],"units":["b/(GeV/c sr)","",...]}, and when
+// assessed "method", ("converged", "status" after newton), "edm", "chisquare", "bins",
+// "ndf", "pvalue", "errors", "correlation", "yield" and "correlated"; with profile
+// intervals "delta", "minos", "minosstatus", "minosrestarts"; with fixed or bounded
+// parameters "atlimit", "fixed" and "held" (those on a bound or without effect, whose
+// errors are null).
+//
+// A global fit: {"global":true, "charge", "sets":[{"momentum","bins","chisquare",
+// "ndf"}], "names", "params", "errors", "norms":[{"momentum","sigma","factor","error",
+// "pull"}], "covariance", "correlation", "chisquare", "ndf", "pvalue", "status",
+// "converged", "atlimit", "fixed", "held", "iterations", "edm", "start", "errorscale",
+// "correlated"} ("warning" without errors, the interval keys with them). "params" and
+// "errors" hold the seven shared parameters (c_1 in barn/(GeV/c sr)) then the factors,
+// named in "names"; a set's "ndf" is its number of bins.
+//
+// The full forms add what the command's output leaves out of the record, after its
+// keys: every key above is kept as it is.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/fit.h"
+#include "analysis/fitrun.h"
+#include "analysis/jsonnumbers.h"
+#include "numerics/profile.h"
+
+namespace analysis {
+
+Json fitjson(const DataSetFit& fit);
+// {"fits":[...]}.
+Json fitsjson(const std::vector<DataSetFit>& fits);
+Json globalfitjson(const GlobalRun& run);
+
+// fitjson and then "covariance", "start", "startchisquare", "warning" (null when there
+// is none), "minos" (null without intervals) and "norms" (null); after steepest
+// descent also "converged" (null) and "status" ("steepest descent").
+Json fullfitjson(const DataSetFit& fit);
+// globalfitjson and then "minos" (null without intervals).
+Json fullglobaljson(const GlobalRun& run);
+
+// The keys of the parameters held on a bound (atlimit), fixed, or held by the fit
+// without an error of their own (noerror: on a bound or without effect; their errors
+// are null in JSON).
+enum class HeldKind { atlimit, fixed, noerror };
+Json heldjson(const numerics::FitResult& r, const std::vector<std::string>& keys, HeldKind kind);
+
+// Adds "delta", "minos": [[lower, upper], ...] the offsets of the profile interval's
+// ends from the fitted value (null for a side not found), "minosstatus": [[lower,
+// upper], ...] in the words of numerics::sidestatustext, and "minosrestarts" to o.
+void addminosjson(Json& o, const numerics::ProfileErrors& e);
+
+// The offset of a side, or none when not found.
+std::optional<double> sideoffset(const numerics::Crossing& side);
+
+}  // namespace analysis
