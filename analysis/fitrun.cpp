@@ -6,6 +6,23 @@
 
 namespace analysis {
 
+DataSetFit runone(const DataSetRequest& request, DataSetProblem& problem,
+                  const datafiles::BinList& bins, const datafiles::ModelParams& start,
+                  const std::string& what, const numerics::Matrix* probmap,
+                  const FitObserver& observer, const std::function<void(const std::string&)>& tell,
+                  const std::function<void(double)>& restarted) {
+    FitSettings settings = request.settings;
+    settings.limits = request.control.limits;
+    const datafiles::ModelParams from = controlledstart(request.control, start, what, tell);
+    DataSetFit f = fitdataset(problem, bins, from, settings, probmap, observer);
+    if (request.minos && !f.failed()) {
+        addminos(f, problem, bins, settings, *request.minos, probmap);
+        if (restarted)
+            for (double before : f.minos->restartchisquares) restarted(before);
+    }
+    return f;
+}
+
 GlobalRun runglobal(const GlobalRequest& request, std::shared_ptr<GlobalProblem> problem,
                     const std::vector<StartCandidate>& candidates,
                     const std::function<void(const std::string&)>& tell,

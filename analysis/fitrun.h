@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/fit.h"
 #include "analysis/fitcontrol.h"
 #include "analysis/fitrequest.h"
 #include "analysis/globalfit.h"
@@ -30,6 +31,25 @@ struct StartCandidate {
     std::string label;  // "8 GeV/c pi+"
     datafiles::ModelParams params{};
 };
+
+// What a fit of one data set is asked, finished (fitrequest.h).
+struct DataSetRequest {
+    ControlRequest asked;         // the fixes and ranges as given
+    ParamControl control;         // finishcontrol(asked)
+    FitSettings settings;         // method, iterations, tolerance, assess; limits from control
+    std::optional<double> minos;  // profile intervals at this rise of the chi-square
+};
+
+// Runs request on problem (made from bins) from start, moved into the control first
+// (each move told through tell, naming the start what), then the profile intervals when
+// asked and the fit did not fail (each restart from a lower minimum told through
+// restarted). probmap (may be null) gives the fit yield; observer sees the fit run.
+// tell and restarted may be empty.
+DataSetFit runone(const DataSetRequest& request, DataSetProblem& problem,
+                  const datafiles::BinList& bins, const datafiles::ModelParams& start,
+                  const std::string& what, const numerics::Matrix* probmap,
+                  const FitObserver& observer, const std::function<void(const std::string&)>& tell,
+                  const std::function<void(double)>& restarted);
 
 // What a global fit is asked, finished (fitrequest.h).
 struct GlobalRequest {

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "analysis/fit.h"
+#include "analysis/fitrun.h"
 #include "analysis/paraminfo.h"
-#include "analysis/profilefit.h"
 #include "datafiles/foldernames.h"
 #include "datafiles/paths.h"
 #include "foundation/commandline.h"
@@ -79,16 +79,29 @@ struct FitRequest {
     bool writes() const { return !write.empty() || !writeparams.empty(); }
 };
 
-analysis::FitSettings settingsof(const FitRequest& q) {
-    analysis::FitSettings s;
+// The fit of one data set the options ask for, with the control finished before.
+analysis::DataSetRequest requestof(const FitRequest& q) {
+    analysis::DataSetRequest r;
+    analysis::FitSettings& s = r.settings;
     s.method = q.newton() ? FitMethod::newton : FitMethod::steepest;
     s.iterations = q.iterations.value_or(q.newton() ? 100 : 0);
     s.tolerance = q.tolerance;
     // A steepest fit is assessed when errors are asked for, and in the outputs that
     // show the results of several fits side by side.
     s.assess = q.newton() || q.errors || q.all || !q.writeparams.empty();
-    s.limits = paramcontrol(q.globalopts.control).limits;
-    return s;
+    r.asked = q.globalopts.control.asked;
+    r.control = paramcontrol(q.globalopts.control);
+    if (q.intervals.minos) r.minos = q.intervals.rise();
+    return r;
+}
+
+// The layer's run of that fit, its moves and restarts told on standard error.
+DataSetFit runone(const analysis::DataSetRequest& r, analysis::DataSetProblem& problem,
+                  const DataDir& d, const datafiles::ModelParams& start, DataSetId set,
+                  const numerics::Matrix* map, const analysis::FitObserver& observer = {}) {
+    return analysis::runone(r, problem, d.bins(), start, datafiles::datasetlabel(set), map,
+                            observer, warn,
+                            [](double before) { warn(restartnote("profiling", before)); });
 }
 
 std::string startsource(const FitRequest& q, const DataDir& d) {
@@ -96,13 +109,11 @@ std::string startsource(const FitRequest& q, const DataDir& d) {
     return "the parameter file under " + d.resultsfolder();
 }
 
-// Where a data set's fit starts: --params or the set's own file, with the fixed values
-// written in and the others moved into their bounds (each move told).
-datafiles::ModelParams startof(const FitRequest& q, const datafiles::ModelParams& own,
-                               DataSetId set) {
+// Where a data set's fit starts (before the control moves it): --params or the set's
+// own file.
+datafiles::ModelParams startof(const FitRequest& q, const datafiles::ModelParams& own) {
     const FitControlOptions& c = q.globalopts.control;
-    return controlledstart(paramcontrol(c), c.params.empty() ? own : readparamfile(c.params),
-                           datafiles::datasetlabel(set));
+    return c.params.empty() ? own : readparamfile(c.params);
 }
 
 // The parameters of a finished fit into the writer, unless the fit failed: then only
@@ -126,7 +137,8 @@ std::string failuretext(const FitRequest& q, const DataSetFit& f) {
 int fitone(const FitRequest& q, DataDir& d) {
     const DataSetId set = q.set();
     if (!d.hasbins(set)) fail(d.nobins(set));
-    const analysis::FitSettings settings = settingsof(q);
+    const analysis::DataSetRequest request = requestof(q);
+    const analysis::FitSettings& settings = request.settings;
     const numerics::Matrix* map = settings.assess ? d.probmap() : nullptr;
     const datafiles::ParamFile& start =
         q.globalopts.control.params.empty()
@@ -165,12 +177,7 @@ int fitone(const FitRequest& q, DataDir& d) {
         catchinterrupt();
         observer.stop = interrupted;
     }
-    DataSetFit f = analysis::fitdataset(problem, d.bins(), startof(q, start.params, set), settings,
-                                        map, observer);
-    if (q.intervals.minos && !f.failed()) {
-        analysis::addminos(f, problem, d.bins(), settings, q.intervals.rise(), map);
-        for (double before : f.minos->restartchisquares) warn(restartnote("profiling", before));
-    }
+    DataSetFit f = runone(request, problem, d, start.params, set, map, observer);
     out.put(q.json ? fitjson(f).dump() + "\n" : fitresulttext(f));
     if (f.stopped) {
         std::fprintf(stderr, "pionfit: interrupted after %d of %d iterations%s\n",
@@ -188,7 +195,7 @@ int fitone(const FitRequest& q, DataDir& d) {
 }
 
 int fitall(const FitRequest& q, DataDir& d) {
-    const analysis::FitSettings settings = settingsof(q);
+    const analysis::DataSetRequest request = requestof(q);
     const numerics::Matrix* map = d.probmap();
     struct Pending {
         DataSetId set;
@@ -219,8 +226,7 @@ int fitall(const FitRequest& q, DataDir& d) {
     std::string failures;
     for (Pending& p : sets) {
         analysis::DataSetProblem problem = d.problem(p.set, q.correlated);
-        DataSetFit f =
-            analysis::fitdataset(problem, d.bins(), startof(q, p.start, p.set), settings, map);
+        DataSetFit f = runone(request, problem, d, startof(q, p.start), p.set, map);
         if (wide) out.put(fitwideline(f));
         if (!f.solver.warning.empty())
             warn(datafiles::datasetlabel(f.set) + ": no errors: " + f.solver.warning);

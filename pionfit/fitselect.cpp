@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "analysis/fit.h"
+#include "analysis/fitrun.h"
 #include "analysis/globalhepdata.h"
 #include "analysis/profilefit.h"
 #include "datafiles/modelparams.h"
@@ -23,19 +24,21 @@ std::optional<datafiles::Binning> binningof(const std::string& text) {
 
 SelectedFit selectone(const FitSelection& s, DataDir& d) {
     const datafiles::DataSetId set{s.momentum, s.charge == "plus" ? 0 : 1};
-    const ParamControl control = paramcontrol(s.o.control);
+    analysis::DataSetRequest request;
+    request.asked = s.o.control.asked;
+    request.control = paramcontrol(s.o.control);
+    analysis::FitSettings& settings = request.settings;
+    settings.method = analysis::FitMethod::newton;
+    settings.iterations = s.o.iterations;
+    settings.tolerance = s.o.tolerance;
+    settings.limits = request.control.limits;
     const datafiles::ModelParams own = s.o.control.params.empty()
                                            ? d.requireparams(set).params
                                            : readparamfile(s.o.control.params);
     const std::string label = datafiles::datasetlabel(set);
-    const datafiles::ModelParams start = controlledstart(control, own, label);
-    analysis::FitSettings settings;
-    settings.method = analysis::FitMethod::newton;
-    settings.iterations = s.o.iterations;
-    settings.tolerance = s.o.tolerance;
-    settings.limits = control.limits;
     auto problem = std::make_shared<analysis::DataSetProblem>(d.problem(set, s.o.correlated));
-    const analysis::DataSetFit f = analysis::fitdataset(*problem, d.bins(), start, settings);
+    const analysis::DataSetFit f =
+        analysis::runone(request, *problem, d.bins(), own, label, nullptr, {}, warn, {});
     if (f.failed()) fail("the fit of " + label + " did not converge (" + f.failure() + ")");
     SelectedFit out;
     out.what = "the fit of " + label;

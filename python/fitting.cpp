@@ -18,9 +18,9 @@
 
 #include "analysis/fit.h"
 #include "analysis/fitcontrol.h"
+#include "analysis/fitrun.h"
 #include "analysis/globalfit.h"
 #include "analysis/paraminfo.h"
-#include "analysis/profilefit.h"
 #include "analysis/resultjson.h"
 #include "python/convert.h"
 #include "python/datasets.h"
@@ -227,14 +227,14 @@ std::function<void(const std::string&)> toldlater(std::vector<std::string>& line
     return [&lines](const std::string& line) { lines.push_back(line); };
 }
 
-FitOutcome fitone(const DataSet& d, analysis::FitSettings settings, py::handle start,
+FitOutcome fitone(const DataSet& d, const analysis::FitSettings& settings, py::handle start,
                   bool correlated, const analysis::ParamControl& control,
                   std::optional<double> minos) {
-    std::vector<std::string> moved;
-    const datafiles::ModelParams c =
-        analysis::controlledstart(control, d.paramsor(start, "start"), d.label(), toldlater(moved));
-    warnall(moved, fitwarning());
-    settings.limits = control.limits;
+    analysis::DataSetRequest request;
+    request.control = control;
+    request.settings = settings;
+    request.minos = minos;
+    const datafiles::ModelParams from = d.paramsor(start, "start");
     analysis::DataSetProblem problem = problemof(d, correlated);
     std::optional<numerics::Matrix> map;
     if (d.source->isfolder())
@@ -263,14 +263,13 @@ FitOutcome fitone(const DataSet& d, analysis::FitSettings settings, py::handle s
         };
     }
     FitOutcome r;
+    std::vector<std::string> moved;
     {
         py::gil_scoped_release nogil;
-        r.one = analysis::fitdataset(problem, d.source->bins(), c, settings, map ? &*map : nullptr,
-                                     observer);
-        if (minos && !r.one->failed())
-            analysis::addminos(*r.one, problem, d.source->bins(), settings, *minos,
-                               map ? &*map : nullptr);
+        r.one = analysis::runone(request, problem, d.source->bins(), from, d.label(),
+                                 map ? &*map : nullptr, observer, toldlater(moved), {});
     }
+    warnall(moved, fitwarning());
     if (interrupted) throw std::move(*interrupted);
     return r;
 }
