@@ -1,8 +1,13 @@
 #include "analysis/fitrun.h"
 
+#include <cmath>
+#include <sstream>
 #include <utility>
 
+#include "analysis/globalhepdata.h"
 #include "analysis/profilefit.h"
+#include "analysis/yield.h"
+#include "datafiles/hepdatawriter.h"
 
 namespace analysis {
 
@@ -66,6 +71,84 @@ GlobalRun runglobal(const GlobalRequest& request, std::shared_ptr<GlobalProblem>
             for (double before : run.fit.minos->restartchisquares) restarted(before);
     }
     return run;
+}
+
+const char* unusableyield(const GlobalRun& run, const BeamYield& y) {
+    if (!std::isfinite(y.value)) return "yield";
+    if (run.fit.solver.haserrors && !y.error) return "error of the yield";
+    return nullptr;
+}
+
+namespace {
+
+// "4.5": a beam momentum as the notes give it (six significant digits).
+std::string momentumtext(double beam) {
+    std::ostringstream s;
+    s << beam;
+    return s.str();
+}
+
+// One line naming the momenta whose yields extrapolate beyond the data fitted.
+std::optional<std::string> extrapolationnote(const GlobalRun& run,
+                                             const std::vector<BeamYield>& yields) {
+    constexpr std::size_t listed = 8;
+    std::vector<std::string> beyond;
+    for (const BeamYield& y : yields)
+        if (y.extrapolated) beyond.push_back(momentumtext(y.beam));
+    if (beyond.empty()) return std::nullopt;
+    const std::size_t n = beyond.size();
+    if (n > listed) beyond.resize(listed);
+    const auto [low, high] = fittedmomenta(run.fit);
+    std::string list;
+    for (const std::string& b : beyond) list += (list.empty() ? "" : ", ") + b;
+    return "the yields of pi" + std::string(run.sign == 0 ? "+" : "-") + " at " +
+           std::to_string(n) + " beam moment" + (n == 1 ? "um" : "a") +
+           " are extrapolations beyond the data fitted (" + std::to_string(low) + " to " +
+           std::to_string(high) + " GeV/c): " + list + (n > listed ? ", ..." : "") + " GeV/c";
+}
+
+}  // namespace
+
+ChargeYields runyields(GlobalRun run, const std::vector<double>& momenta,
+                       const std::vector<const datafiles::BinList*>& setbins,
+                       const numerics::Matrix& probmap,
+                       const std::function<void(const GlobalRun&, const BeamYield&)>& check) {
+    const YieldGeometry geometry;
+    ChargeYields c;
+    c.run = std::move(run);
+    const GlobalFit& f = c.run.fit;
+    for (double beam : momenta) {
+        c.yields.push_back(
+            globalyield(f, beam, probmap, geometry.dz, geometry.dt, geometry.length));
+        if (check) check(c.run, c.yields.back());
+    }
+    if (std::optional<std::string> note = extrapolationnote(c.run, c.yields))
+        c.warnings.push_back(*note);
+    for (std::size_t k = 0; k < f.sets.size() && k < setbins.size(); ++k) {
+        const datafiles::DataSetId set = f.sets[k].set;
+        c.data.push_back({set.gevc, datayields(*setbins[k], set, probmap).plain,
+                          datayielderrors(*setbins[k], set, probmap).plain});
+    }
+    return c;
+}
+
+std::string hepdatacomment(const std::string& datadir, const std::string& version) {
+    return "Global fits of the Sanford-Wang form of the double-differential cross-section of "
+           "pion production, p + Ta --> pi X, one parameter set for every beam momentum of a "
+           "charge, made by pionfit " +
+           version + " from the data directory " + datadir + ".";
+}
+
+void exporthepdata(const std::string& dir, const std::vector<HepDataCharge>& charges,
+                   const std::string& comment, bool force) {
+    std::vector<ChargeResults> tables;
+    for (const HepDataCharge& c : charges) {
+        if (!c.fit->solver.haserrors)
+            throw RunError("no HEPData submission without errors: " + c.fit->solver.warning);
+        tables.push_back({c.fit, c.yields});
+    }
+    if (auto why = datafiles::writehepdata(dir, globalhepdata(tables, comment), force))
+        throw RunError("cannot write the HEPData submission: " + *why);
 }
 
 }  // namespace analysis

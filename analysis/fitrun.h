@@ -15,7 +15,9 @@
 #include "analysis/fitcontrol.h"
 #include "analysis/fitrequest.h"
 #include "analysis/globalfit.h"
+#include "datafiles/bin.h"
 #include "datafiles/modelparams.h"
+#include "numerics/vecmat.h"
 
 namespace analysis {
 
@@ -91,5 +93,48 @@ GlobalRun runglobal(const GlobalRequest& request, std::shared_ptr<GlobalProblem>
                     const std::vector<StartCandidate>& candidates,
                     const std::function<void(const std::string&)>& tell,
                     const std::function<void(double)>& restarted);
+
+// A data set's yield from its measured bins, and its standard error from their errors.
+struct DataYield {
+    int gevc = 0;
+    double value = 0.0;
+    double error = 0.0;
+};
+
+// The yields of one charge from its global fit.
+struct ChargeYields {
+    GlobalRun run;
+    std::vector<BeamYield> yields;      // at each beam momentum asked for
+    std::vector<DataYield> data;        // of each data set fitted, from its bins
+    std::vector<std::string> warnings;  // the extrapolation note, when there is one
+};
+
+// What makes a yield of run unusable: "yield" when it is not a finite number, "error
+// of the yield" when the fit has errors but the yield has none (the model overflows
+// there); nullptr when it can be taken.
+const char* unusableyield(const GlobalRun& run, const BeamYield& y);
+
+// The yields of run (converged) at each beam momentum (GeV/c), each checked by check
+// (which may throw; may be empty), the note naming the momenta that extrapolate beyond
+// the data fitted, and each fitted set's data yield from its bins (setbins: per set of
+// run.fit.sets, the bin list holding it). probmap: the probability map of the data.
+ChargeYields runyields(GlobalRun run, const std::vector<double>& momenta,
+                       const std::vector<const datafiles::BinList*>& setbins,
+                       const numerics::Matrix& probmap,
+                       const std::function<void(const GlobalRun&, const BeamYield&)>& check);
+
+// The comment of a HEPData submission: what was fitted, by which version of pionfit,
+// to which data folder.
+std::string hepdatacomment(const std::string& datadir, const std::string& version);
+
+// Writes the HEPData submission of the fits (and their yields, when given) into dir,
+// with comment; force writes into a folder pionfit did not make. RunError when a fit
+// has no errors or the submission cannot be written (naming why).
+struct HepDataCharge {
+    const GlobalFit* fit = nullptr;  // not owned
+    std::vector<BeamYield> yields;   // none: no yield table
+};
+void exporthepdata(const std::string& dir, const std::vector<HepDataCharge>& charges,
+                   const std::string& comment, bool force);
 
 }  // namespace analysis

@@ -200,6 +200,34 @@ Json globalfitjson(const GlobalRun& run) {
     return o;
 }
 
+Json yieldjson(int sign, const std::vector<BeamYield>& yields, const std::vector<DataYield>& data) {
+    Json list = Json::array(), points = Json::array();
+    for (const BeamYield& y : yields)
+        list.push_back(Json{{"momentum", number(y.beam)},
+                            {"yield", number(y.value)},
+                            {"error", number(y.error)},
+                            {"extrapolated", y.extrapolated}});
+    for (const DataYield& y : data)
+        points.push_back(
+            Json{{"momentum", y.gevc}, {"yield", number(y.value)}, {"error", number(y.error)}});
+    return Json{{"charge", datafiles::chargeword(sign)},
+                {"yields", std::move(list)},
+                {"datayields", std::move(points)}};
+}
+
+Json chargeyieldsjson(const ChargeYields& c) {
+    Json o = yieldjson(c.run.sign, c.yields, c.data);
+    o["warnings"] = c.warnings;
+    o["fit"] = globalfitjson(c.run);
+    return o;
+}
+
+Json yieldsjson(const std::vector<ChargeYields>& charges) {
+    Json list = Json::array();
+    for (const ChargeYields& c : charges) list.push_back(chargeyieldsjson(c));
+    return Json{{"yields", std::move(list)}};
+}
+
 Json fullglobaljson(const GlobalRun& run) {
     Json o = globalfitjson(run);
     if (!run.fit.minos) o["minos"] = nullptr;

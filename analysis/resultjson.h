@@ -46,6 +46,15 @@ Json fullfitjson(const DataSetFit& fit);
 // globalfitjson and then "minos" (null without intervals).
 Json fullglobaljson(const GlobalRun& run);
 
+// The yields of one charge: {"charge", "yields":[{"momentum","yield","error",
+// "extrapolated"}], "datayields":[{"momentum","yield","error"}]} ("extrapolated": the
+// momentum lies beyond those of the data sets fitted).
+Json yieldjson(int sign, const std::vector<BeamYield>& yields, const std::vector<DataYield>& data);
+// yieldjson of the charge, then "warnings" and "fit" (globalfitjson).
+Json chargeyieldsjson(const ChargeYields& c);
+// {"yields":[chargeyieldsjson per charge]}: pionfit yield --json.
+Json yieldsjson(const std::vector<ChargeYields>& charges);
+
 // The keys of the parameters held on a bound (atlimit), fixed, or held by the fit
 // without an error of their own (noerror: on a bound or without effect; their errors
 // are null in JSON).

@@ -76,14 +76,7 @@ int fitglobal(const GlobalOptions& o, int sign, DataDir& d, const GlobalOutputs&
             writer->commit(globalparamfileheader(f, set, d.root(), run.source), f.params(),
                            globalparamcomments(f, set));
         if (folder) folder->commit();
-        if (!out.hepdata.empty()) {
-            if (!f.solver.haserrors)
-                fail("no HEPData submission without errors: " + f.solver.warning);
-            if (auto why = datafiles::writehepdata(
-                    out.hepdata, analysis::globalhepdata({{&f, {}}}, hepdatacomment(d.root())),
-                    out.force))
-                fail("cannot write the HEPData submission: " + *why);
-        }
+        if (!out.hepdata.empty()) writesubmission(out.hepdata, {{&f, {}}}, d.root(), out.force);
     }
     if (!f.solver.converged())
         fail("the global fit of " + std::string(sign == 0 ? "pi+" : "pi-") + " did not converge (" +

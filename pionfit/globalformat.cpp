@@ -182,27 +182,8 @@ std::string yieldtext(int sign, const std::vector<analysis::BeamYield>& yields,
     return out;
 }
 
-Json yieldjson(int sign, const std::vector<analysis::BeamYield>& yields,
-               const std::vector<DataYield>& data) {
-    Json list = Json::array(), points = Json::array();
-    for (const analysis::BeamYield& y : yields)
-        list.push_back(Json{{"momentum", number(y.beam)},
-                            {"yield", number(y.value)},
-                            {"error", number(y.error)},
-                            {"extrapolated", y.extrapolated}});
-    for (const DataYield& y : data)
-        points.push_back(
-            Json{{"momentum", y.gevc}, {"yield", number(y.value)}, {"error", number(y.error)}});
-    return Json{{"charge", datafiles::chargeword(sign)},
-                {"yields", std::move(list)},
-                {"datayields", std::move(points)}};
-}
-
 std::string hepdatacomment(const std::string& datadir) {
-    return "Global fits of the Sanford-Wang form of the double-differential cross-section of "
-           "pion production, p + Ta --> pi X, one parameter set for every beam momentum of a "
-           "charge, made by pionfit " +
-           std::string(pv::version) + " from the data directory " + datadir + ".";
+    return analysis::hepdatacomment(datadir, pv::version);
 }
 
 }  // namespace pionfit

@@ -20,15 +20,10 @@ using analysis::globalfitjson;
 // yields of the sets; JSON {"charge", "yields":[{"momentum","yield","error",
 // "extrapolated"}], "datayields":[{"momentum","yield","error"}]} ("extrapolated": the
 // momentum lies beyond those of the data sets fitted).
-struct DataYield {
-    int gevc = 0;
-    double value = 0.0;  // from the set's measured bins
-    double error = 0.0;  // its standard error, from the bins' errors
-};
+using analysis::DataYield;
 std::string yieldtext(int sign, const std::vector<analysis::BeamYield>& yields,
                       const std::vector<DataYield>& data);
-Json yieldjson(int sign, const std::vector<analysis::BeamYield>& yields,
-               const std::vector<DataYield>& data);
+using analysis::yieldjson;
 
 // "c_3 at its upper limit 100", one per parameter held on a bound, and "c_2 fixed at
 // 1.5" per fixed one, for the output and the warnings of a fit that has some.

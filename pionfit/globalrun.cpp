@@ -8,6 +8,7 @@
 #include "pionfit/console.h"
 #include "pionfit/failure.h"
 #include "pionfit/minosformat.h"
+#include "pvversion.h"
 
 namespace pionfit {
 
@@ -141,6 +142,16 @@ GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
         return analysis::runglobal(
             request, std::move(problem), candidates, [](const std::string& line) { warn(line); },
             [](double before) { warn(restartnote("profiling", before)); });
+    } catch (const analysis::RunError& e) {
+        fail(e.what());
+    }
+}
+
+void writesubmission(const std::string& dir, const std::vector<analysis::HepDataCharge>& charges,
+                     const std::string& datadir, bool force) {
+    try {
+        analysis::exporthepdata(dir, charges, analysis::hepdatacomment(datadir, pv::version),
+                                force);
     } catch (const analysis::RunError& e) {
         fail(e.what());
     }

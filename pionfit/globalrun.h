@@ -73,6 +73,12 @@ analysis::GlobalProblem globalproblem(const GlobalOptions& o, DataDir& d, int si
 // and here for a set without bins). A fit that did not converge is returned as it ended.
 GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign);
 
+// Writes the HEPData submission of the fits (and yields) into dir through the layer
+// (analysis::exporthepdata), its comment naming the data folder datadir; a fit without
+// errors, or a folder that cannot be written, is a Failure.
+void writesubmission(const std::string& dir, const std::vector<analysis::HepDataCharge>& charges,
+                     const std::string& datadir, bool force);
+
 // The names of the fit's parameters: "c1" ... "c8", then "s3" ... for the factors.
 using analysis::globalkeys;
 
