@@ -22,6 +22,7 @@
 #include "analysis/globalfit.h"
 #include "analysis/paraminfo.h"
 #include "analysis/resultjson.h"
+#include "pvversion.h"
 #include "python/convert.h"
 #include "python/datasets.h"
 #include "python/fitcontrol.h"
@@ -46,6 +47,7 @@ struct FitOutcome {
     }
     std::optional<DataSetFit> one;
     std::optional<analysis::GlobalRun> global;
+    std::vector<DataSet> datasets;  // a global fit's, in the order of its sets
 
     const numerics::FitResult& solver() const { return one ? one->solver : global->fit.solver; }
     datafiles::ModelParams params() const { return one ? one->params() : global->fit.params(); }
@@ -312,6 +314,7 @@ FitOutcome fitglobal(const std::vector<const DataSet*>& sets, const analysis::Fi
     }
     std::vector<std::string> moved;
     FitOutcome r;
+    for (const DataSet* d : sets) r.datasets.push_back(*d);
     try {
         py::gil_scoped_release nogil;
         r.global =
@@ -365,6 +368,100 @@ FitOutcome fit(py::handle data, const std::string& method, py::handle iterations
     if (failed(r)) warnings.push_back(failuretext(r));
     warnall(warnings, fitwarning());
     return r;
+}
+
+// The beam momenta of an argument: a number or a sequence of them, each above 0 (GeV/c).
+std::vector<double> momentaof(py::handle value, const char* name) {
+    const py::array_t<double> a = realarray(value, name);
+    if (a.ndim() > 1) throw py::value_error(std::string(name) + ": a number or a list expected");
+    std::vector<double> out(a.data(), a.data() + a.size());
+    if (out.empty()) throw py::value_error(std::string(name) + ": no beam momentum given");
+    for (double p : out)
+        if (!(p > 0.0) || !std::isfinite(p))
+            throw py::value_error(std::string(name) +
+                                  ": beam momenta above 0 (GeV/c) expected, got " + fmt("{:g}", p));
+    return out;
+}
+
+// A global result the argument names, converged; ValueError or Failure otherwise.
+const FitOutcome& globalof(py::handle value, const char* name) {
+    if (!py::isinstance<FitOutcome>(value))
+        throw py::type_error(std::string(name) + ": a pionfit.FitResult expected, got " +
+                             std::string(py::str(py::type::of(value))));
+    const FitOutcome& r = value.cast<const FitOutcome&>();
+    if (!r.global)
+        throw py::value_error(std::string(name) +
+                              ": the result of a global fit (a list of data sets) expected");
+    if (failed(r)) throw Failure(failuretext(r));
+    return r;
+}
+
+// The yields of a global result at the momenta, as pionfit yield computes them; a
+// momentum where the model overflows is a ValueError in the command's words, an
+// extrapolation told as a FitWarning.
+analysis::ChargeYields yieldsof(const FitOutcome& r, const std::vector<double>& momenta) {
+    const DataSet& first = r.datasets.front();
+    if (!first.source->isfolder())
+        throw py::value_error("the yields need the probability map of a data folder");
+    const numerics::Matrix map =
+        first.source->withfolder([](analysis::DataFolder& f) { return f.requireprobmap("yield"); });
+    std::vector<const datafiles::BinList*> setbins;
+    for (const analysis::GlobalSetResult& s : r.global->fit.sets)
+        for (const DataSet& d : r.datasets)
+            if (d.set == s.set) setbins.push_back(&d.source->bins());
+    std::optional<std::pair<double, std::string>> refused;
+    const auto check = [&refused](const analysis::GlobalRun& g, const analysis::BeamYield& y) {
+        if (const char* what = analysis::unusableyield(g, y); what && !refused)
+            refused.emplace(
+                y.beam, std::string(what) + " of the global fit of pi" + (g.sign == 0 ? "+" : "-"));
+    };
+    analysis::ChargeYields c;
+    {
+        py::gil_scoped_release nogil;
+        c = analysis::runyields(*r.global, momenta, setbins, map, check);
+    }
+    if (refused)
+        throw py::value_error("momenta: at " + fmt("{:g}", refused->first) + " GeV/c the " +
+                              refused->second +
+                              " is not a finite number (the model overflows there)");
+    warnall(c.warnings, fitwarning());
+    return c;
+}
+
+py::dict yields(py::object self, py::handle momenta) {
+    return topython(analysis::chargeyieldsjson(
+        yieldsof(globalof(self, "result"), momentaof(momenta, "momenta"))));
+}
+
+void writehepdata(const std::string& path, py::handle results, py::handle momenta, bool force) {
+    std::vector<const FitOutcome*> fits;
+    if (py::isinstance<FitOutcome>(results)) {
+        fits.push_back(&globalof(results, "results"));
+    } else if (py::isinstance<py::sequence>(results) && !py::isinstance<py::str>(results)) {
+        for (py::handle item : py::reinterpret_borrow<py::sequence>(results))
+            fits.push_back(&globalof(item, "results (each item)"));
+    } else {
+        throw py::type_error("results: a pionfit.FitResult or a list of them expected, got " +
+                             std::string(py::str(py::type::of(results))));
+    }
+    if (fits.empty()) throw py::value_error("results: no result given");
+    std::vector<analysis::ChargeYields> charges;
+    std::vector<analysis::HepDataCharge> tables;
+    if (!momenta.is_none()) {
+        const std::vector<double> at = momentaof(momenta, "momenta");
+        for (const FitOutcome* f : fits) charges.push_back(yieldsof(*f, at));
+        for (const analysis::ChargeYields& c : charges) tables.push_back({&c.run.fit, c.yields});
+    } else {
+        for (const FitOutcome* f : fits) tables.push_back({&f->global->fit, {}});
+    }
+    const std::string datadir = fits.front()->datasets.front().source->path();
+    try {
+        py::gil_scoped_release nogil;
+        analysis::exporthepdata(path, tables, analysis::hepdatacomment(datadir, pv::version),
+                                force);
+    } catch (const analysis::RunError& e) {
+        throw Failure(e.what());
+    }
 }
 
 }  // namespace
@@ -446,7 +543,15 @@ with the same values, and more.)")
         .def_property_readonly("norms", [](const FitOutcome& r) { return globalpart(r, "norms"); })
         .def_property_readonly("minos", &minosintervals)
         .def("to_dict", &todict)
+        .def(
+            "yields", &yields, py::arg("momenta"),
+            R"(The useful pion yield per proton and GeV at each beam momentum (GeV/c, a number or a list), from this global fit, as pionfit yield --global computes it: a dict with the keys of one charge of pionfit yield --json ("charge", "yields" with "momentum", "yield", "error", "extrapolated"; "datayields" of the data sets fitted, "warnings", "fit"). A momentum beyond the data fitted is told as a FitWarning; one where the model overflows is a ValueError. Needs the probability map of the data folder, and a fit that converged.)")
         .def("__repr__", &fitrepr);
+
+    m.def(
+        "write_hepdata", &writehepdata, py::arg("path"), py::arg("results"), py::kw_only(),
+        py::arg("momenta") = py::none(), py::arg("force") = false,
+        R"(Writes the results of global fits (a FitResult, or one per charge) as a HEPData submission into the folder path, as pionfit fit --global --hepdata does, or with momenta (GeV/c) also the table of their yields, as pionfit yield --hepdata does. force writes into a folder pionfit did not make. A fit without errors, or a folder that cannot be written, is a pionfit.Error.)");
 
     m.def(
         "fit", &fit, py::arg("data"), py::arg("method") = "newton", py::kw_only(),
