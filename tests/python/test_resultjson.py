@@ -3,23 +3,11 @@ copy of the sample and of the published folder: a fit of one set (each method, b
 fixed, with profile intervals), every set, and global fits. The dict may add keys of
 its own after the command's."""
 import json
-import shutil
 import warnings
 
 import pytest
 
 import pionfit
-
-
-@pytest.fixture(scope="module")
-def folders(tmp_path_factory, sample, published):
-    """Private copies of the two folders, by name."""
-    root = tmp_path_factory.mktemp("folders")
-    out = {}
-    for name, path in (("sample", sample), ("published", published)):
-        shutil.copytree(path, root / name)
-        out[name] = root / name
-    return out
 
 
 def program_json(run, folder, *args):

@@ -4,22 +4,11 @@ against pionfit yield --json and the submissions of fit --global --hepdata and y
 import filecmp
 import json
 import os
-import shutil
 import warnings
 
 import pytest
 
 import pionfit
-
-
-@pytest.fixture(scope="module")
-def folders(tmp_path_factory, sample, published):
-    root = tmp_path_factory.mktemp("folders")
-    out = {}
-    for name, path in (("sample", sample), ("published", published)):
-        shutil.copytree(path, root / name)
-        out[name] = str(root / name)
-    return out
 
 
 def global_fit(folder, charge, momenta=(3, 5, 8, 12), **kwargs):
