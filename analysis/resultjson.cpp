@@ -228,6 +228,34 @@ Json yieldsjson(const std::vector<ChargeYields>& charges) {
     return Json{{"yields", std::move(list)}};
 }
 
+Json profilejson(const ProfileRun& r) {
+    const numerics::FitResult& f = r.fit.fit;
+    Json points = Json::array();
+    for (std::size_t j = 0; j < r.points.size(); ++j) {
+        const double u = (r.values[j] - r.value()) / r.error();
+        points.push_back(Json{{"value", number(r.values[j])},
+                              {"chisquare", number(r.points[j].chisquare)},
+                              {"rise", number(r.points[j].chisquare - f.chisquare)},
+                              {"parabola", number(u * u)},
+                              {"status", numerics::fitstatustext(r.points[j].status)}});
+    }
+    Json o;
+    o["fit"] = r.fit.what;
+    o["param"] = r.fit.keys[std::size_t(r.k)];
+    o["value"] = number(r.value());
+    o["error"] = number(r.error());
+    o["chisquare"] = number(f.chisquare);
+    o["delta"] = r.delta;
+    o["interval"] =
+        Json::array({number(sideoffset(r.interval.lower)), number(sideoffset(r.interval.upper))});
+    o["intervalstatus"] = Json::array({numerics::sidestatustext(r.interval.lower.status),
+                                       numerics::sidestatustext(r.interval.upper.status)});
+    o["restarts"] = r.restarts;
+    o["points"] = std::move(points);
+    o["notes"] = r.notes;
+    return o;
+}
+
 Json fullglobaljson(const GlobalRun& run) {
     Json o = globalfitjson(run);
     if (!run.fit.minos) o["minos"] = nullptr;

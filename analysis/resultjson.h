@@ -30,6 +30,7 @@
 #include "analysis/fit.h"
 #include "analysis/fitrun.h"
 #include "analysis/jsonnumbers.h"
+#include "analysis/profilerun.h"
 #include "numerics/profile.h"
 
 namespace analysis {
@@ -54,6 +55,11 @@ Json yieldjson(int sign, const std::vector<BeamYield>& yields, const std::vector
 Json chargeyieldsjson(const ChargeYields& c);
 // {"yields":[chargeyieldsjson per charge]}: pionfit yield --json.
 Json yieldsjson(const std::vector<ChargeYields>& charges);
+
+// A profile: {"fit", "param", "value", "error", "chisquare", "delta", "interval":
+// [lower, upper], "intervalstatus", "restarts", "points": [{"value", "chisquare", "rise",
+// "parabola", "status"}], "notes"}.
+Json profilejson(const ProfileRun& r);
 
 // The keys of the parameters held on a bound (atlimit), fixed, or held by the fit
 // without an error of their own (noerror: on a bound or without effect; their errors

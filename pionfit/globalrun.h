@@ -24,6 +24,7 @@
 #include "analysis/globalfit.h"
 #include "datafiles/datasetid.h"
 #include "pionfit/datadir.h"
+#include "pionfit/failure.h"
 #include "pionfit/fitcontrol.h"
 
 namespace pionfit {
@@ -78,6 +79,19 @@ GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign);
 // errors, or a folder that cannot be written, is a Failure.
 void writesubmission(const std::string& dir, const std::vector<analysis::HepDataCharge>& charges,
                      const std::string& datadir, bool force);
+
+// Runs fn, a call of the fit layer: what the layer refuses as asked ends the command
+// with status 2 (usage), what it cannot run on the data with status 1 (Failure).
+template <class F>
+auto onlayer(F fn) -> decltype(fn()) {
+    try {
+        return fn();
+    } catch (const analysis::RequestError& e) {
+        usage(e.what());
+    } catch (const analysis::RunError& e) {
+        fail(e.what());
+    }
+}
 
 // The names of the fit's parameters: "c1" ... "c8", then "s3" ... for the factors.
 using analysis::globalkeys;

@@ -21,6 +21,7 @@
 #include "analysis/fitrun.h"
 #include "analysis/globalfit.h"
 #include "analysis/paraminfo.h"
+#include "analysis/profilerun.h"
 #include "analysis/resultjson.h"
 #include "pvversion.h"
 #include "python/convert.h"
@@ -47,7 +48,12 @@ struct FitOutcome {
     }
     std::optional<DataSetFit> one;
     std::optional<analysis::GlobalRun> global;
-    std::vector<DataSet> datasets;  // a global fit's, in the order of its sets
+    std::vector<DataSet> datasets;  // the data sets fitted, in the order of a global fit's sets
+    // What the profile of the fit needs: the problem and settings of a data set's fit,
+    // the settings of a global fit (whose problem its run keeps).
+    std::shared_ptr<analysis::DataSetProblem> problem;
+    analysis::FitSettings settings;
+    analysis::GlobalSettings globalsettings;
 
     const numerics::FitResult& solver() const { return one ? one->solver : global->fit.solver; }
     datafiles::ModelParams params() const { return one ? one->params() : global->fit.params(); }
@@ -237,7 +243,7 @@ FitOutcome fitone(const DataSet& d, const analysis::FitSettings& settings, py::h
     request.settings = settings;
     request.minos = minos;
     const datafiles::ModelParams from = d.paramsor(start, "start");
-    analysis::DataSetProblem problem = problemof(d, correlated);
+    auto problem = std::make_shared<analysis::DataSetProblem>(problemof(d, correlated));
     std::optional<numerics::Matrix> map;
     if (d.source->isfolder())
         map = d.source->withfolder([](analysis::DataFolder& f) {
@@ -268,11 +274,15 @@ FitOutcome fitone(const DataSet& d, const analysis::FitSettings& settings, py::h
     std::vector<std::string> moved;
     {
         py::gil_scoped_release nogil;
-        r.one = analysis::runone(request, problem, d.source->bins(), from, d.label(),
+        r.one = analysis::runone(request, *problem, d.source->bins(), from, d.label(),
                                  map ? &*map : nullptr, observer, toldlater(moved), {});
     }
     warnall(moved, fitwarning());
     if (interrupted) throw std::move(*interrupted);
+    r.datasets.push_back(d);
+    r.problem = std::move(problem);
+    r.settings = request.settings;
+    r.settings.limits = control.limits;
     return r;
 }
 
@@ -315,6 +325,7 @@ FitOutcome fitglobal(const std::vector<const DataSet*>& sets, const analysis::Fi
     std::vector<std::string> moved;
     FitOutcome r;
     for (const DataSet* d : sets) r.datasets.push_back(*d);
+    r.globalsettings = request.settings;
     try {
         py::gil_scoped_release nogil;
         r.global =
@@ -464,6 +475,55 @@ void writehepdata(const std::string& path, py::handle results, py::handle moment
     }
 }
 
+// The fit of the result as profiling needs it: converged, with errors (Failure
+// otherwise), by least squares (ValueError for steepest descent).
+analysis::SelectedFit selected(const FitOutcome& r) {
+    if (!r.newton())
+        throw py::value_error("the profile needs a least-squares fit (method=\"newton\")");
+    try {
+        if (r.global) return analysis::selectedglobal(*r.global, r.globalsettings, {});
+        return analysis::selectedone(*r.one, r.problem, &r.datasets.front().source->bins(),
+                                     r.settings, r.datasets.front().label(), {});
+    } catch (const analysis::RunError& e) {
+        throw Failure(e.what());
+    }
+}
+
+py::dict profile(const FitOutcome& r, const std::string& param, int points, py::handle range,
+                 double delta) {
+    analysis::ProfileAsk ask;
+    ask.param = param;
+    if (points < 2 || points > 10000)
+        throw py::value_error("points: a number of points from 2 to 10000 expected");
+    ask.points = points;
+    if (!range.is_none()) {
+        const py::array_t<double> a = realarray(range, "range");
+        if (a.size() != 2 || !(a.data()[0] < a.data()[1]) || !std::isfinite(a.data()[0]) ||
+            !std::isfinite(a.data()[1]))
+            throw py::value_error("range: (low, high), two numbers with low below high");
+        ask.range = std::pair(a.data()[0], a.data()[1]);
+        ask.rangetext = std::string(py::repr(range));
+    }
+    if (!(delta > 0.0) || !std::isfinite(delta))
+        throw py::value_error("delta: a rise of the chi-square above 0 expected");
+    ask.delta = delta;
+    ask.paramoption = "param";
+    ask.rangeoption = "range";
+    analysis::SelectedFit f = selected(r);
+    std::vector<std::string> told;
+    analysis::ProfileRun run;
+    try {
+        py::gil_scoped_release nogil;
+        run = analysis::runprofile(std::move(f), ask, toldlater(told));
+    } catch (const analysis::RequestError& e) {
+        throw py::value_error(e.what());
+    } catch (const analysis::RunError& e) {
+        throw Failure(e.what());
+    }
+    warnall(told, fitwarning());
+    return topython(analysis::profilejson(run));
+}
+
 }  // namespace
 
 void addfitting(py::module_& m) {
@@ -543,6 +603,10 @@ with the same values, and more.)")
         .def_property_readonly("norms", [](const FitOutcome& r) { return globalpart(r, "norms"); })
         .def_property_readonly("minos", &minosintervals)
         .def("to_dict", &todict)
+        .def(
+            "profile", &profile, py::arg("param"), py::kw_only(), py::arg("points") = 21,
+            py::arg("range") = py::none(), py::arg("delta") = 1.0,
+            R"(The chi-square of this least-squares fit profiled in one parameter ("c2", or a global fit's factor "s5"), every other one re-minimised at each of points values over range (low, high; by default the value -/+ 3 errors, cut to the parameter's limits), with the profile interval where it rises by less than delta, as pionfit profile computes it: a dict with the keys of pionfit profile --json. A lower minimum found on the way restarts the fit from there, told as a FitWarning.)")
         .def(
             "yields", &yields, py::arg("momenta"),
             R"(The useful pion yield per proton and GeV at each beam momentum (GeV/c, a number or a list), from this global fit, as pionfit yield --global computes it: a dict with the keys of one charge of pionfit yield --json ("charge", "yields" with "momentum", "yield", "error", "extrapolated"; "datayields" of the data sets fitted, "warnings", "fit"). A momentum beyond the data fitted is told as a FitWarning; one where the model overflows is a ValueError. Needs the probability map of the data folder, and a fit that converged.)")
