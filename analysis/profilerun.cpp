@@ -226,4 +226,47 @@ ProfileRun runprofile(SelectedFit fit, const ProfileAsk& ask,
     return r;
 }
 
+namespace {
+
+bool oncurve(const numerics::ContourPoint& p) {
+    return p.crossing.status == numerics::SideStatus::found ||
+           p.crossing.status == numerics::SideStatus::atlimit;
+}
+
+}  // namespace
+
+double contourdelta(double level) {
+    return numerics::deltaforlevel(std::erf(level / std::sqrt(2.0)), 2);
+}
+
+std::vector<std::pair<double, double>> contourcurve(const numerics::Contour& c) {
+    std::vector<std::pair<double, double>> out;
+    for (const numerics::ContourPoint& p : c.points)
+        if (oncurve(p)) out.emplace_back(p.x, p.y);
+    return out;
+}
+
+ContourRun runcontour(SelectedFit fit, const ContourAsk& ask,
+                      const std::function<void(const std::string&)>& tell) {
+    const std::string& option = ask.paramsoption;
+    if (ask.params.size() != 2) throw RequestError(option + ": name two parameters, e.g. c2,c3");
+    if (ask.levels.empty()) throw RequestError("--levels: give at least one level");
+    ContourRun r;
+    r.fit = std::move(fit);
+    r.a = selectedparameter(r.fit, ask.params[0], option);
+    r.b = selectedparameter(r.fit, ask.params[1], option);
+    if (r.a == r.b) throw RequestError(option + ": name two different parameters");
+    for (int k : {r.a, r.b})
+        if (!(r.fit.fit.errors[std::size_t(k)] > 0.0))
+            throw RequestError(option + ": " + r.fit.keys[std::size_t(k)] +
+                               " is fixed or on its limit in this fit, so it has no contour");
+    r.levels = ask.levels;
+    std::vector<double> deltas;
+    for (double level : ask.levels) deltas.push_back(contourdelta(level));
+    r.contours = numerics::profilecontours(*r.fit.problem, r.fit.options, r.fit.fit, r.a, r.b,
+                                           deltas, r.fit.refit);
+    takerestarted(r.fit, r.contours.minimum, r.contours.restartchisquares, "a ray", tell);
+    return r;
+}
+
 }  // namespace analysis

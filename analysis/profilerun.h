@@ -99,4 +99,32 @@ struct ProfileRun {
 ProfileRun runprofile(SelectedFit fit, const ProfileAsk& ask,
                       const std::function<void(const std::string&)>& tell);
 
+// The rise of the two-parameter chi-square whose region has the probability of a
+// one-parameter interval of `level` standard errors: 2.30 for 1, 6.18 for 2.
+double contourdelta(double level);
+
+// The points of a contour on the curve (found, or at a limit), as (x, y).
+std::vector<std::pair<double, double>> contourcurve(const numerics::Contour& c);
+
+// What a contour is asked: two parameters, the levels in standard errors of one
+// parameter; the name of the argument words the refusals.
+struct ContourAsk {
+    std::vector<std::string> params;  // two names
+    std::vector<double> levels = {1.0, 2.0};
+    std::string paramsoption = "--params";
+};
+
+struct ContourRun {
+    SelectedFit fit;  // after any restart
+    int a = 0, b = 0;
+    std::vector<double> levels;
+    numerics::Contours contours;  // one per level
+};
+
+// Traces the contours of fit as asked (numerics::profilecontours). Not two different
+// parameters, or one fixed or on its limit, is a RequestError; each restart from a
+// lower minimum found on a ray is told through tell.
+ContourRun runcontour(SelectedFit fit, const ContourAsk& ask,
+                      const std::function<void(const std::string&)>& tell);
+
 }  // namespace analysis

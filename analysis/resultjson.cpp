@@ -256,6 +256,46 @@ Json profilejson(const ProfileRun& r) {
     return o;
 }
 
+Json contourjson(const ContourRun& r) {
+    const numerics::FitResult& f = r.fit.fit;
+    const std::size_t a = std::size_t(r.a), b = std::size_t(r.b);
+    Json contours = Json::array();
+    for (std::size_t l = 0; l < r.contours.contours.size(); ++l) {
+        const numerics::Contour& c = r.contours.contours[l];
+        Json points = Json::array(), status = Json::array(), missing = Json::array(),
+             ellipse = Json::array();
+        for (const numerics::ContourPoint& p : c.points) {
+            if (p.crossing.status == numerics::SideStatus::found ||
+                p.crossing.status == numerics::SideStatus::atlimit) {
+                points.push_back(Json::array({number(p.x), number(p.y)}));
+                status.push_back(numerics::sidestatustext(p.crossing.status));
+            } else {
+                missing.push_back(Json{{"angle", number(p.angle)},
+                                       {"status", numerics::sidestatustext(p.crossing.status)}});
+            }
+        }
+        for (const auto& [x, y] :
+             numerics::hessianellipse(f, r.a, r.b, c.delta, contourellipsepoints))
+            ellipse.push_back(Json::array({number(x), number(y)}));
+        contours.push_back(Json{{"level", r.levels[l]},
+                                {"delta", number(c.delta)},
+                                {"points", std::move(points)},
+                                {"status", std::move(status)},
+                                {"missing", std::move(missing)},
+                                {"ellipse", std::move(ellipse)}});
+    }
+    Json o;
+    o["fit"] = r.fit.what;
+    o["params"] = Json::array({r.fit.keys[a], r.fit.keys[b]});
+    o["values"] = Json::array({number(f.params[a]), number(f.params[b])});
+    o["errors"] = Json::array({number(f.errors[a]), number(f.errors[b])});
+    o["correlation"] = number(f.correlation[r.a][r.b]);
+    o["chisquare"] = number(f.chisquare);
+    o["restarts"] = r.contours.restarts;
+    o["contours"] = std::move(contours);
+    return o;
+}
+
 Json fullglobaljson(const GlobalRun& run) {
     Json o = globalfitjson(run);
     if (!run.fit.minos) o["minos"] = nullptr;

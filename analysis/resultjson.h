@@ -61,6 +61,13 @@ Json yieldsjson(const std::vector<ChargeYields>& charges);
 // "parabola", "status"}], "notes"}.
 Json profilejson(const ProfileRun& r);
 
+// Contours: {"fit", "params": [a, b], "values", "errors", "correlation", "chisquare",
+// "restarts", "contours": [{"level", "delta", "points": [[x, y], ...], "status": [...],
+// "missing": [{"angle", "status"}], "ellipse": [[x, y], ...]}]}, the Hessian ellipse
+// of each level at contourellipsepoints points.
+inline constexpr int contourellipsepoints = 96;
+Json contourjson(const ContourRun& r);
+
 // The keys of the parameters held on a bound (atlimit), fixed, or held by the fit
 // without an error of their own (noerror: on a bound or without effect; their errors
 // are null in JSON).

@@ -286,6 +286,20 @@ FitOutcome fitone(const DataSet& d, const analysis::FitSettings& settings, py::h
     return r;
 }
 
+// Runs fn, a call of the fit layer, with the GIL released: what the layer refuses as
+// asked is a ValueError, what it cannot run on the data a pionfit.Error.
+template <class F>
+auto onlayer(F fn) -> decltype(fn()) {
+    try {
+        py::gil_scoped_release nogil;
+        return fn();
+    } catch (const analysis::RequestError& e) {
+        throw py::value_error(e.what());
+    } catch (const analysis::RunError& e) {
+        throw Failure(e.what());
+    }
+}
+
 FitOutcome fitglobal(const std::vector<const DataSet*>& sets, const analysis::FitSettings& base,
                      py::handle start, bool correlated, const analysis::ParamControl& control,
                      py::handle norm, bool scaleerrors, std::optional<double> minos) {
@@ -326,13 +340,9 @@ FitOutcome fitglobal(const std::vector<const DataSet*>& sets, const analysis::Fi
     FitOutcome r;
     for (const DataSet* d : sets) r.datasets.push_back(*d);
     r.globalsettings = request.settings;
-    try {
-        py::gil_scoped_release nogil;
-        r.global =
-            analysis::runglobal(request, std::move(problem), candidates, toldlater(moved), {});
-    } catch (const analysis::RunError& e) {
-        throw Failure(e.what());
-    }
+    r.global = onlayer([&] {
+        return analysis::runglobal(request, std::move(problem), candidates, toldlater(moved), {});
+    });
     warnall(moved, fitwarning());
     return r;
 }
@@ -466,13 +476,10 @@ void writehepdata(const std::string& path, py::handle results, py::handle moment
         for (const FitOutcome* f : fits) tables.push_back({&f->global->fit, {}});
     }
     const std::string datadir = fits.front()->datasets.front().source->path();
-    try {
-        py::gil_scoped_release nogil;
+    onlayer([&] {
         analysis::exporthepdata(path, tables, analysis::hepdatacomment(datadir, pv::version),
                                 force);
-    } catch (const analysis::RunError& e) {
-        throw Failure(e.what());
-    }
+    });
 }
 
 // The fit of the result as profiling needs it: converged, with errors (Failure
@@ -511,17 +518,24 @@ py::dict profile(const FitOutcome& r, const std::string& param, int points, py::
     ask.rangeoption = "range";
     analysis::SelectedFit f = selected(r);
     std::vector<std::string> told;
-    analysis::ProfileRun run;
-    try {
-        py::gil_scoped_release nogil;
-        run = analysis::runprofile(std::move(f), ask, toldlater(told));
-    } catch (const analysis::RequestError& e) {
-        throw py::value_error(e.what());
-    } catch (const analysis::RunError& e) {
-        throw Failure(e.what());
-    }
+    const analysis::ProfileRun run =
+        onlayer([&] { return analysis::runprofile(std::move(f), ask, toldlater(told)); });
     warnall(told, fitwarning());
     return topython(analysis::profilejson(run));
+}
+
+py::dict contour(const FitOutcome& r, const std::vector<std::string>& params,
+                 const std::vector<double>& levels) {
+    for (double level : levels)
+        if (!(level > 0.0) || !std::isfinite(level))
+            throw py::value_error("levels: numbers of standard errors above 0 expected");
+    analysis::SelectedFit f = selected(r);
+    std::vector<std::string> told;
+    const analysis::ContourRun run = onlayer([&] {
+        return analysis::runcontour(std::move(f), {params, levels, "params"}, toldlater(told));
+    });
+    warnall(told, fitwarning());
+    return topython(analysis::contourjson(run));
 }
 
 }  // namespace
@@ -603,6 +617,10 @@ with the same values, and more.)")
         .def_property_readonly("norms", [](const FitOutcome& r) { return globalpart(r, "norms"); })
         .def_property_readonly("minos", &minosintervals)
         .def("to_dict", &todict)
+        .def(
+            "contour", &contour, py::arg("params"), py::kw_only(),
+            py::arg("levels") = std::vector<double>{1.0, 2.0},
+            R"(The contours of two parameters of this least-squares fit (params, e.g. ["c2", "c3"]), where the chi-square profiled in both rises by the delta of each level (in standard errors of one parameter: 1 is a rise of 2.30, 2 of 6.18), traced along rays from the minimum, as pionfit contour computes them: a dict with the keys of pionfit contour --json, each contour beside its Hessian ellipse. A lower minimum found on a ray restarts the fit, told as a FitWarning.)")
         .def(
             "profile", &profile, py::arg("param"), py::kw_only(), py::arg("points") = 21,
             py::arg("range") = py::none(), py::arg("delta") = 1.0,

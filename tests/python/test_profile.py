@@ -76,3 +76,39 @@ def test_a_fit_that_cannot_be_profiled(folders, run):
     steepest = fitted(folders["sample"], (8, "plus"), method="steepest", iterations=3)
     with pytest.raises(ValueError, match="least-squares"):
         steepest.profile("c2")
+
+
+# name: (the folder, pionfit contour's arguments, the fit, the fit's keywords, the
+# contour's keywords)
+CONTOURS = {
+    "one set": ("sample", ["--momentum", "8", "--charge", "plus", "--params", "c2,c3"],
+                (8, "plus"), {}, {"params": ["c2", "c3"]}),
+    "one set, levels": ("sample", ["--momentum", "12", "--charge", "minus", "--params",
+                                   "c_6,c7", "--levels", "1.5"], (12, "minus"), {},
+                        {"params": ["c_6", "c7"], "levels": [1.5]}),
+    "global": ("sample", ["--global", "--charge", "minus", "--params", "c2,c3"], "minus", {},
+               {"params": ["c2", "c3"]}),
+    "published, global factor": ("published", ["--global", "--charge", "plus", "--norm",
+                                                "0.05", "--params", "c1,s8", "--levels", "1"],
+                                 "plus", {"norm": 0.05}, {"params": ["c1", "s8"],
+                                                          "levels": [1]}),
+}
+
+
+@pytest.mark.parametrize("case", CONTOURS)
+def test_contour_as_the_command(folders, run, case):
+    name, args, which, fitkw, ckw = CONTOURS[case]
+    expected = run(folders[name], "contour", *args, "--json").json()
+    mine = fitted(folders[name], which, **fitkw).contour(**ckw)
+    assert list(mine.items()) == list(expected.items())
+
+
+def test_contour_refused(folders):
+    r = fitted(folders["sample"], (8, "plus"), fix={"c3": 4.5})
+    for params, message in ((["c2"], "params: name two parameters, e.g. c2,c3"),
+                            (["c2", "c_2"], "params: name two different parameters"),
+                            (["c2", "c3"], "params: c3 is fixed or on its limit in this fit, so "
+                                           "it has no contour")):
+        with pytest.raises(ValueError) as caught:
+            r.contour(params)
+        assert str(caught.value) == message
