@@ -1,7 +1,9 @@
 #include "analysis/profilerun.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "analysis/fitcontrol.h"
 #include "analysis/fitrequest.h"
@@ -266,6 +268,37 @@ ContourRun runcontour(SelectedFit fit, const ContourAsk& ask,
     r.contours = numerics::profilecontours(*r.fit.problem, r.fit.options, r.fit.fit, r.a, r.b,
                                            deltas, r.fit.refit);
     takerestarted(r.fit, r.contours.minimum, r.contours.restartchisquares, "a ray", tell);
+    return r;
+}
+
+numerics::ToySettings toysettings(const ToysAsk& ask,
+                                  const std::function<void(const std::string&)>& tell) {
+    numerics::ToySettings s;
+    s.toys = ask.n;
+    // No more threads than toys or cores: each thread holds a copy of the problem, and
+    // more than the cores only take turns.
+    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    s.threads = std::min({ask.threads > 0 ? ask.threads : cores, cores, ask.n});
+    if (ask.threads > s.threads && tell)
+        tell(format("toys: %d threads instead of the %d asked for (%d %s)", s.threads, ask.threads,
+                    s.threads, s.threads == ask.n ? "toys" : "cores"));
+    s.seed = ask.seed;
+    s.profile = ask.profile;
+    s.delta = ask.delta;
+    return s;
+}
+
+ToysRun runtoys(SelectedFit fit, const numerics::ToySettings& settings,
+                const std::function<void(int)>& progress, const std::function<bool()>& stop) {
+    ToysRun r;
+    r.fit = std::move(fit);
+    r.settings = settings;
+    // One problem per thread, all made here.
+    std::vector<std::unique_ptr<numerics::ResidualProblem>> problems;
+    for (int t = 0; t < r.settings.threads; ++t) problems.push_back(r.fit.another());
+    const auto start = std::chrono::steady_clock::now();
+    r.run = numerics::runtoys(problems, r.fit.options, r.fit.fit, r.settings, progress, stop);
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return r;
 }
 

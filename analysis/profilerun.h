@@ -3,6 +3,7 @@
 // its chi-square in one parameter, with the notes both front ends give.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "analysis/globalfit.h"
 #include "numerics/lmfit.h"
 #include "numerics/profile.h"
+#include "numerics/toys.h"
 
 namespace analysis {
 
@@ -126,5 +128,33 @@ struct ContourRun {
 // lower minimum found on a ray is told through tell.
 ContourRun runcontour(SelectedFit fit, const ContourAsk& ask,
                       const std::function<void(const std::string&)>& tell);
+
+// What toy experiments of a fit are asked.
+struct ToysAsk {
+    int n = 1000;     // toys
+    int threads = 0;  // 0: every core
+    std::uint64_t seed = 1;
+    bool profile = false;  // the profile intervals of each toy too
+    double delta = 1.0;    // at this rise
+};
+
+struct ToysRun {
+    SelectedFit fit;
+    numerics::ToySettings settings;
+    numerics::ToyRun run;
+    double seconds = 0.0;  // the time the toys took
+};
+
+// The settings of the toys asked: no more threads than toys or cores (a larger number
+// asked is lowered, told through tell as "toys: 4 threads instead of the 9 asked for
+// (4 cores)").
+numerics::ToySettings toysettings(const ToysAsk& ask,
+                                  const std::function<void(const std::string&)>& tell);
+
+// Runs the toys of fit (numerics::runtoys) with settings (toysettings), each thread on
+// a problem of its own from fit.another(), all made on the calling thread. progress sees
+// the number done, stop ends the run early; both may be empty.
+ToysRun runtoys(SelectedFit fit, const numerics::ToySettings& settings,
+                const std::function<void(int)>& progress, const std::function<bool()>& stop);
 
 }  // namespace analysis

@@ -296,6 +296,42 @@ Json contourjson(const ContourRun& r) {
     return o;
 }
 
+Json toysjson(const ToysRun& r) {
+    const numerics::ToyRun& t = r.run;
+    Json params = Json::array();
+    for (std::size_t i = 0; i < t.params.size(); ++i) {
+        const numerics::ToyParameter& p = t.params[i];
+        const bool any = p.used > 0, profile = p.profileused > 0;
+        Json o{{"name", r.fit.keys[i]},
+               {"truth", number(p.truth)},
+               {"toys", p.used},
+               {"pullmean", any ? number(p.pullmean) : Json(nullptr)},
+               {"pullmeanerror", any ? number(p.pullmeanerror) : Json(nullptr)},
+               {"pullwidth", any ? number(p.pullwidth) : Json(nullptr)},
+               {"pullwidtherror", any ? number(p.pullwidtherror) : Json(nullptr)},
+               {"coverage", any ? number(p.coverage) : Json(nullptr)},
+               {"coverageerror", any ? number(p.coverageerror) : Json(nullptr)}};
+        if (r.settings.profile) {
+            o["profiletoys"] = p.profileused;
+            o["profilecoverage"] = profile ? number(p.profilecoverage) : Json(nullptr);
+            o["profilecoverageerror"] = profile ? number(p.profilecoverageerror) : Json(nullptr);
+        }
+        params.push_back(std::move(o));
+    }
+    Json o;
+    o["fit"] = r.fit.what;
+    o["toys"] = t.requested;
+    o["done"] = t.done;
+    o["failed"] = t.failed;
+    o["seed"] = r.settings.seed;
+    o["profile"] = r.settings.profile;
+    if (r.settings.profile) o["delta"] = r.settings.delta;
+    o["params"] = std::move(params);
+    o["seconds"] = r.seconds;
+    o["threads"] = r.settings.threads;
+    return o;
+}
+
 Json fullglobaljson(const GlobalRun& run) {
     Json o = globalfitjson(run);
     if (!run.fit.minos) o["minos"] = nullptr;

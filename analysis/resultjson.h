@@ -68,6 +68,13 @@ Json profilejson(const ProfileRun& r);
 inline constexpr int contourellipsepoints = 96;
 Json contourjson(const ContourRun& r);
 
+// Toys: {"fit", "toys", "done", "failed", "seed", "profile", "delta", "params": [{"name",
+// "truth", "toys", "pullmean", "pullmeanerror", "pullwidth", "pullwidtherror",
+// "coverage", "coverageerror", "profiletoys", "profilecoverage",
+// "profilecoverageerror"}], "seconds", "threads"}: the same seed gives the same values
+// on any number of threads but under "seconds" and "threads".
+Json toysjson(const ToysRun& r);
+
 // The keys of the parameters held on a bound (atlimit), fixed, or held by the fit
 // without an error of their own (noerror: on a bound or without effect; their errors
 // are null in JSON).

@@ -487,10 +487,32 @@ void writehepdata(const std::string& path, py::handle results, py::handle moment
 analysis::SelectedFit selected(const FitOutcome& r) {
     if (!r.newton())
         throw py::value_error("the profile needs a least-squares fit (method=\"newton\")");
+    // Another problem of the same data sets, for a thread of its own: made from the data
+    // sets again, as the program makes it from the folder (with the GIL, which reading
+    // a folder needs).
+    std::function<std::unique_ptr<numerics::ResidualProblem>()> another;
+    if (r.global) {
+        another = [datasets = r.datasets, sets = r.global->fit.sets,
+                   correlated =
+                       r.global->correlated]() -> std::unique_ptr<numerics::ResidualProblem> {
+            py::gil_scoped_acquire gil;
+            std::vector<analysis::GlobalSet> global;
+            for (const analysis::GlobalSetResult& s : sets)
+                for (const DataSet& d : datasets)
+                    if (d.set == s.set) global.push_back({problemof(d, correlated), s.normsigma});
+            return std::make_unique<analysis::GlobalProblem>(std::move(global));
+        };
+    } else {
+        another = [d = r.datasets.front(),
+                   correlated = r.one->correlated]() -> std::unique_ptr<numerics::ResidualProblem> {
+            py::gil_scoped_acquire gil;
+            return std::make_unique<analysis::DataSetProblem>(problemof(d, correlated));
+        };
+    }
     try {
-        if (r.global) return analysis::selectedglobal(*r.global, r.globalsettings, {});
+        if (r.global) return analysis::selectedglobal(*r.global, r.globalsettings, another);
         return analysis::selectedone(*r.one, r.problem, &r.datasets.front().source->bins(),
-                                     r.settings, r.datasets.front().label(), {});
+                                     r.settings, r.datasets.front().label(), another);
     } catch (const analysis::RunError& e) {
         throw Failure(e.what());
     }
@@ -536,6 +558,23 @@ py::dict contour(const FitOutcome& r, const std::vector<std::string>& params,
     });
     warnall(told, fitwarning());
     return topython(analysis::contourjson(run));
+}
+
+py::dict toys(const FitOutcome& r, int n, int threads, std::uint64_t seed, py::handle minos) {
+    if (n < 1) throw py::value_error("n: a number of toys above 0 expected");
+    if (threads < 0) throw py::value_error("threads: 0 (every core) or more expected");
+    if (r.global && r.globalsettings.scaleerrors)
+        throw py::value_error(
+            "toys test the errors as the data give them: fit without scale_errors");
+    const std::optional<double> delta = minosdelta(minos);
+    std::vector<std::string> told;
+    const numerics::ToySettings settings = analysis::toysettings(
+        {n, threads, seed, delta.has_value(), delta.value_or(1.0)}, toldlater(told));
+    warnall(told, fitwarning());
+    analysis::SelectedFit f = selected(r);
+    const analysis::ToysRun run =
+        onlayer([&] { return analysis::runtoys(std::move(f), settings, {}, {}); });
+    return topython(analysis::toysjson(run));
 }
 
 }  // namespace
@@ -621,6 +660,10 @@ with the same values, and more.)")
             "contour", &contour, py::arg("params"), py::kw_only(),
             py::arg("levels") = std::vector<double>{1.0, 2.0},
             R"(The contours of two parameters of this least-squares fit (params, e.g. ["c2", "c3"]), where the chi-square profiled in both rises by the delta of each level (in standard errors of one parameter: 1 is a rise of 2.30, 2 of 6.18), traced along rays from the minimum, as pionfit contour computes them: a dict with the keys of pionfit contour --json, each contour beside its Hessian ellipse. A lower minimum found on a ray restarts the fit, told as a FitWarning.)")
+        .def(
+            "toys", &toys, py::arg("n") = 1000, py::kw_only(), py::arg("threads") = 0,
+            py::arg("seed") = 1, py::arg("minos") = false,
+            R"(Toy experiments of this least-squares fit, as pionfit toys runs them: n pseudo-data sets from the fitted model with the data's errors, each refitted from the fitted parameters, on threads threads (0: every core; never more than cores or toys, told as a FitWarning), from the random stream seed (the same numbers on any number of threads); per parameter the mean and width of the pulls and the coverage of the 1 sigma interval, and with minos (True, or a rise of the chi-square) of the profile interval. A dict with the keys of pionfit toys --json.)")
         .def(
             "profile", &profile, py::arg("param"), py::kw_only(), py::arg("points") = 21,
             py::arg("range") = py::none(), py::arg("delta") = 1.0,

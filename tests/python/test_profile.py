@@ -112,3 +112,45 @@ def test_contour_refused(folders):
         with pytest.raises(ValueError) as caught:
             r.contour(params)
         assert str(caught.value) == message
+
+
+# name: (the folder, pionfit toys' arguments, the fit, the fit's keywords, the toys'
+# keywords)
+TOYS = {
+    "one set": ("sample", ["--momentum", "8", "--charge", "plus", "--n", "20", "--seed", "3",
+                           "--threads", "2"], (8, "plus"), {}, {"n": 20, "seed": 3, "threads": 2}),
+    "global, profile intervals": ("sample", ["--global", "--charge", "plus", "--norm", "0.05",
+                                             "--n", "6", "--seed", "11", "--threads", "1",
+                                             "--minos"], "plus", {"norm": 0.05},
+                                  {"n": 6, "seed": 11, "threads": 1, "minos": True}),
+    "published, global": ("published", ["--global", "--charge", "minus", "--n", "8", "--threads",
+                                        "2"], "minus", {}, {"n": 8, "threads": 2}),
+}
+
+
+def without_time(result):
+    """The toys' dict but the time they took, which no two runs share."""
+    return [(k, v) for k, v in result.items() if k != "seconds"]
+
+
+@pytest.mark.parametrize("case", TOYS)
+def test_toys_as_the_command(folders, run, case):
+    name, args, which, fitkw, tkw = TOYS[case]
+    expected = run(folders[name], "toys", *args, "--json").json()
+    mine = fitted(folders[name], which, **fitkw).toys(**tkw)
+    assert without_time(mine) == without_time(expected)
+
+
+def test_toys_told_and_refused(folders, run):
+    program = run(folders["sample"], "toys", "--momentum", "8", "--charge", "plus", "--n", "3",
+                  "--threads", "100000", "--json")
+    note = [line[len("pionfit: "):] for line in program.err.splitlines()]
+    r = fitted(folders["sample"], (8, "plus"))
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        mine = r.toys(3, threads=100000)
+    assert [str(w.message) for w in caught if w.category is pionfit.FitWarning] == note
+    assert without_time(mine) == without_time(program.json())
+    scaled = fitted(folders["sample"], "plus", scale_errors=True)
+    with pytest.raises(ValueError, match="toys test the errors as the data give them"):
+        scaled.toys(3)
