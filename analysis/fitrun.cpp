@@ -11,6 +11,20 @@
 
 namespace analysis {
 
+std::string failurenote(const DataSetFit& f) {
+    if (!f.failed()) return "";
+    const std::string label = datafiles::datasetlabel(f.set);
+    if (f.method == FitMethod::newton)
+        return "the fit of " + label + " did not converge (" + f.failure() + ")";
+    return "the fit of " + label + " ended with " + f.failure();
+}
+
+std::string failurenote(const GlobalRun& run) {
+    if (run.fit.solver.converged()) return "";
+    return "the global fit of " + std::string(run.sign == 0 ? "pi+" : "pi-") +
+           " did not converge (" + numerics::fitstatustext(run.fit.solver.status) + ")";
+}
+
 DataSetFit runone(const DataSetRequest& request, DataSetProblem& problem,
                   const datafiles::BinList& bins, const datafiles::ModelParams& start,
                   const std::string& what, const numerics::Matrix* probmap,

@@ -94,6 +94,13 @@ GlobalRun runglobal(const GlobalRequest& request, std::shared_ptr<GlobalProblem>
                     const std::function<void(const std::string&)>& tell,
                     const std::function<void(double)>& restarted);
 
+// Why a fit must not be taken, as every front end says it: "the fit of 8 GeV/c pi+ did
+// not converge (iteration limit reached)", "the fit of 8 GeV/c pi+ ended with <why>"
+// (steepest descent), "the global fit of pi- did not converge (<status>)"; "" for a fit
+// that may be taken.
+std::string failurenote(const DataSetFit& f);
+std::string failurenote(const GlobalRun& run);
+
 // A data set's yield from its measured bins, and its standard error from their errors.
 struct DataYield {
     int gevc = 0;

@@ -126,12 +126,10 @@ void writeparams(const FitRequest& q, const DataDir& d, const DataSetFit& f,
 
 // Why a fit that failed cannot be taken.
 std::string failuretext(const FitRequest& q, const DataSetFit& f) {
-    const std::string label = datafiles::datasetlabel(f.set);
     if (f.method == FitMethod::newton)
-        return "the fit of " + label + " did not converge (" + f.failure() + ")" +
+        return analysis::failurenote(f) +
                (q.force || !q.writes() ? "" : "; no parameter file written (--force writes it)");
-    return "the fit of " + label + " ended with " + f.failure() +
-           (q.writes() ? "; no parameter file written" : "");
+    return analysis::failurenote(f) + (q.writes() ? "; no parameter file written" : "");
 }
 
 int fitone(const FitRequest& q, DataDir& d) {

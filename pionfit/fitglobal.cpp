@@ -79,11 +79,9 @@ int fitglobal(const GlobalOptions& o, int sign, DataDir& d, const GlobalOutputs&
         if (!out.hepdata.empty()) writesubmission(out.hepdata, {{&f, {}}}, d.root(), out.force);
     }
     if (!f.solver.converged())
-        fail("the global fit of " + std::string(sign == 0 ? "pi+" : "pi-") + " did not converge (" +
-             numerics::fitstatustext(f.solver.status) + ")" +
-             (take || (writers.empty() && out.hepdata.empty())
-                  ? ""
-                  : "; nothing written (--force writes it)"));
+        fail(analysis::failurenote(run) + (take || (writers.empty() && out.hepdata.empty())
+                                               ? ""
+                                               : "; nothing written (--force writes it)"));
     return 0;
 }
 

@@ -139,9 +139,7 @@ std::vector<ChargeYields> computeyields(const YieldRequest& q, const std::string
     for (const std::string& charge : q.charges) {
         GlobalRun run = runglobal(o, d, charge == "plus" ? 0 : 1);
         const numerics::FitResult& r = run.fit.solver;
-        if (!r.converged())
-            fail("the global fit of pi" + std::string(charge == "plus" ? "+" : "-") +
-                 " did not converge (" + numerics::fitstatustext(r.status) + ")");
+        if (!r.converged()) fail(analysis::failurenote(run));
         if (!r.haserrors) warn("no errors: " + r.warning);
         const std::vector<const datafiles::BinList*> setbins(run.fit.sets.size(), &d.bins());
         ChargeYields c = analysis::runyields(

@@ -159,14 +159,7 @@ std::string fitrepr(const FitOutcome& r) {
 
 // Why a fit must not be taken, in the program's words.
 std::string failuretext(const FitOutcome& r) {
-    if (r.global)
-        return "the global fit of " + std::string(r.global->sign == 0 ? "pi+" : "pi-") +
-               " did not converge (" + numerics::fitstatustext(r.solver().status) + ")";
-    const DataSetFit& f = *r.one;
-    const std::string label = datafiles::datasetlabel(f.set);
-    if (f.method == FitMethod::newton)
-        return "the fit of " + label + " did not converge (" + f.failure() + ")";
-    return "the fit of " + label + " ended with " + f.failure();
+    return r.global ? analysis::failurenote(*r.global) : analysis::failurenote(*r.one);
 }
 
 bool failed(const FitOutcome& r) {
@@ -381,10 +374,7 @@ FitOutcome fit(py::handle data, const std::string& method, py::handle iterations
     std::vector<std::string> warnings;
     if (const numerics::ProfileErrors* e = minosof(r))
         for (double before : e->restartchisquares)
-            warnings.push_back(py::str("profiling found a chi-square below the fit's {:.10g}: "
-                                       "the fit was restarted from there")
-                                   .format(before)
-                                   .cast<std::string>());
+            warnings.push_back(analysis::restartnote("profiling", before));
     if (!r.solver().warning.empty()) warnings.push_back("no errors: " + r.solver().warning);
     if (failed(r)) warnings.push_back(failuretext(r));
     warnall(warnings, fitwarning());
