@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/fit.h"
+#include "analysis/fitrun.h"
 #include "analysis/summary.h"
 #include "analysis/yield.h"
 #include "datafiles/foldernames.h"
@@ -54,10 +55,12 @@ SetPlot setplot(const DataDir& d, DataSetId set, const std::optional<datafiles::
     analysis::DataSetProblem problem = d.problem(set, false);
     numerics::FitResult result;
     if (fit) {
-        analysis::FitSettings settings;
-        settings.method = analysis::FitMethod::newton;
-        settings.iterations = iterations;
-        out.fit = analysis::fitdataset(problem, d.bins(), *start, settings, map);
+        // Through the fit layer, as pionfit fit runs it (nothing fixed or bounded here).
+        analysis::DataSetRequest request;
+        request.settings.method = analysis::FitMethod::newton;
+        request.settings.iterations = iterations;
+        out.fit = analysis::runone(request, problem, d.bins(), *start, datafiles::datasetlabel(set),
+                                   map, {}, {}, {});
         result = out.fit->solver;
         in.params = out.fit->params();
         in.source = std::string("least-squares fit (") + numerics::fitstatustext(result.status) +
