@@ -96,6 +96,9 @@ struct DataSetFit {
     // newton: the starts run and the distinct minima they reached. The steps above are
     // those of the usual start; solver is the lowest minimum's fit.
     numerics::MinimaFound minima;
+    // What the result calls for although the fit converged (analysis/fitwarnings.h), as
+    // the fit layer's run fills it (analysis/fitrun.h); empty from fitdataset alone.
+    std::vector<std::string> warnings;
 
     // The parameters reached.
     datafiles::ModelParams params() const;

@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
-#include <new>
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -88,7 +88,9 @@ void sharedloop(ResidualProblem& own, std::vector<std::unique_ptr<ResidualProble
     std::atomic<bool> failed{false};
     std::exception_ptr failure;
     std::mutex m;
-    const auto guarded = [&](const std::function<void()>& fn) {
+    // fn is called as it is: wrapping it in a std::function could allocate, and fail,
+    // outside the try block on a thread of its own, which ends the program.
+    const auto guarded = [&](auto&& fn) {
         try {
             fn();
         } catch (...) {

@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "foundation/textformat.h"
+
 namespace pionfit {
 
 // printf-style formatting into a new string.
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+using foundation::format;
 
 // Prints "pionfit: warning: <text>" on standard error: something passed over or
 // replaced, after which the command goes on.

@@ -11,47 +11,13 @@
 
 namespace pionfit {
 
-namespace {
-
-constexpr int ellipsepoints = 96;
-
-bool oncurve(const numerics::ContourPoint& p) {
-    return p.crossing.status == numerics::SideStatus::found ||
-           p.crossing.status == numerics::SideStatus::atlimit;
-}
-
-}  // namespace
-
-double contourdelta(double level) {
-    return numerics::deltaforlevel(std::erf(level / std::sqrt(2.0)), 2);
-}
-
-std::vector<std::pair<double, double>> contourcurve(const numerics::Contour& c) {
-    std::vector<std::pair<double, double>> out;
-    for (const numerics::ContourPoint& p : c.points)
-        if (oncurve(p)) out.emplace_back(p.x, p.y);
-    return out;
-}
-
 ContourRun runcontour(const ContourRequest& q, DataDir& d) {
     if (q.params.size() != 2) usage("--params: name two parameters, e.g. c2,c3");
     if (q.levels.empty()) usage("--levels: give at least one level");
-    ContourRun r;
-    r.fit = selectfit(q.fit, d);
-    r.a = parameterindex(r.fit, q.params[0], "--params");
-    r.b = parameterindex(r.fit, q.params[1], "--params");
-    if (r.a == r.b) usage("--params: name two different parameters");
-    for (int k : {r.a, r.b})
-        if (!(r.fit.fit.errors[std::size_t(k)] > 0.0))
-            usage("--params: " + r.fit.keys[std::size_t(k)] +
-                  " is fixed or on its limit in this fit, so it has no contour");
-    r.levels = q.levels;
-    std::vector<double> deltas;
-    for (double level : q.levels) deltas.push_back(contourdelta(level));
-    r.contours = numerics::profilecontours(*r.fit.problem, r.fit.options, r.fit.fit, r.a, r.b,
-                                           deltas, r.fit.refit);
-    takerestarted(r.fit, r.contours.minimum, r.contours.restartchisquares, "a ray");
-    return r;
+    SelectedFit f = selectfit(q.fit, d);
+    return onlayer([&] {
+        return analysis::runcontour(std::move(f), {q.params, q.levels, "--params"}, warn);
+    });
 }
 
 std::string contourtext(const ContourRun& r) {
@@ -76,44 +42,6 @@ std::string contourtext(const ContourRun& r) {
                           numerics::sidestatustext(p.crossing.status));
     }
     return out;
-}
-
-Json contourjson(const ContourRun& r) {
-    const numerics::FitResult& f = r.fit.fit;
-    const std::size_t a = std::size_t(r.a), b = std::size_t(r.b);
-    Json contours = Json::array();
-    for (std::size_t l = 0; l < r.contours.contours.size(); ++l) {
-        const numerics::Contour& c = r.contours.contours[l];
-        Json points = Json::array(), status = Json::array(), missing = Json::array(),
-             ellipse = Json::array();
-        for (const numerics::ContourPoint& p : c.points) {
-            if (oncurve(p)) {
-                points.push_back(Json::array({number(p.x), number(p.y)}));
-                status.push_back(numerics::sidestatustext(p.crossing.status));
-            } else {
-                missing.push_back(Json{{"angle", number(p.angle)},
-                                       {"status", numerics::sidestatustext(p.crossing.status)}});
-            }
-        }
-        for (const auto& [x, y] : numerics::hessianellipse(f, r.a, r.b, c.delta, ellipsepoints))
-            ellipse.push_back(Json::array({number(x), number(y)}));
-        contours.push_back(Json{{"level", r.levels[l]},
-                                {"delta", number(c.delta)},
-                                {"points", std::move(points)},
-                                {"status", std::move(status)},
-                                {"missing", std::move(missing)},
-                                {"ellipse", std::move(ellipse)}});
-    }
-    Json o;
-    o["fit"] = r.fit.what;
-    o["params"] = Json::array({r.fit.keys[a], r.fit.keys[b]});
-    o["values"] = Json::array({number(f.params[a]), number(f.params[b])});
-    o["errors"] = Json::array({number(f.errors[a]), number(f.errors[b])});
-    o["correlation"] = number(f.correlation[r.a][r.b]);
-    o["chisquare"] = number(f.chisquare);
-    o["restarts"] = r.contours.restarts;
-    o["contours"] = std::move(contours);
-    return o;
 }
 
 Command contourcommand(CLI::App& app, const Common& common, ContourDrawer draw) {

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/profilerun.h"
+#include "analysis/resultjson.h"
 #include "numerics/profile.h"
 #include "pionfit/command.h"
 #include "pionfit/fitselect.h"
@@ -32,29 +34,19 @@ struct ContourRequest {
     plot::FigureOptions figure;  // its page: --size (default 5.1 in wide), --font-size, --dpi
 };
 
-struct ContourRun {
-    SelectedFit fit;  // after any restart
-    int a = 0, b = 0;
-    std::vector<double> levels;
-    numerics::Contours contours;  // one per level
-};
+// The layer's record and its helpers (analysis/profilerun.h).
+using analysis::contourcurve;
+using analysis::contourdelta;
+using analysis::ContourRun;
 
-// The rise of the two-parameter chi-square whose region has the probability of a
-// one-parameter interval of `level` standard errors: 2.30 for 1, 6.18 for 2.
-double contourdelta(double level);
-
+// Runs the fit selected and its contours through the layer (analysis::runcontour).
 ContourRun runcontour(const ContourRequest& q, DataDir& d);
 std::string contourtext(const ContourRun& r);
-// {"fit", "params": [a, b], "values", "errors", "correlation", "chisquare", "restarts",
-// "contours": [{"level", "delta", "points": [[x, y], ...], "status": [...], "missing":
-// [{"angle", "status"}], "ellipse": [[x, y], ...]}]}
-Json contourjson(const ContourRun& r);
+// The record's JSON (analysis/resultjson.h), the same for the module.
+using analysis::contourjson;
 
 using ContourDrawer = void (*)(const ContourRun& r, const std::string& output,
                                const plot::FigureOptions& figure);
 Command contourcommand(CLI::App& app, const Common& common, ContourDrawer draw);
-
-// The points of a contour on the curve (found, or at a limit), as (x, y).
-std::vector<std::pair<double, double>> contourcurve(const numerics::Contour& c);
 
 }  // namespace pionfit

@@ -24,9 +24,8 @@
 #include <vector>
 
 #include "analysis/fit.h"
-#include "analysis/fitwarnings.h"
+#include "analysis/fitrun.h"
 #include "analysis/paraminfo.h"
-#include "analysis/profilefit.h"
 #include "datafiles/foldernames.h"
 #include "datafiles/paths.h"
 #include "foundation/commandline.h"
@@ -80,17 +79,30 @@ struct FitRequest {
     bool writes() const { return !write.empty() || !writeparams.empty(); }
 };
 
-analysis::FitSettings settingsof(const FitRequest& q) {
-    analysis::FitSettings s;
+// The fit of one data set the options ask for, with the control finished before.
+analysis::DataSetRequest requestof(const FitRequest& q) {
+    analysis::DataSetRequest r;
+    analysis::FitSettings& s = r.settings;
     s.method = q.newton() ? FitMethod::newton : FitMethod::steepest;
     s.iterations = q.iterations.value_or(q.newton() ? 100 : 0);
     s.tolerance = q.tolerance;
     // A steepest fit is assessed when errors are asked for, and in the outputs that
     // show the results of several fits side by side.
     s.assess = q.newton() || q.errors || q.all || !q.writeparams.empty();
-    s.limits = paramcontrol(q.globalopts.control).limits;
     s.starts = startsof(q.globalopts.control, s.starts);
-    return s;
+    r.asked = q.globalopts.control.asked;
+    r.control = paramcontrol(q.globalopts.control);
+    if (q.intervals.minos) r.minos = q.intervals.rise();
+    return r;
+}
+
+// The layer's run of that fit, its moves and restarts told on standard error.
+DataSetFit runone(const analysis::DataSetRequest& r, analysis::DataSetProblem& problem,
+                  const DataDir& d, const datafiles::ModelParams& start, DataSetId set,
+                  const numerics::Matrix* map, const analysis::FitObserver& observer = {}) {
+    return analysis::runone(r, problem, d.bins(), start, datafiles::datasetlabel(set), map,
+                            observer, warn,
+                            [](double before) { warn(restartnote("profiling", before)); });
 }
 
 std::string startsource(const FitRequest& q, const DataDir& d) {
@@ -98,13 +110,11 @@ std::string startsource(const FitRequest& q, const DataDir& d) {
     return "the parameter file under " + d.resultsfolder();
 }
 
-// Where a data set's fit starts: --params or the set's own file, with the fixed values
-// written in and the others moved into their bounds (each move told).
-datafiles::ModelParams startof(const FitRequest& q, const datafiles::ModelParams& own,
-                               DataSetId set) {
+// Where a data set's fit starts (before the control moves it): --params or the set's
+// own file.
+datafiles::ModelParams startof(const FitRequest& q, const datafiles::ModelParams& own) {
     const FitControlOptions& c = q.globalopts.control;
-    return controlledstart(paramcontrol(c), c.params.empty() ? own : readparamfile(c.params),
-                           datafiles::datasetlabel(set));
+    return c.params.empty() ? own : readparamfile(c.params);
 }
 
 // The parameters of a finished fit into the writer, unless the fit failed: then only
@@ -117,18 +127,17 @@ void writeparams(const FitRequest& q, const DataDir& d, const DataSetFit& f,
 
 // Why a fit that failed cannot be taken.
 std::string failuretext(const FitRequest& q, const DataSetFit& f) {
-    const std::string label = datafiles::datasetlabel(f.set);
     if (f.method == FitMethod::newton)
-        return "the fit of " + label + " did not converge (" + f.failure() + ")" +
+        return analysis::failurenote(f) +
                (q.force || !q.writes() ? "" : "; no parameter file written (--force writes it)");
-    return "the fit of " + label + " ended with " + f.failure() +
-           (q.writes() ? "; no parameter file written" : "");
+    return analysis::failurenote(f) + (q.writes() ? "; no parameter file written" : "");
 }
 
 int fitone(const FitRequest& q, DataDir& d) {
     const DataSetId set = q.set();
     if (!d.hasbins(set)) fail(d.nobins(set));
-    const analysis::FitSettings settings = settingsof(q);
+    const analysis::DataSetRequest request = requestof(q);
+    const analysis::FitSettings& settings = request.settings;
     const numerics::Matrix* map = settings.assess ? d.probmap() : nullptr;
     const datafiles::ParamFile& start =
         q.globalopts.control.params.empty()
@@ -167,20 +176,9 @@ int fitone(const FitRequest& q, DataDir& d) {
         catchinterrupt();
         observer.stop = interrupted;
     }
-    DataSetFit f = analysis::fitdataset(problem, d.bins(), startof(q, start.params, set), settings,
-                                        map, observer);
-    if (q.intervals.minos && !f.failed()) {
-        analysis::addminos(f, problem, d.bins(), settings, q.intervals.rise(), map);
-        for (double before : f.minos->restartchisquares) warn(restartnote("profiling", before));
-    }
-    const std::vector<std::string> warnings = analysis::fitwarnings(f, settings.limits);
-    if (q.json) {
-        Json j = fitjson(f);
-        j["warnings"] = warnings;
-        out.put(j.dump() + "\n");
-    } else {
-        out.put(fitresulttext(f));
-    }
+    DataSetFit f = runone(request, problem, d, start.params, set, map, observer);
+    out.put(q.json ? fitjson(f).dump() + "\n" : fitresulttext(f));
+    const std::vector<std::string>& warnings = f.warnings;
     if (f.stopped) {
         std::fprintf(stderr, "pionfit: interrupted after %d of %d iterations%s\n",
                      f.solver.iterations, f.maxiterations,
@@ -198,7 +196,7 @@ int fitone(const FitRequest& q, DataDir& d) {
 }
 
 int fitall(const FitRequest& q, DataDir& d) {
-    const analysis::FitSettings settings = settingsof(q);
+    const analysis::DataSetRequest request = requestof(q);
     const numerics::Matrix* map = d.probmap();
     struct Pending {
         DataSetId set;
@@ -229,11 +227,9 @@ int fitall(const FitRequest& q, DataDir& d) {
     std::string failures;
     for (Pending& p : sets) {
         analysis::DataSetProblem problem = d.problem(p.set, q.correlated);
-        DataSetFit f =
-            analysis::fitdataset(problem, d.bins(), startof(q, p.start, p.set), settings, map);
+        DataSetFit f = runone(request, problem, d, startof(q, p.start), p.set, map);
         if (wide) out.put(fitwideline(f));
-        for (const std::string& w : analysis::fitwarnings(f, settings.limits))
-            warn(datafiles::datasetlabel(f.set) + ": " + w);
+        for (const std::string& w : f.warnings) warn(datafiles::datasetlabel(f.set) + ": " + w);
         if (!f.solver.warning.empty())
             warn(datafiles::datasetlabel(f.set) + ": no errors: " + f.solver.warning);
         if (f.failed())
@@ -243,12 +239,7 @@ int fitall(const FitRequest& q, DataDir& d) {
         fits.push_back(std::move(f));
     }
     if (folder) folder->commit();
-    if (q.json) {
-        Json j = fitsjson(fits);
-        for (std::size_t k = 0; k < fits.size(); ++k)
-            j["fits"][k]["warnings"] = analysis::fitwarnings(fits[k], settings.limits);
-        out.put(j.dump() + "\n");
-    }
+    if (q.json) out.put(fitsjson(fits).dump() + "\n");
     if (!q.json && !wide) out.put(fittable(fits));
     out.check();
     if (!failures.empty())
@@ -264,7 +255,7 @@ std::optional<datafiles::Binning> binningof(const std::string& text) {
     return text == "fine" ? datafiles::Binning::fine : datafiles::Binning::coarse;
 }
 
-int runfit(const Common& common, const FitRequest& q) {
+int runfit(const Common& common, FitRequest q) {
     // Command lines that cannot be understood end with status 2, as the parser's do.
     if (q.intervals.given() && !q.intervals.minos) usage("--delta and --cl need --minos");
     if (q.global) {
@@ -280,7 +271,7 @@ int runfit(const Common& common, const FitRequest& q) {
         o.iterations = q.iterations.value_or(100);
         o.tolerance = q.tolerance;
         if (q.intervals.minos) o.minos = q.intervals.rise();
-        paramcontrol(o.control);
+        finishcontrol(o.control);
         const int sign = q.charge == "plus" ? 0 : 1;
         DataDir d = globaldatadir(common.data, common.strict, o, sign, binningof(q.binning));
         return fitglobal(o, sign, d, {q.json, q.writeparams, q.hepdata, q.force});
@@ -300,7 +291,7 @@ int runfit(const Common& common, const FitRequest& q) {
         usage("--minos needs one least-squares fit (--method newton, or --global)");
     if (q.all && !q.write.empty()) usage("--write names one file; with --all use --write-params");
     if (q.wide && !q.all) usage("--wide is the layout of the --all table");
-    paramcontrol(q.globalopts.control);  // a control option that cannot be read ends here
+    finishcontrol(q.globalopts.control);  // a control option that cannot be read ends here
     DataDir d(common.data, common.strict, q.all ? std::nullopt : std::optional(q.set()),
               binningof(q.binning));
     return q.all ? fitall(q, d) : fitone(q, d);

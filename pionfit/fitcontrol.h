@@ -21,6 +21,7 @@
 #include <CLI/CLI.hpp>
 
 #include "analysis/fitcontrol.h"
+#include "analysis/fitrequest.h"
 #include "datafiles/modelparams.h"
 #include "numerics/lmfit.h"
 
@@ -34,6 +35,12 @@ struct FitControlOptions {
     int starts = 0;                  // --starts; 0: the fit mode's default
 
     bool any() const { return !fix.empty() || !limit.empty() || !limits.empty(); }
+
+    // Filled once by finishcontrol: the texts read (analysis/fitrequest.h) and the
+    // control they make.
+    analysis::ControlRequest asked;
+    analysis::ParamControl control;
+    bool finished = false;
 };
 
 // Adds the options above to cmd, storing into o (which must outlive cmd); the start
@@ -50,10 +57,16 @@ inline int startsof(const FitControlOptions& o, int fallback) {
 // What the options ask of the seven model parameters.
 using analysis::ParamControl;
 
-// Reads the options; a text that is no parameter, no number or no range, a lower
-// bound above the upper one, or a parameter named twice ends the command with status 2
-// (usage) naming the option.
-ParamControl paramcontrol(const FitControlOptions& o);
+// Reads and checks the options once, into o.asked and o.control (the library's
+// finishing step, analysis::finishcontrol); a text that is no parameter, no number or
+// no range, a lower bound above the upper one, or a parameter named twice ends the
+// command with status 2 (usage) naming the option. Options finished before are left
+// as they are.
+void finishcontrol(FitControlOptions& o);
+
+// The control of options finished by finishcontrol (std::logic_error before that:
+// nothing reads the texts a second time).
+const ParamControl& paramcontrol(const FitControlOptions& o);
 
 // What the options ask, for an output: "physical limits, --fix c3=5, --limit c7=0:1";
 // empty when they ask nothing.
@@ -66,7 +79,7 @@ datafiles::ModelParams controlledstart(const ParamControl& c, datafiles::ModelPa
                                        const std::string& what);
 
 // The whole text as a finite decimal number, or none: the numbers of the options.
-std::optional<double> optionnumber(const std::string& text);
+using analysis::optionnumber;
 
 using analysis::paramkey;
 using analysis::rangetext;

@@ -40,26 +40,6 @@ const char* stepword(int result) {
     return result == 0 ? "moved" : result == 1 ? "stalled" : "flat";
 }
 
-Json errorsjson(const numerics::FitResult& r) {
-    if (!r.haserrors) return nullptr;
-    Json a = Json::array();
-    for (std::size_t i = 0; i < r.errors.size(); ++i)
-        a.push_back(r.heldbyfit(int(i)) ? Json(nullptr) : number(r.errors[i]));
-    return a;
-}
-
-Json correlationjson(const numerics::FitResult& r) {
-    if (!r.haserrors) return nullptr;
-    Json m = Json::array();
-    for (int i = 0; i < r.correlation.rows(); ++i) {
-        Json row = Json::array();
-        for (int j = 0; j < r.correlation.columns(); ++j)
-            row.push_back(number(r.correlation[i][j]));
-        m.push_back(std::move(row));
-    }
-    return m;
-}
-
 // How a fit of a table's line ended: the Newton fit's status, or the method.
 const char* fitstatus(const analysis::DataSetFit& f) {
     return f.method == FitMethod::newton ? numerics::fitstatustext(f.solver.status)
@@ -183,59 +163,6 @@ std::string fitresulttext(const analysis::DataSetFit& f) {
     return out;
 }
 
-Json fitjson(const analysis::DataSetFit& f) {
-    const bool newton = f.method == FitMethod::newton;
-    Json steps = Json::array();
-    for (const analysis::FitStep& s : f.steps) {
-        if (newton)
-            steps.push_back(Json{{"iteration", s.iteration},
-                                 {"result", s.result},
-                                 {"chisquare", number(s.chisquare)},
-                                 {"edm", number(s.edm)}});
-        else
-            steps.push_back(Json{{"iteration", s.iteration},
-                                 {"result", s.result},
-                                 {"laststep", number(s.laststep)},
-                                 {"chisquare", number(s.chisquare)}});
-    }
-    const numerics::FitResult& r = f.solver;
-    Json o;
-    o["momentum"] = f.set.gevc;
-    o["charge"] = datafiles::chargeword(f.set.sign);
-    o["iterations"] = r.iterations;
-    o["steps"] = std::move(steps);
-    o["params"] = paramsjson(f.params());
-    o["names"] = paramnamesjson();
-    o["units"] = paramunitsjson();
-    if (!f.assessed) return o;
-    o["method"] = analysis::fitmethodname(f.method);
-    if (newton) {
-        o["converged"] = r.converged();
-        o["status"] = numerics::fitstatustext(r.status);
-    }
-    o["edm"] = number(r.edm);
-    o["chisquare"] = number(r.chisquare);
-    o["bins"] = r.nresiduals;
-    o["ndf"] = r.ndf;
-    o["pvalue"] = number(r.pvalue);
-    o["errors"] = errorsjson(r);
-    o["correlation"] = correlationjson(r);
-    o["yield"] = Json{{"fit", f.yield ? number(f.yield->value) : Json(nullptr)},
-                      {"error", f.yield ? number(f.yield->error) : Json(nullptr)}};
-    o["correlated"] = f.correlated;
-    if (f.minos) addminosjson(o, *f.minos);
-    if (newton && f.minima.starts > 1) o["minima"] = minimajson(f.minima);
-    if (f.limited) {
-        // Which parameters the fit held: on a bound, fixed; and which have no error.
-        std::vector<std::string> keys;
-        for (int i = 0; i < n; ++i) keys.push_back(paramkey(i));
-        o["atlimit"] = heldjson(r, keys, HeldKind::atlimit);
-        o["fixed"] = heldjson(r, keys, HeldKind::fixed);
-        o["held"] = heldjson(r, keys, HeldKind::noerror);
-    }
-    return o;
-}
-
 std::string fitwideheader() {
     std::string out = format("%-13s", "data set");
     for (int i = 0; i < n; ++i)
@@ -306,14 +233,6 @@ std::string fittable(const std::vector<analysis::DataSetFit>& fits) {
     return blocktable(sets, columns, tablewidth);
 }
 
-Json fitsjson(const std::vector<analysis::DataSetFit>& fits) {
-    Json list = Json::array();
-    for (const analysis::DataSetFit& f : fits) list.push_back(fitjson(f));
-    Json root;
-    root["fits"] = std::move(list);
-    return root;
-}
-
 std::string minimatext(const numerics::MinimaFound& m) {
     if (m.starts <= 1) return "";
     std::string out = format("%d starts: ", m.starts);
@@ -328,14 +247,6 @@ std::string minimatext(const numerics::MinimaFound& m) {
                       others, m.chisquares[1] - m.chisquares[0]);
     if (m.beststart > 0) out += format("; the lowest from spread start %d", m.beststart);
     return out;
-}
-
-Json minimajson(const numerics::MinimaFound& m) {
-    if (m.starts <= 1) return Json(nullptr);
-    Json chisquares = Json::array();
-    for (double c : m.chisquares) chisquares.push_back(number(c));
-    return Json{
-        {"starts", m.starts}, {"chisquares", std::move(chisquares)}, {"beststart", m.beststart}};
 }
 
 foundation::RoundedValue shownvalue(double value, std::optional<double> error) {

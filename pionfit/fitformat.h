@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/fit.h"
+#include "analysis/resultjson.h"
 #include "foundation/roundtoerror.h"
 #include "pionfit/jsonnumbers.h"
 
@@ -26,34 +27,24 @@ std::string fitheadertext(const analysis::DataSetFit& fit, const std::string& so
 std::string fitsteptext(analysis::FitMethod method, const analysis::FitStep& step);
 std::string fitresulttext(const analysis::DataSetFit& fit);
 
-// {"momentum":P,"charge":"plus","iterations":N,"steps":[...],"params":[...],
-// "names":["c_1",...],"units":["b/(GeV/c sr)","",...]}, and when assessed "method", ("converged",
-// "status" after newton), "edm", "chisquare", "bins", "ndf", "pvalue", "errors", "correlation",
-// "yield" and "correlated"; with fixed or bounded parameters "atlimit", "fixed" and "held"
-// (those on a bound or without effect, whose errors are null); after a search of several
-// starts "minima" (minimajson). "steps" are those of the usual start; when the minimum
-// kept came from another ("beststart" above 0), "iterations" are that fit's.
-Json fitjson(const analysis::DataSetFit& fit);
+// The JSON of the record (analysis/resultjson.h), the same for the module.
+using analysis::fitjson;
+using analysis::fitsjson;
 
 // What a search of several starts found, in one line: "16 starts: 2 other minima, the
 // nearest 6.02 above", "16 starts: no other minimum", "16 starts: none converged",
 // with "; the lowest from spread start 5" when the usual start did not reach it.
 // Empty after the usual start alone (starts 1).
 std::string minimatext(const numerics::MinimaFound& found);
-// {"starts":N,"chisquares":[...],"beststart":K}: the starts run, the chi-square of
-// each distinct minimum (ascending, the kept fit's first; empty when none converged)
-// and the start the kept fit came from (0: the usual one). Null after the usual start
-// alone, when the output leaves the key out.
-Json minimajson(const numerics::MinimaFound& found);
+// Its JSON: analysis::minimajson (analysis/resultjson.h).
 
 // Every data set at once: a table of all fits, one row per set, its columns in
 // blocks that fit into tablewidth characters; or the wide table, one line per set
-// as each fit ends (a header, then the lines); or {"fits":[...]}.
+// as each fit ends (a header, then the lines); or fitsjson's {"fits":[...]}.
 inline constexpr std::size_t tablewidth = 100;
 std::string fittable(const std::vector<analysis::DataSetFit>& fits);
 std::string fitwideheader();
 std::string fitwideline(const analysis::DataSetFit& fit);
-Json fitsjson(const std::vector<analysis::DataSetFit>& fits);
 
 // A value as people read it: to the precision of its error (foundation/roundtoerror.h)
 // when the error is a positive finite number, else to six significant digits with an

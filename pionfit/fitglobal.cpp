@@ -97,21 +97,12 @@ int fitglobal(const GlobalOptions& o, int sign, DataDir& d, const GlobalOutputs&
             writer->commit(globalparamfileheader(f, set, d.root(), run.source),
                            globalsetparams(f, set), globalparamcomments(f, set));
         if (folder) folder->commit();
-        if (!out.hepdata.empty()) {
-            if (!f.solver.haserrors)
-                fail("no HEPData submission without errors: " + f.solver.warning);
-            if (auto why = datafiles::writehepdata(
-                    out.hepdata, analysis::globalhepdata({{&f, {}}}, hepdatacomment(d.root())),
-                    out.force))
-                fail("cannot write the HEPData submission: " + *why);
-        }
+        if (!out.hepdata.empty()) writesubmission(out.hepdata, {{&f, {}}}, d.root(), out.force);
     }
     if (!f.solver.converged())
-        fail("the global fit of " + std::string(sign == 0 ? "pi+" : "pi-") + " did not converge (" +
-             numerics::fitstatustext(f.solver.status) + ")" +
-             (take || (writers.empty() && out.hepdata.empty())
-                  ? ""
-                  : "; nothing written (--force writes it)"));
+        fail(analysis::failurenote(run) + (take || (writers.empty() && out.hepdata.empty())
+                                               ? ""
+                                               : "; nothing written (--force writes it)"));
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "analysis/fit.h"
+#include "analysis/fitrun.h"
 #include "analysis/globalhepdata.h"
 #include "analysis/profilefit.h"
 #include "datafiles/modelparams.h"
@@ -23,80 +24,43 @@ std::optional<datafiles::Binning> binningof(const std::string& text) {
 
 SelectedFit selectone(const FitSelection& s, DataDir& d) {
     const datafiles::DataSetId set{s.momentum, s.charge == "plus" ? 0 : 1};
-    const ParamControl control = paramcontrol(s.o.control);
+    analysis::DataSetRequest request;
+    request.asked = s.o.control.asked;
+    request.control = paramcontrol(s.o.control);
+    analysis::FitSettings& settings = request.settings;
+    settings.method = analysis::FitMethod::newton;
+    settings.iterations = s.o.iterations;
+    settings.tolerance = s.o.tolerance;
+    settings.limits = request.control.limits;
+    settings.starts = startsof(s.o.control, settings.starts);
     const datafiles::ModelParams own = s.o.control.params.empty()
                                            ? d.requireparams(set).params
                                            : readparamfile(s.o.control.params);
     const std::string label = datafiles::datasetlabel(set);
-    const datafiles::ModelParams start = controlledstart(control, own, label);
-    analysis::FitSettings settings;
-    settings.method = analysis::FitMethod::newton;
-    settings.iterations = s.o.iterations;
-    settings.tolerance = s.o.tolerance;
-    settings.limits = control.limits;
-    settings.starts = startsof(s.o.control, settings.starts);
     auto problem = std::make_shared<analysis::DataSetProblem>(d.problem(set, s.o.correlated));
-    const analysis::DataSetFit f = analysis::fitdataset(*problem, d.bins(), start, settings);
-    if (f.failed()) fail("the fit of " + label + " did not converge (" + f.failure() + ")");
-    SelectedFit out;
-    out.what = "the fit of " + label;
-    for (int i = 0; i < datafiles::nmodelparams; ++i) {
-        out.keys.push_back(paramkey(i));
-        out.names.push_back("c_" + std::to_string(datafiles::paramlabel(i)));
-    }
-    out.problem = problem;
-    out.options = analysis::newtonoptions(settings);
-    out.fit = f.solver;
-    const datafiles::BinList* bins = &d.bins();
-    analysis::FitSettings refitting = settings;  // from nearby: no search
-    refitting.starts = 1;
-    out.refit = [problem, bins, refitting](std::span<const double> from) {
-        datafiles::ModelParams c{};
-        std::copy_n(from.begin(), c.size(), c.begin());
-        return analysis::fitdataset(*problem, *bins, c, refitting).solver;
-    };
+    const analysis::DataSetFit f =
+        analysis::runone(request, *problem, d.bins(), own, label, nullptr, {}, warn, {});
     const bool correlated = s.o.correlated;
-    out.another = [&d, set, correlated] {
-        return std::make_unique<analysis::DataSetProblem>(d.problem(set, correlated));
-    };
-    return out;
+    return onlayer([&] {
+        return analysis::selectedone(f, problem, &d.bins(), settings, label, [&d, set, correlated] {
+            return std::make_unique<analysis::DataSetProblem>(d.problem(set, correlated));
+        });
+    });
 }
 
 SelectedFit selectglobal(const FitSelection& s, DataDir& d) {
     const int sign = s.charge == "plus" ? 0 : 1;
-    GlobalRun run = runglobal(s.o, d, sign);
-    const analysis::GlobalFit& f = run.fit;
-    std::string momenta;
-    for (const analysis::GlobalSetResult& r : f.sets)
-        momenta += (momenta.empty() ? "" : ", ") + std::to_string(r.set.gevc);
-    const std::string what = std::string("the global fit of ") + (sign == 0 ? "pi+" : "pi-") +
-                             " at " + momenta + " GeV/c";
-    if (!f.solver.converged())
-        fail(what + " did not converge (" + numerics::fitstatustext(f.solver.status) + ")");
-    SelectedFit out;
-    out.what = what;
-    out.keys = globalkeys(f);
-    out.names = analysis::globalparamnames(f);
-    out.problem = run.problem;
+    const GlobalRun run = runglobal(s.o, d, sign);
     analysis::GlobalSettings settings;
     settings.iterations = s.o.iterations;
     settings.tolerance = s.o.tolerance;
-    settings.limits = run.limits;
     settings.scaleerrors = s.o.scaleerrors;
-    out.options = analysis::globaloptions(*run.problem, settings);
-    out.fit = f.solver;
-    out.errorscale = f.errorscale;
-    std::shared_ptr<analysis::GlobalProblem> problem = run.problem;
-    analysis::GlobalSettings refitting = settings;  // from nearby: no search
-    refitting.starts = 1;
-    out.refit = [problem, refitting](std::span<const double> from) {
-        return analysis::fitglobal(*problem, from, refitting).solver;
-    };
     const GlobalOptions o = s.o;
-    out.another = [&d, o, sign] {
-        return std::make_unique<analysis::GlobalProblem>(globalproblem(o, d, sign, false));
-    };
-    return out;
+    return onlayer([&] {
+        return analysis::selectedglobal(run, settings, [&d, o, sign] {
+            return std::make_unique<analysis::GlobalProblem>(globalproblem(o, d, sign, false));
+        });
+    });
 }
 
 }  // namespace
@@ -124,17 +88,16 @@ void addfitselection(CLI::App& cmd, FitSelection& s, const std::string& paramsop
         {"fine", "coarse"});
 }
 
-SelectedFit selectfit(const FitSelection& s, DataDir& d) {
+SelectedFit selectfit(const FitSelection& given, DataDir& d) {
+    FitSelection s = given;
     if (s.charge.empty()) usage("give --charge (with --momentum, or --global)");
     if (s.global && s.momentum != 0) usage("--global takes --momenta, not --momentum");
     if (!s.global && s.momentum == 0) usage("give --momentum, or --global");
     if (!s.global && (!s.o.momenta.empty() || s.o.norm || !s.o.normfile.empty() ||
                       s.o.scaleerrors || s.o.normpulllimit))
         usage("--momenta, --norm, --norm-file, --scale-errors and --norm-pull-limit need --global");
-    paramcontrol(s.o.control);  // a control option that cannot be read ends here
-    SelectedFit f = s.global ? selectglobal(s, d) : selectone(s, d);
-    if (!f.fit.haserrors) fail("no errors at the minimum of " + f.what + ": " + f.fit.warning);
-    return f;
+    finishcontrol(s.o.control);  // a control option that cannot be read ends here
+    return s.global ? selectglobal(s, d) : selectone(s, d);
 }
 
 DataDir selecteddatadir(const std::string& root, bool strict, const FitSelection& s) {
@@ -151,21 +114,11 @@ std::optional<datafiles::Binning> selectedbinning(const FitSelection& s) {
 
 void takerestarted(SelectedFit& f, numerics::FitResult minimum, const std::vector<double>& before,
                    const std::string& finder) {
-    for (double chisquare : before) warn(restartnote(finder, chisquare));
-    f.fit = std::move(minimum);
-    if (!f.fit.converged())
-        fail("the fit restarted from a lower minimum did not converge (" +
-             std::string(numerics::fitstatustext(f.fit.status)) + ")");
+    onlayer([&] { analysis::takerestarted(f, std::move(minimum), before, finder, warn); });
 }
 
 int parameterindex(const SelectedFit& f, const std::string& key, const std::string& option) {
-    // The model's parameters come first, and take c_3 as well as c3.
-    const int model = datafiles::paramofname(key);
-    for (std::size_t i = 0; i < f.keys.size(); ++i)
-        if (f.keys[i] == key || (model >= 0 && std::size_t(model) == i)) return int(i);
-    std::string known;
-    for (const std::string& k : f.keys) known += (known.empty() ? "" : ", ") + k;
-    usage(option + " " + key + ": the fit's parameters are " + known);
+    return onlayer([&] { return analysis::selectedparameter(f, key, option); });
 }
 
 }  // namespace pionfit

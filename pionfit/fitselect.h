@@ -18,6 +18,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "analysis/profilerun.h"
 #include "numerics/lmfit.h"
 #include "numerics/profile.h"
 #include "pionfit/datadir.h"
@@ -37,20 +38,9 @@ struct FitSelection {
 // file under paramsoption (contour names its two parameters with --params).
 void addfitselection(CLI::App& cmd, FitSelection& s, const std::string& paramsoption = "--params");
 
-// A converged fit with what profiling it needs.
-struct SelectedFit {
-    std::string what;                // "8 GeV/c pi+", "the global fit of pi+ at 3, 5 GeV/c"
-    std::vector<std::string> keys;   // per parameter: "c1" ... "c8", "s3" ... (the options')
-    std::vector<std::string> names;  // per parameter, as tables show them
-    std::shared_ptr<numerics::ResidualProblem> problem;
-    numerics::FitOptions options;  // as the fit ran
-    numerics::FitResult fit;       // converged, with errors
-    double errorscale = 1.0;       // --scale-errors: errors were multiplied by this
-    numerics::Refit refit;         // the fit again from other parameters, with errors
-    // Another problem of the same chi-square, for a thread of its own; made on the
-    // calling thread.
-    std::function<std::unique_ptr<numerics::ResidualProblem>()> another;
-};
+// A converged fit with what profiling it needs (the layer's record,
+// analysis/profilerun.h).
+using analysis::SelectedFit;
 
 // Checks the options (status 2 when they do not go together), runs the fit and returns
 // it; Failure when it does not converge or has no errors. d outlives the result.

@@ -20,17 +20,6 @@ namespace {
 
 using numerics::ParamState;
 
-Json matrixjson(const numerics::Matrix& m) {
-    if (m.empty()) return nullptr;
-    Json rows = Json::array();
-    for (int i = 0; i < m.rows(); ++i) {
-        Json row = Json::array();
-        for (int j = 0; j < m.columns(); ++j) row.push_back(number(m[i][j]));
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
 std::string chargelabel(int sign) {
     return sign == 0 ? "pi+" : "pi-";
 }
@@ -71,20 +60,6 @@ std::vector<std::string> limitnotes(const numerics::FitResult& r,
             notes.push_back(names[i] + " fixed at " + value);
     }
     return notes;
-}
-
-Json heldjson(const numerics::FitResult& r, const std::vector<std::string>& keys, HeldKind kind) {
-    Json list = Json::array();
-    for (std::size_t i = 0; i < keys.size() && i < r.params.size(); ++i) {
-        const ParamState s = i < r.states.size() ? r.states[i] : ParamState::free;
-        const bool fixed = s == ParamState::fixed;
-        const bool atlimit = s == ParamState::atlower || s == ParamState::atupper;
-        if (kind == HeldKind::atlimit ? atlimit
-            : kind == HeldKind::fixed ? fixed
-                                      : r.heldbyfit(int(i)))
-            list.push_back(keys[i]);
-    }
-    return list;
 }
 
 std::vector<std::string> errornotes(const numerics::FitResult& r,
@@ -195,62 +170,6 @@ std::string globalfittext(const GlobalRun& run) {
     return out;
 }
 
-Json globalfitjson(const GlobalRun& run) {
-    const analysis::GlobalFit& f = run.fit;
-    const numerics::FitResult& r = f.solver;
-    const std::vector<std::string> keys = globalkeys(f);
-    Json o;
-    o["global"] = true;
-    o["charge"] = datafiles::chargeword(run.sign);
-    Json sets = Json::array(), norms = Json::array();
-    for (const analysis::GlobalSetResult& s : f.sets) {
-        sets.push_back(Json{{"momentum", s.set.gevc},
-                            {"bins", s.bins},
-                            {"chisquare", number(s.chisquare)},
-                            {"ndf", s.bins}});
-        if (s.factorindex >= 0)
-            norms.push_back(
-                Json{{"momentum", s.set.gevc},
-                     {"sigma", s.normsigma && std::isfinite(*s.normsigma) ? Json(*s.normsigma)
-                                                                          : Json("free")},
-                     {"factor", number(s.factor)},
-                     {"error", number(s.factorerror)},
-                     {"pull", number(s.pull)}});
-    }
-    o["sets"] = std::move(sets);
-    o["names"] = keys;
-    Json params = Json::array(), errors = Json::array();
-    for (std::size_t i = 0; i < r.params.size(); ++i) {
-        params.push_back(number(r.params[i]));
-        errors.push_back(r.haserrors && !r.heldbyfit(int(i)) ? number(r.errors[i]) : Json(nullptr));
-    }
-    o["params"] = std::move(params);
-    o["errors"] = r.haserrors ? std::move(errors) : Json(nullptr);
-    o["norms"] = std::move(norms);
-    o["covariance"] = matrixjson(r.covariance);
-    o["correlation"] = matrixjson(r.correlation);
-    o["chisquare"] = number(r.chisquare);
-    o["ndf"] = r.ndf;
-    o["pvalue"] = number(r.pvalue);
-    o["status"] = numerics::fitstatustext(r.status);
-    o["converged"] = r.converged();
-    o["atlimit"] = heldjson(r, keys, HeldKind::atlimit);
-    o["fixed"] = heldjson(r, keys, HeldKind::fixed);
-    o["held"] = heldjson(r, keys, HeldKind::noerror);
-    o["iterations"] = r.iterations;
-    o["edm"] = number(r.edm);
-    o["start"] = Json{{"source", run.source},
-                      {"params", paramsjson(f.start)},
-                      {"chisquare", number(f.startchisquare)}};
-    o["errorscale"] = number(f.errorscale);
-    o["correlated"] = run.correlated;
-    o["warnings"] = run.warnings;
-    if (!r.haserrors) o["warning"] = r.warning;
-    if (f.minos) addminosjson(o, *f.minos);
-    if (f.minima.starts > 1) o["minima"] = minimajson(f.minima);
-    return o;
-}
-
 std::string yieldtext(int sign, const std::vector<analysis::BeamYield>& yields,
                       const std::vector<DataYield>& data) {
     std::string out = format("useful %s per proton and GeV of beam kinetic energy, global model\n",
@@ -270,27 +189,8 @@ std::string yieldtext(int sign, const std::vector<analysis::BeamYield>& yields,
     return out;
 }
 
-Json yieldjson(int sign, const std::vector<analysis::BeamYield>& yields,
-               const std::vector<DataYield>& data) {
-    Json list = Json::array(), points = Json::array();
-    for (const analysis::BeamYield& y : yields)
-        list.push_back(Json{{"momentum", number(y.beam)},
-                            {"yield", number(y.value)},
-                            {"error", number(y.error)},
-                            {"extrapolated", y.extrapolated}});
-    for (const DataYield& y : data)
-        points.push_back(
-            Json{{"momentum", y.gevc}, {"yield", number(y.value)}, {"error", number(y.error)}});
-    return Json{{"charge", datafiles::chargeword(sign)},
-                {"yields", std::move(list)},
-                {"datayields", std::move(points)}};
-}
-
 std::string hepdatacomment(const std::string& datadir) {
-    return "Global fits of the Sanford-Wang form of the double-differential cross-section of "
-           "pion production, p + Ta --> pi X, one parameter set for every beam momentum of a "
-           "charge, made by pionfit " +
-           std::string(pv::version) + " from the data directory " + datadir + ".";
+    return analysis::hepdatacomment(datadir, pv::version);
 }
 
 }  // namespace pionfit

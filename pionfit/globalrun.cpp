@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/fitwarnings.h"
-#include "analysis/profilefit.h"
 #include "datafiles/normfile.h"
 #include "foundation/commandline.h"
 #include "pionfit/console.h"
 #include "pionfit/failure.h"
 #include "pionfit/minosformat.h"
+#include "pvversion.h"
 
 namespace pionfit {
 
@@ -124,62 +123,49 @@ analysis::GlobalProblem globalproblem(const GlobalOptions& o, DataDir& d, int si
 
 GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
     const std::vector<DataSetId> ids = fitsets(o, d, sign, true);
-    const ParamControl control = paramcontrol(o.control);
-    GlobalRun run;
-    run.sign = sign;
-    run.limited = !control.limits.empty();
-    run.limits = control.limits;
-    run.controltext = controltext(o.control);
-    run.correlated = o.correlated;
-    run.norm = o.norm;
-    run.normfile = o.normfile;
-
-    run.problem = std::make_shared<analysis::GlobalProblem>(problemof(o, d, ids));
-    analysis::GlobalProblem& problem = *run.problem;
-
-    // The start: the file named, or the chosen sets' parameter file (in the limits) whose
-    // global chi-square is lowest.
-    datafiles::ModelParams start{};
+    analysis::GlobalRequest request;
+    request.sign = sign;
+    request.asked = o.control.asked;
+    request.control = paramcontrol(o.control);
+    request.settings.iterations = o.iterations;
+    request.settings.tolerance = o.tolerance;
+    request.settings.scaleerrors = o.scaleerrors;
+    request.correlated = o.correlated;
+    request.norm = o.norm;
+    request.normfile = o.normfile;
+    request.minos = o.minos;
+    request.settings.starts = startsof(o.control, request.settings.starts);
+    request.normpulllimit = o.normpulllimit.value_or(analysis::defaultnormpulllimit);
+    auto problem = std::make_shared<analysis::GlobalProblem>(problemof(o, d, ids));
     if (!o.control.params.empty()) {
-        start = controlledstart(control, readparamfile(o.control.params), o.control.params);
-        run.source = o.control.params;
-    } else {
-        std::vector<datafiles::ModelParams> starts;
-        std::vector<DataSetId> from;
+        request.start = readparamfile(o.control.params);
+        request.startname = o.control.params;
+    }
+    // The candidates: the chosen sets' parameter files.
+    std::vector<analysis::StartCandidate> candidates;
+    if (!request.start)
         for (DataSetId set : ids)
-            if (const std::optional<datafiles::ParamFile>& f = d.params(set)) {
-                starts.push_back(f->params);
-                from.push_back(set);
-            }
-        if (starts.empty())
-            fail("no readable parameter file of the chosen data sets to start from");
-        const std::optional<std::size_t> best =
-            analysis::bestcontrolledstart(problem, control, starts);
-        if (!best)
-            fail(
-                "the model is not a finite number at the parameters of any chosen data set's "
-                "parameter file");
-        const std::string label = datafiles::datasetlabel(from[*best]);
-        start = controlledstart(control, d.params(from[*best])->params, label);
-        run.source = "the parameter file of " + label;
+            if (const std::optional<datafiles::ParamFile>& f = d.params(set))
+                candidates.push_back({datafiles::datasetlabel(set), f->params});
+    try {
+        GlobalRun run = analysis::runglobal(
+            request, std::move(problem), candidates, [](const std::string& line) { warn(line); },
+            [](double before) { warn(restartnote("profiling", before)); });
+        for (const std::string& w : run.warnings) warn(w);
+        return run;
+    } catch (const analysis::RunError& e) {
+        fail(e.what());
     }
+}
 
-    analysis::GlobalSettings settings;
-    settings.iterations = o.iterations;
-    settings.tolerance = o.tolerance;
-    settings.limits = control.limits;
-    settings.scaleerrors = o.scaleerrors;
-    settings.starts = startsof(o.control, settings.starts);
-    run.fit = analysis::fitglobal(problem, start, settings);
-    run.warnings = analysis::fitwarnings(run.fit, run.limits,
-                                         o.normpulllimit.value_or(analysis::defaultnormpulllimit));
-    for (const std::string& w : run.warnings) warn(w);
-    if (o.minos && run.fit.solver.converged()) {
-        analysis::addminos(run.fit, problem, settings, *o.minos);
-        for (double before : run.fit.minos->restartchisquares)
-            warn(restartnote("profiling", before));
+void writesubmission(const std::string& dir, const std::vector<analysis::HepDataCharge>& charges,
+                     const std::string& datadir, bool force) {
+    try {
+        analysis::exporthepdata(dir, charges, analysis::hepdatacomment(datadir, pv::version),
+                                force);
+    } catch (const analysis::RunError& e) {
+        fail(e.what());
     }
-    return run;
 }
 
 }  // namespace pionfit

@@ -21,9 +21,11 @@
 #include <vector>
 
 #include "analysis/fitcontrol.h"
+#include "analysis/fitrun.h"
 #include "analysis/globalfit.h"
 #include "datafiles/datasetid.h"
 #include "pionfit/datadir.h"
+#include "pionfit/failure.h"
 #include "pionfit/fitcontrol.h"
 
 namespace pionfit {
@@ -57,20 +59,8 @@ std::vector<datafiles::DataSetId> globalsets(const GlobalOptions& o, int sign);
 DataDir globaldatadir(const std::string& root, bool strict, const GlobalOptions& o,
                       std::optional<int> sign, std::optional<datafiles::Binning> binning);
 
-// One global fit and where it came from.
-struct GlobalRun {
-    int sign = 0;
-    analysis::GlobalFit fit;
-    std::string source;  // what the start was, for the output
-    bool limited = false;
-    std::string controltext;  // "physical limits, --fix c3=5", for the output
-    bool correlated = false;
-    std::optional<double> norm;                        // --norm, for the output
-    std::string normfile;                              // --norm-file, for the output
-    std::vector<numerics::ParamLimit> limits;          // of the seven shared parameters, or empty
-    std::shared_ptr<analysis::GlobalProblem> problem;  // what was fitted
-    std::vector<std::string> warnings;  // analysis::fitwarnings of the fit, told on standard error
-};
+// One global fit and where it came from (the library's record, analysis/fitrun.h).
+using analysis::GlobalRun;
 
 // The problem of the chosen sets of charge sign, with their normalisation errors; a
 // normalisation file without a set, or sets that cannot make a problem, end the
@@ -79,14 +69,32 @@ struct GlobalRun {
 // sets, for another thread, stays quiet).
 analysis::GlobalProblem globalproblem(const GlobalOptions& o, DataDir& d, int sign, bool tell);
 
-// Runs the global fit of charge sign (0 pi+, 1 pi-) on the data directory. Options
-// that do not go together end with status 2; data that cannot make the problem
-// (no bins, a normalisation file without the set, no parameter file to start from)
-// with status 1. A chosen set the directory did not read, or without bins, is left
-// out (told when read, and here for a set without bins). A fit that did not converge is returned as
-// it ended. The fit's warnings (a factor pulled far from 1, a parameter on a cap of the
-// physical limits) are told on standard error and kept in the run.
+// Runs the global fit of charge sign (0 pi+, 1 pi-) on the data directory, through the
+// library's one run of a global fit (analysis::runglobal), with the options finished
+// (finishcontrol) before. Options that do not go together end with status 2; data that cannot make
+// the problem (no bins, a normalisation file without the set, no parameter file to start from) with
+// status 1. A chosen set the directory did not read, or without bins, is left out (told when read,
+// and here for a set without bins). A fit that did not converge is returned as it ended.
 GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign);
+
+// Writes the HEPData submission of the fits (and yields) into dir through the layer
+// (analysis::exporthepdata), its comment naming the data folder datadir; a fit without
+// errors, or a folder that cannot be written, is a Failure.
+void writesubmission(const std::string& dir, const std::vector<analysis::HepDataCharge>& charges,
+                     const std::string& datadir, bool force);
+
+// Runs fn, a call of the fit layer: what the layer refuses as asked ends the command
+// with status 2 (usage), what it cannot run on the data with status 1 (Failure).
+template <class F>
+auto onlayer(F fn) -> decltype(fn()) {
+    try {
+        return fn();
+    } catch (const analysis::RequestError& e) {
+        usage(e.what());
+    } catch (const analysis::RunError& e) {
+        fail(e.what());
+    }
+}
 
 // The names of the fit's parameters: "c1" ... "c8", then "s3" ... for the factors.
 using analysis::globalkeys;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/profilerun.h"
+#include "analysis/resultjson.h"
 #include "numerics/profile.h"
 #include "pionfit/jsonnumbers.h"
 
@@ -32,18 +34,16 @@ std::string minosheading(double delta);
 // it: "68.27 %, Δχ² = 1", "95 %, Δχ² = 3.84" (four and three significant digits).
 std::string levelname(double delta);
 
-// The notes under the table: sides not found, named by parameter, and restarts.
-std::vector<std::string> minosnotes(const numerics::ProfileErrors& e,
-                                    const std::vector<std::string>& names);
+// The notes under the table: sides not found, named by parameter, and restarts
+// (analysis/profilerun.h).
+using analysis::minosnotes;
 
-// Adds the JSON fields above to o.
-void addminosjson(Json& o, const numerics::ProfileErrors& e);
+// Adds the JSON fields above to o (analysis/resultjson.h).
+using analysis::addminosjson;
 
-// What a restart from a lower minimum says: "<finder> found a chi-square below the
-// fit's <before>: the fit was restarted from there" (finder: "profiling", "a ray", ...).
-std::string restartnote(const std::string& finder, double before);
+// What a restart from a lower minimum says (analysis/profilerun.h).
+using analysis::restartnote;
 
-// The offset of a side, or none when not found.
-std::optional<double> sideoffset(const numerics::Crossing& side);
+using analysis::sideoffset;
 
 }  // namespace pionfit

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/fit.h"
+#include "analysis/fitrun.h"
 #include "analysis/summary.h"
 #include "analysis/yield.h"
 #include "datafiles/foldernames.h"
@@ -68,17 +69,20 @@ SetPlot setplot(const DataDir& d, DataSetId set, const std::optional<datafiles::
     if (!start || in.bins.empty()) return out;
     numerics::FitResult result;
     if (o.fit) {
+        // Through the fit layer, as pionfit fit runs it, with the fit options given.
         const GlobalOptions& g = o.select.o;
-        const ParamControl control = paramcontrol(g.control);
-        analysis::FitSettings settings;
+        analysis::DataSetRequest request;
+        request.asked = g.control.asked;
+        request.control = paramcontrol(g.control);
+        analysis::FitSettings& settings = request.settings;
         settings.method = analysis::FitMethod::newton;
         settings.iterations = g.iterations;
         settings.tolerance = g.tolerance;
-        settings.limits = control.limits;
+        settings.limits = request.control.limits;
+        settings.starts = startsof(g.control, settings.starts);
         analysis::DataSetProblem problem = d.problem(set, g.correlated);
-        out.fit = analysis::fitdataset(
-            problem, d.bins(), controlledstart(control, *start, datafiles::datasetlabel(set)),
-            settings, map);
+        out.fit = analysis::runone(request, problem, d.bins(), *start, datafiles::datasetlabel(set),
+                                   map, {}, warn, {});
         result = out.fit->solver;
         in.params = out.fit->params();
         std::string asked = g.correlated ? "correlated forward errors" : "";
@@ -202,8 +206,8 @@ std::vector<plot::DataSetInput> globalpages(DataDir& d, const PlotRequest& o, in
 
 // Options that do not go together end with status 2, before any data is read. given
 // lists the options given on the command line.
-void checkrequest(const PlotRequest& o, const std::vector<std::string>& given) {
-    const FitSelection& s = o.select;
+void checkrequest(PlotRequest& o, const std::vector<std::string>& given) {
+    FitSelection& s = o.select;
     const auto any = [&](std::initializer_list<const char*> names) -> std::string {
         for (const std::string& g : given)
             for (const char* n : names)
@@ -223,10 +227,10 @@ void checkrequest(const PlotRequest& o, const std::vector<std::string>& given) {
                                      "--tolerance", "--allow-unconverged"});
         if (!o.fit && !fit.empty()) usage("plot: " + fit + " needs --fit or --global");
     }
-    paramcontrol(s.o.control);  // a control option that cannot be read ends here
+    finishcontrol(s.o.control);  // a control option that cannot be read ends here
 }
 
-int runplot(const Common& common, const PlotRequest& o, const std::vector<std::string>& given) {
+int runplot(const Common& common, PlotRequest o, const std::vector<std::string>& given) {
     const std::optional<plot::Format> format = plot::formatof(o.output);
     if (!format) usage("plot: the output must end in .png, .svg or .pdf: " + o.output);
     if (o.all && *format != plot::Format::pdf)

@@ -33,91 +33,14 @@ std::pair<double, double> readrange(const std::string& text) {
 
 ProfileRun runprofile(const ProfileRequest& q, DataDir& d) {
     if (q.range.empty() && q.param.empty()) usage("profile needs --param");
-    std::optional<std::pair<double, double>> range;
-    if (!q.range.empty()) range = readrange(q.range);
-    ProfileRun r;
-    r.delta = q.intervals.rise();
-    r.fit = selectfit(q.fit, d);
-    r.k = parameterindex(r.fit, q.param, "--param");
-    const std::size_t k = std::size_t(r.k);
-    const numerics::FitResult& f = r.fit.fit;
-    const std::string& name = r.fit.names[k];
-    if (!f.states.empty() && f.states[k] == numerics::ParamState::fixed)
-        usage("--param " + q.param + ": the parameter is fixed in this fit");
-    // A range given that cannot be profiled is the command line's fault; the range
-    // of the fit's own errors is not.
-    const auto refuse = [&](const std::string& why) {
-        if (range)
-            usage("--range " + q.range + ": " + why +
-                  "; give a narrower range, nearer the fitted value");
-        fail("the profile of " + name + ": " + why);
-    };
-    // The values for a minimum: the range given, or that minimum's -/+ 3 errors, cut to
-    // the parameter's limits (the note of the last minimum asked is kept).
-    std::string cutnote;
-    const auto valuesfor = [&](const numerics::FitResult& m) {
-        std::pair<double, double> span;
-        if (range) {
-            span = *range;
-        } else {
-            if (!(m.haserrors && m.errors[k] > 0.0))
-                usage("--param " + q.param + " sits on its limit in this fit: give --range");
-            span = {m.params[k] - 3.0 * m.errors[k], m.params[k] + 3.0 * m.errors[k]};
-        }
-        cutnote.clear();
-        if (!r.fit.options.limits.empty()) {
-            const numerics::ParamLimit& l = r.fit.options.limits[k];
-            const auto cut = span;
-            span.first = std::max(span.first, l.lower);
-            span.second = std::min(span.second, l.upper);
-            if (span != cut)
-                cutnote = format("the range of %s is cut to its limits: %.6g to %.6g", name.c_str(),
-                                 span.first, span.second);
-            if (!(span.first < span.second))
-                usage("--range: nothing of it lies within the limits of " + name);
-        }
-        std::vector<double> values;
-        for (int i = 0; i < q.points; ++i)
-            values.push_back(span.first + (span.second - span.first) * i / (q.points - 1));
-        // The width of a range near the largest numbers, or a point of it, can overflow.
-        for (double v : values)
-            if (!std::isfinite(v))
-                refuse(format("the points from %.6g to %.6g are not all finite numbers", span.first,
-                              span.second));
-        return values;
-    };
-    numerics::Scan scan = numerics::profilescanned(*r.fit.problem, r.fit.options, r.fit.fit, r.k,
-                                                   r.delta, valuesfor, r.fit.refit);
-    // The model can overflow far from the minimum: a chi-square that is not a number
-    // has no place in a profile, its interval or its picture.
-    for (std::size_t j = 0; j < scan.points.size(); ++j)
-        if (!std::isfinite(scan.points[j].chisquare))
-            refuse(
-                format("at %s = %.6g the chi-square is not a finite number (the model "
-                       "overflows there)",
-                       name.c_str(), scan.values[j]));
-    takerestarted(r.fit, std::move(scan.minimum), scan.restartchisquares, "the profile");
-    r.values = std::move(scan.values);
-    r.points = std::move(scan.points);
-    r.interval = std::move(scan.interval);
-    r.restarts = scan.restarts;
-    if (!cutnote.empty()) r.notes.push_back(cutnote);
-    numerics::Profiler profiler(*r.fit.problem, r.fit.options, r.fit.fit);
-    for (std::size_t j = 0; j < r.points.size(); ++j) {
-        const numerics::ProfilePoint& p = r.points[j];
-        if (p.status != numerics::FitStatus::converged &&
-            p.status != numerics::FitStatus::convergedatlimit)
-            r.notes.push_back(format("at %s = %.6g the re-minimisation did not converge (%s)",
-                                     name.c_str(), r.values[j], numerics::fitstatustext(p.status)));
-        else if (p.chisquare - f.chisquare < profiler.newminimumbelow())
-            r.notes.push_back(
-                format("at %s = %.6g the chi-square %.10g lies below the fit's: the fit did not "
-                       "find the lowest minimum, and the restarts ran out",
-                       name.c_str(), r.values[j], p.chisquare));
-    }
-    for (const std::string& n : minosnotes({r.delta, {r.interval}, 0, {}}, r.fit.names))
-        r.notes.push_back(n);
-    return r;
+    analysis::ProfileAsk ask;
+    ask.param = q.param;
+    ask.points = q.points;
+    if (!q.range.empty()) ask.range = readrange(q.range);
+    ask.rangetext = q.range;
+    ask.delta = q.intervals.rise();
+    SelectedFit f = selectfit(q.fit, d);
+    return onlayer([&] { return analysis::runprofile(std::move(f), ask, warn); });
 }
 
 std::string profiletext(const ProfileRun& r) {
@@ -140,34 +63,6 @@ std::string profiletext(const ProfileRun& r) {
     }
     for (const std::string& n : r.notes) out += n + "\n";
     return out;
-}
-
-Json profilejson(const ProfileRun& r) {
-    const numerics::FitResult& f = r.fit.fit;
-    Json points = Json::array();
-    for (std::size_t j = 0; j < r.points.size(); ++j) {
-        const double u = (r.values[j] - r.value()) / r.error();
-        points.push_back(Json{{"value", number(r.values[j])},
-                              {"chisquare", number(r.points[j].chisquare)},
-                              {"rise", number(r.points[j].chisquare - f.chisquare)},
-                              {"parabola", number(u * u)},
-                              {"status", numerics::fitstatustext(r.points[j].status)}});
-    }
-    Json o;
-    o["fit"] = r.fit.what;
-    o["param"] = r.fit.keys[std::size_t(r.k)];
-    o["value"] = number(r.value());
-    o["error"] = number(r.error());
-    o["chisquare"] = number(f.chisquare);
-    o["delta"] = r.delta;
-    o["interval"] =
-        Json::array({number(sideoffset(r.interval.lower)), number(sideoffset(r.interval.upper))});
-    o["intervalstatus"] = Json::array({numerics::sidestatustext(r.interval.lower.status),
-                                       numerics::sidestatustext(r.interval.upper.status)});
-    o["restarts"] = r.restarts;
-    o["points"] = std::move(points);
-    o["notes"] = r.notes;
-    return o;
 }
 
 Command profilecommand(CLI::App& app, const Common& common, ProfileDrawer draw) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/profilerun.h"
+#include "analysis/resultjson.h"
 #include "numerics/profile.h"
 #include "pionfit/command.h"
 #include "pionfit/fitselect.h"
@@ -37,25 +39,14 @@ struct ProfileRequest {
     plot::FigureOptions figure;  // its page: --size (default 5.1 in wide), --font-size, --dpi
 };
 
-struct ProfileRun {
-    SelectedFit fit;
-    int k = 0;           // the parameter profiled
-    double delta = 1.0;  // the rise of the interval marked
-    std::vector<double> values;
-    std::vector<numerics::ProfilePoint> points;  // at values
-    numerics::ProfileInterval interval;
-    int restarts = 0;                // fits restarted from a lower minimum found on the way
-    std::vector<std::string> notes;  // what was cut or found on the way
-    double value() const { return fit.fit.params[std::size_t(k)]; }
-    double error() const { return fit.fit.errors[std::size_t(k)]; }
-};
+// The layer's record (analysis/profilerun.h).
+using analysis::ProfileRun;
 
+// Runs the fit selected and its profile through the layer (analysis::runprofile).
 ProfileRun runprofile(const ProfileRequest& q, DataDir& d);
 std::string profiletext(const ProfileRun& r);
-// {"fit", "param", "value", "error", "chisquare", "delta", "interval": [lower, upper],
-// "intervalstatus", "restarts", "points": [{"value", "chisquare", "rise", "parabola",
-// "status"}], "notes"}
-Json profilejson(const ProfileRun& r);
+// The record's JSON (analysis/resultjson.h), the same for the module.
+using analysis::profilejson;
 
 // Draws the run into the file (pionfit-plot only); Failure when it cannot be written.
 using ProfileDrawer = void (*)(const ProfileRun& r, const std::string& output,

@@ -23,32 +23,16 @@ ToysRun runtoys(const ToysRequest& q, DataDir& d) {
     if (q.intervals.given() && !q.intervals.minos) usage("--delta and --cl need --minos");
     if (q.fit.o.scaleerrors)
         usage("toys test the errors as the data give them: leave out --scale-errors");
-    ToysRun r;
-    r.settings.toys = q.n;
-    // No more threads than toys or cores: each thread holds a copy of the problem, and
-    // more than the cores only take turns.
-    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
-    r.settings.threads = std::min({q.threads > 0 ? q.threads : cores, cores, q.n});
-    if (q.threads > r.settings.threads)
-        std::fprintf(stderr, "pionfit: toys: %d threads instead of the %d asked for (%d %s)\n",
-                     r.settings.threads, q.threads, r.settings.threads,
-                     r.settings.threads == q.n ? "toys" : "cores");
-    r.settings.seed = q.seed;
-    r.settings.profile = q.intervals.minos;
-    r.settings.delta = q.intervals.rise();
-    r.fit = selectfit(q.fit, d);
-    // One problem per thread, all made here.
-    std::vector<std::unique_ptr<numerics::ResidualProblem>> problems;
-    for (int t = 0; t < r.settings.threads; ++t) problems.push_back(r.fit.another());
+    const numerics::ToySettings settings = analysis::toysettings(
+        {q.n, q.threads, q.seed, q.intervals.minos, q.intervals.rise()},
+        [](const std::string& line) { std::fprintf(stderr, "pionfit: %s\n", line.c_str()); });
+    SelectedFit f = selectfit(q.fit, d);
     FitProgress progress(q.n, !q.quiet && stderristerminal(), "toy");
     catchinterrupt();
-    const auto start = std::chrono::steady_clock::now();
-    r.run = numerics::runtoys(
-        problems, r.fit.options, r.fit.fit, r.settings,
+    return analysis::runtoys(
+        std::move(f), settings,
         [&](int done) { progress.update(done, std::numeric_limits<double>::quiet_NaN()); },
         interrupted);
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return r;
 }
 
 std::string plusminus(double x, double e, int used) {
@@ -86,42 +70,6 @@ std::string toystext(const ToysRun& r) {
                       ? format("; profile intervals at a rise of %g", r.settings.delta).c_str()
                       : "");
     return out;
-}
-
-Json toysjson(const ToysRun& r) {
-    const numerics::ToyRun& t = r.run;
-    Json params = Json::array();
-    for (std::size_t i = 0; i < t.params.size(); ++i) {
-        const numerics::ToyParameter& p = t.params[i];
-        const bool any = p.used > 0, profile = p.profileused > 0;
-        Json o{{"name", r.fit.keys[i]},
-               {"truth", number(p.truth)},
-               {"toys", p.used},
-               {"pullmean", any ? number(p.pullmean) : Json(nullptr)},
-               {"pullmeanerror", any ? number(p.pullmeanerror) : Json(nullptr)},
-               {"pullwidth", any ? number(p.pullwidth) : Json(nullptr)},
-               {"pullwidtherror", any ? number(p.pullwidtherror) : Json(nullptr)},
-               {"coverage", any ? number(p.coverage) : Json(nullptr)},
-               {"coverageerror", any ? number(p.coverageerror) : Json(nullptr)}};
-        if (r.settings.profile) {
-            o["profiletoys"] = p.profileused;
-            o["profilecoverage"] = profile ? number(p.profilecoverage) : Json(nullptr);
-            o["profilecoverageerror"] = profile ? number(p.profilecoverageerror) : Json(nullptr);
-        }
-        params.push_back(std::move(o));
-    }
-    Json o;
-    o["fit"] = r.fit.what;
-    o["toys"] = t.requested;
-    o["done"] = t.done;
-    o["failed"] = t.failed;
-    o["seed"] = r.settings.seed;
-    o["profile"] = r.settings.profile;
-    if (r.settings.profile) o["delta"] = r.settings.delta;
-    o["params"] = std::move(params);
-    o["seconds"] = r.seconds;
-    o["threads"] = r.settings.threads;
-    return o;
 }
 
 Command toyscommand(CLI::App& app, const Common& common, ToysDrawer draw) {

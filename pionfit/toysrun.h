@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/profilerun.h"
+#include "analysis/resultjson.h"
 #include "numerics/toys.h"
 #include "pionfit/command.h"
 #include "pionfit/fitselect.h"
@@ -39,19 +41,12 @@ struct ToysRequest {
     plot::FigureOptions figure;  // its page: --size (default page), --font-size, --dpi
 };
 
-struct ToysRun {
-    SelectedFit fit;
-    numerics::ToySettings settings;
-    numerics::ToyRun run;
-    double seconds = 0.0;
-};
+// The layer's record (analysis/profilerun.h).
+using analysis::ToysRun;
 
 std::string toystext(const ToysRun& r);
-// {"fit", "toys", "done", "failed", "seed", "profile", "delta", "params": [{"name",
-// "truth", "toys", "pullmean", "pullmeanerror", "pullwidth", "pullwidtherror",
-// "coverage", "coverageerror", "profiletoys", "profilecoverage",
-// "profilecoverageerror"}], "seconds", "threads"}
-Json toysjson(const ToysRun& r);
+// The record's JSON (analysis/resultjson.h), the same for the module.
+using analysis::toysjson;
 
 using ToysDrawer = void (*)(const ToysRun& r, const std::string& output,
                             const plot::FigureOptions& figure);

@@ -29,33 +29,12 @@ double momentum(const std::string& whole, const std::string& text) {
 
 // The yield at a beam momentum where the model overflows is no number: the momentum
 // is refused, not shown as nan or without its error.
-const analysis::BeamYield& checkedyield(const YieldRequest& q, const GlobalRun& run,
-                                        const analysis::BeamYield& y) {
-    if (!std::isfinite(y.value) || (run.fit.solver.haserrors && !y.error))
-        usage(format(
-            "--momenta %s: at %g GeV/c the %s of the global fit of pi%s is not a finite "
-            "number (the model overflows there)",
-            q.momenta.c_str(), y.beam, std::isfinite(y.value) ? "error of the yield" : "yield",
-            run.sign == 0 ? "+" : "-"));
-    return y;
-}
-
-// One line naming the momenta whose yields extrapolate beyond the data fitted.
-std::optional<std::string> extrapolationnote(const GlobalRun& run,
-                                             const std::vector<analysis::BeamYield>& yields) {
-    constexpr std::size_t listed = 8;
-    std::vector<std::string> beyond;
-    for (const analysis::BeamYield& y : yields)
-        if (y.extrapolated) beyond.push_back(format("%g", y.beam));
-    if (beyond.empty()) return std::nullopt;
-    const std::size_t n = beyond.size();
-    if (n > listed) beyond.resize(listed);
-    const auto [low, high] = analysis::fittedmomenta(run.fit);
-    return format(
-        "the yields of pi%s at %zu beam moment%s are extrapolations beyond the data "
-        "fitted (%d to %d GeV/c): %s%s GeV/c",
-        run.sign == 0 ? "+" : "-", n, n == 1 ? "um" : "a", low, high,
-        foundation::joinwords(beyond, ", ").c_str(), n > listed ? ", ..." : "");
+void checkyield(const YieldRequest& q, const GlobalRun& run, const analysis::BeamYield& y) {
+    if (const char* what = analysis::unusableyield(run, y))
+        usage(
+            format("--momenta %s: at %g GeV/c the %s of the global fit of pi%s is not a finite "
+                   "number (the model overflows there)",
+                   q.momenta.c_str(), y.beam, what, run.sign == 0 ? "+" : "-"));
 }
 
 }  // namespace
@@ -148,7 +127,7 @@ std::vector<ChargeYields> computeyields(const YieldRequest& q, const std::string
         usage("--charge " + q.charges[0] + " is given twice");
     GlobalOptions o = q.globalopts;
     o.iterations = q.iterations.value_or(100);
-    paramcontrol(o.control);
+    finishcontrol(o.control);
     std::optional<datafiles::Binning> binning;
     if (!q.binning.empty())
         binning = q.binning == "fine" ? datafiles::Binning::fine : datafiles::Binning::coarse;
@@ -156,27 +135,17 @@ std::vector<ChargeYields> computeyields(const YieldRequest& q, const std::string
         q.charges.size() == 1 ? std::optional(q.charges[0] == "plus" ? 0 : 1) : std::nullopt;
     DataDir d = globaldatadir(datadir, strict, o, sign, binning);
     const numerics::Matrix& map = d.requireprobmap("yield");
-    const analysis::YieldGeometry geometry;
     std::vector<ChargeYields> out;
     for (const std::string& charge : q.charges) {
-        ChargeYields c;
-        c.run = runglobal(o, d, charge == "plus" ? 0 : 1);
-        const analysis::GlobalFit& f = c.run.fit;
-        if (!f.solver.converged())
-            fail("the global fit of pi" + std::string(charge == "plus" ? "+" : "-") +
-                 " did not converge (" + numerics::fitstatustext(f.solver.status) + ")");
-        if (!f.solver.haserrors) warn("no errors: " + f.solver.warning);
-        for (double beam : momenta)
-            c.yields.push_back(checkedyield(
-                q, c.run,
-                analysis::globalyield(f, beam, map, geometry.dz, geometry.dt, geometry.length)));
-        if (std::optional<std::string> note = extrapolationnote(c.run, c.yields)) {
-            warn(*note);
-            c.warnings.push_back(*note);
-        }
-        for (const analysis::GlobalSetResult& s : f.sets)
-            c.data.push_back({s.set.gevc, analysis::datayields(d.bins(), s.set, map).plain,
-                              analysis::datayielderrors(d.bins(), s.set, map).plain});
+        GlobalRun run = runglobal(o, d, charge == "plus" ? 0 : 1);
+        const numerics::FitResult& r = run.fit.solver;
+        if (!r.converged()) fail(analysis::failurenote(run));
+        if (!r.haserrors) warn("no errors: " + r.warning);
+        const std::vector<const datafiles::BinList*> setbins(run.fit.sets.size(), &d.bins());
+        ChargeYields c = analysis::runyields(
+            std::move(run), momenta, setbins, map,
+            [&q](const GlobalRun& g, const analysis::BeamYield& y) { checkyield(q, g, y); });
+        for (const std::string& note : c.warnings) warn(note);
         out.push_back(std::move(c));
     }
     return out;
@@ -186,29 +155,16 @@ void yieldoutputs(const YieldRequest& q, const std::string& datadir,
                   const std::vector<ChargeYields>& results) {
     Output out;
     if (q.json) {
-        Json list = Json::array();
-        for (const ChargeYields& c : results) {
-            Json o = yieldjson(c.run.sign, c.yields, c.data);
-            o["warnings"] = c.warnings;
-            o["fit"] = globalfitjson(c.run);
-            list.push_back(std::move(o));
-        }
-        out.put(Json{{"yields", std::move(list)}}.dump() + "\n");
+        out.put(analysis::yieldsjson(results).dump() + "\n");
     } else {
         for (const ChargeYields& c : results)
             out.put(globalfittext(c.run) + "\n" + yieldtext(c.run.sign, c.yields, c.data) + "\n");
     }
     out.check();
     if (q.hepdata.empty()) return;
-    std::vector<analysis::ChargeResults> tables;
-    for (const ChargeYields& c : results) {
-        if (!c.run.fit.solver.haserrors)
-            fail("no HEPData submission without errors: " + c.run.fit.solver.warning);
-        tables.push_back({&c.run.fit, c.yields});
-    }
-    if (auto why = datafiles::writehepdata(
-            q.hepdata, analysis::globalhepdata(tables, hepdatacomment(datadir)), q.force))
-        fail("cannot write the HEPData submission: " + *why);
+    std::vector<analysis::HepDataCharge> charges;
+    for (const ChargeYields& c : results) charges.push_back({&c.run.fit, c.yields});
+    writesubmission(q.hepdata, charges, datadir, q.force);
 }
 
 }  // namespace pionfit

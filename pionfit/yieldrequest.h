@@ -45,13 +45,9 @@ CLI::App* addyieldoptions(CLI::App& app, YieldRequest& q);
 // than 10000 momenta.
 std::vector<double> parsemomenta(const std::string& text);
 
-// The fit and the yields of one charge.
-struct ChargeYields {
-    GlobalRun run;
-    std::vector<analysis::BeamYield> yields;  // at each momentum asked for
-    std::vector<DataYield> data;              // of each data set, from its bins
-    std::vector<std::string> warnings;        // told on standard error too
-};
+// The fit and the yields of one charge (the layer's record, analysis/fitrun.h); the
+// warnings are told on standard error too.
+using analysis::ChargeYields;
 
 // Checks the request (usage() for what does not go together), reads the data directory
 // (the sets of the charges asked for, strict as pionfit --strict) and fits each charge:

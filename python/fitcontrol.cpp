@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "analysis/fitrequest.h"
 #include "analysis/paramlimits.h"
 #include "datafiles/modelparams.h"
 #include "python/convert.h"
@@ -44,16 +45,15 @@ std::optional<double> finite(py::handle value, const std::string& what, bool non
 }  // namespace
 
 analysis::ParamControl paramcontrol(py::handle fix, py::handle limits) {
-    analysis::ParamControl c;
-    c.fixed.assign(n, std::nullopt);
-    if (fix.is_none() && limits.is_none()) return c;
-    c.limits = std::vector<numerics::ParamLimit>(std::size_t(n));
-    std::vector<bool> named(n, false);
+    // The arguments become the library's request records; its finishing step checks
+    // them together, as it checks the program's options.
+    using Kind = analysis::ControlEntry::Kind;
+    analysis::ControlRequest r;
     if (py::isinstance<py::str>(limits)) {
         if (limits.cast<std::string>() != "physical")
             throw py::value_error("limits: \"physical\" or a dict of ranges expected, got " +
                                   std::string(py::repr(limits)));
-        c.limits = analysis::physicallimits();
+        r.physical = true;
     } else if (!limits.is_none()) {
         if (!py::isinstance<py::dict>(limits))
             throw py::type_error("limits: \"physical\" or a dict of ranges expected, got " +
@@ -69,29 +69,29 @@ analysis::ParamControl paramcontrol(py::handle fix, py::handle limits) {
             l.lower =
                 finite(pair[0], what, true).value_or(-std::numeric_limits<double>::infinity());
             l.upper = finite(pair[1], what, true).value_or(std::numeric_limits<double>::infinity());
-            if (l.lower > l.upper)
-                throw py::value_error(what + ": the lower bound is above the upper one");
-            c.limits[std::size_t(i)] = l;
-            named[std::size_t(i)] = true;
+            r.entries.push_back({Kind::limit, i, std::nullopt, l, what});
         }
     }
-    if (fix.is_none()) return c;
-    // A dict of values (None: the starting value), or names held at their start.
-    const bool values = py::isinstance<py::dict>(fix);
-    if (!values && (!py::isinstance<py::iterable>(fix) || py::isinstance<py::str>(fix)))
-        throw py::type_error("fix: a dict of values or a set of names expected, got " +
-                             std::string(py::str(py::type::of(fix))));
-    for (py::handle name : py::reinterpret_borrow<py::iterable>(fix)) {
-        const int i = paramof(name, "fix");
-        const std::size_t k = std::size_t(i);
-        if (named[k] || c.limits[k].fixed)
-            throw py::value_error("fix: " + analysis::paramkey(i) + " is already fixed or limited");
-        if (values)
-            c.fixed[k] = finite(py::reinterpret_borrow<py::dict>(fix)[name],
-                                "fix[" + std::string(py::repr(name)) + "]", true);
-        c.limits[k] = numerics::ParamLimit{true};
+    if (!fix.is_none()) {
+        // A dict of values (None: the starting value), or names held at their start.
+        const bool values = py::isinstance<py::dict>(fix);
+        if (!values && (!py::isinstance<py::iterable>(fix) || py::isinstance<py::str>(fix)))
+            throw py::type_error("fix: a dict of values or a set of names expected, got " +
+                                 std::string(py::str(py::type::of(fix))));
+        for (py::handle name : py::reinterpret_borrow<py::iterable>(fix)) {
+            const int i = paramof(name, "fix");
+            std::optional<double> value;
+            if (values)
+                value = finite(py::reinterpret_borrow<py::dict>(fix)[name],
+                               "fix[" + std::string(py::repr(name)) + "]", true);
+            r.entries.push_back({Kind::fix, i, value, {}, "fix"});
+        }
     }
-    return c;
+    try {
+        return analysis::finishcontrol(r);
+    } catch (const analysis::RequestError& e) {
+        throw py::value_error(e.what());
+    }
 }
 
 std::vector<std::optional<double>> normsigmas(py::handle norm, const std::vector<int>& momenta) {

@@ -18,14 +18,17 @@
 
 #include "analysis/fit.h"
 #include "analysis/fitcontrol.h"
-#include "analysis/fitwarnings.h"
+#include "analysis/fitrun.h"
 #include "analysis/globalfit.h"
 #include "analysis/paraminfo.h"
-#include "analysis/profilefit.h"
+#include "analysis/profilerun.h"
+#include "analysis/resultjson.h"
 #include "numerics/multistart.h"
+#include "pvversion.h"
 #include "python/convert.h"
 #include "python/datasets.h"
 #include "python/fitcontrol.h"
+#include "python/jsonvalue.h"
 
 namespace pionpy {
 
@@ -34,14 +37,6 @@ namespace {
 using analysis::DataSetFit;
 using analysis::FitMethod;
 using analysis::GlobalFit;
-
-// The global fit and what the result tells of where it came from.
-struct GlobalOutcome {
-    GlobalFit fit;
-    int sign = 0;
-    std::string source;  // where the start came from
-    bool correlated = false;
-};
 
 // One of the two: the fit of one data set, or a global fit.
 struct FitOutcome {
@@ -53,9 +48,13 @@ struct FitOutcome {
         return n;
     }
     std::optional<DataSetFit> one;
-    std::optional<GlobalOutcome> global;
-    // analysis::fitwarnings of the result: each also told as a FitWarning.
-    std::vector<std::string> warnings;
+    std::optional<analysis::GlobalRun> global;
+    std::vector<DataSet> datasets;  // the data sets fitted, in the order of a global fit's sets
+    // What the profile of the fit needs: the problem and settings of a data set's fit,
+    // the settings of a global fit (whose problem its run keeps).
+    std::shared_ptr<analysis::DataSetProblem> problem;
+    analysis::FitSettings settings;
+    analysis::GlobalSettings globalsettings;
 
     const numerics::FitResult& solver() const { return one ? one->solver : global->fit.solver; }
     datafiles::ModelParams params() const { return one ? one->params() : global->fit.params(); }
@@ -76,72 +75,17 @@ const numerics::ProfileErrors* minosof(const FitOutcome& r) {
     return e ? &*e : nullptr;
 }
 
-// The offset of an interval's end from the fitted value, None when not found.
-py::object sideoffset(const numerics::Crossing& side) {
-    return side.status == numerics::SideStatus::found ? number(side.t) : py::object(py::none());
-}
-
-// FitResult.minos: [lower, upper] offsets per fitted parameter, or None.
-py::object minosintervals(const numerics::ProfileErrors* e) {
+// FitResult.minos: [lower, upper] offsets per fitted parameter, as in to_dict(), or None.
+py::object minosintervals(const FitOutcome& r) {
+    const numerics::ProfileErrors* e = minosof(r);
     if (!e) return py::none();
-    py::list out;
-    for (const numerics::ProfileInterval& iv : e->intervals) {
-        py::list side;
-        side.append(sideoffset(iv.lower));
-        side.append(sideoffset(iv.upper));
-        out.append(std::move(side));
-    }
-    return out;
-}
-
-// The keys of pionfit fit --minos --json: delta, minos, minosstatus, minosrestarts.
-void addminos(py::dict& o, const numerics::ProfileErrors* e) {
-    if (!e) {
-        o["minos"] = py::none();
-        return;
-    }
-    py::list status;
-    for (const numerics::ProfileInterval& iv : e->intervals) {
-        py::list side;
-        side.append(numerics::sidestatustext(iv.lower.status));
-        side.append(numerics::sidestatustext(iv.upper.status));
-        status.append(std::move(side));
-    }
-    o["delta"] = e->delta;
-    o["minos"] = minosintervals(e);
-    o["minosstatus"] = status;
-    o["minosrestarts"] = e->restarts;
-}
-
-// The key "minima" of pionfit fit --json after a search of several starts; None after
-// the usual start alone (the program leaves the key out).
-py::object minimaof(const numerics::MinimaFound& m) {
-    if (m.starts <= 1) return py::none();
-    py::dict d;
-    d["starts"] = m.starts;
-    py::list chisquares;
-    for (double c : m.chisquares) chisquares.append(c);
-    d["chisquares"] = chisquares;
-    d["beststart"] = m.beststart;
-    return d;
+    analysis::Json o;
+    analysis::addminosjson(o, *e);
+    return topython(o["minos"]);
 }
 
 py::object matrixor(const numerics::FitResult& s, const numerics::Matrix& m) {
     return s.haserrors ? py::object(toarray(m)) : py::object(py::none());
-}
-
-py::list numberlist(std::span<const double> values) {
-    py::list out;
-    for (double x : values) out.append(number(x));
-    return out;
-}
-
-py::object matrixlist(const numerics::FitResult& s, const numerics::Matrix& m) {
-    if (!s.haserrors) return py::none();
-    py::list rows;
-    for (int i = 0; i < m.rows(); ++i)
-        rows.append(numberlist(std::span<const double>(m[i], std::size_t(m.columns()))));
-    return rows;
 }
 
 py::object converged(const FitOutcome& r) {
@@ -152,174 +96,21 @@ std::string status(const FitOutcome& r) {
     return r.newton() ? numerics::fitstatustext(r.solver().status) : "steepest descent";
 }
 
-// The errors as the JSON gives them: None for a parameter on a bound or without effect
-// (a fixed one has error 0), the whole list None without errors.
-py::object errorlist(const numerics::FitResult& s) {
-    if (!s.haserrors) return py::none();
-    py::list out;
-    for (std::size_t i = 0; i < s.errors.size(); ++i)
-        out.append(s.heldbyfit(int(i)) ? py::object(py::none()) : number(s.errors[i]));
-    return out;
-}
-
-// The names of the parameters without an error of their own other than the fixed ones:
-// on a bound, or without effect on the chi-square.
-py::list noerror(const FitOutcome& r) {
-    const std::vector<std::string> keys = names(r);
-    const numerics::FitResult& s = r.solver();
-    py::list out;
-    for (std::size_t i = 0; i < keys.size() && i < s.params.size(); ++i)
-        if (s.heldbyfit(int(i))) out.append(keys[i]);
-    return out;
-}
-
-// The names of the parameters held on a bound, and of those held fixed.
-std::pair<py::list, py::list> held(const FitOutcome& r) {
-    const std::vector<std::string> keys = names(r);
-    const numerics::FitResult& s = r.solver();
-    py::list atlimit, fixed;
-    for (std::size_t i = 0; i < s.states.size() && i < keys.size(); ++i) {
-        if (s.states[i] == numerics::ParamState::atlower ||
-            s.states[i] == numerics::ParamState::atupper)
-            atlimit.append(keys[i]);
-        if (s.states[i] == numerics::ParamState::fixed) fixed.append(keys[i]);
-    }
-    return {atlimit, fixed};
-}
-
-// Each data set of a global fit: momentum, bins, chisquare, ndf, as fit --global --json.
-py::list globalsets(const GlobalOutcome& g) {
-    py::list sets;
-    for (const analysis::GlobalSetResult& s : g.fit.sets) {
-        py::dict d;
-        d["momentum"] = s.set.gevc;
-        d["bins"] = s.bins;
-        d["chisquare"] = number(s.chisquare);
-        d["ndf"] = s.bins;
-        sets.append(std::move(d));
-    }
-    return sets;
-}
-
-// Each normalisation factor of a global fit, as fit --global --json gives them.
-py::list globalnorms(const GlobalOutcome& g) {
-    py::list norms;
-    for (const analysis::GlobalSetResult& s : g.fit.sets) {
-        if (s.factorindex < 0) continue;
-        py::dict d;
-        d["momentum"] = s.set.gevc;
-        d["sigma"] = s.normsigma && std::isfinite(*s.normsigma)
-                         ? py::object(py::float_(*s.normsigma))
-                         : py::object(py::str("free"));
-        d["factor"] = number(s.factor);
-        d["error"] = number(s.factorerror);
-        d["pull"] = number(s.pull);
-        norms.append(std::move(d));
-    }
-    return norms;
-}
-
-// The global result as pionfit fit --global --json lays it out.
-py::dict globaldict(const GlobalOutcome& g, const FitOutcome& r) {
-    const numerics::FitResult& s = g.fit.solver;
-    py::dict o;
-    o["global"] = true;
-    o["charge"] = datafiles::chargeword(g.sign);
-    o["sets"] = globalsets(g);
-    o["names"] = names(r);
-    o["params"] = numberlist(s.params);
-    o["errors"] = errorlist(s);
-    o["norms"] = globalnorms(g);
-    o["covariance"] = matrixlist(s, s.covariance);
-    o["correlation"] = matrixlist(s, s.correlation);
-    o["chisquare"] = number(s.chisquare);
-    o["ndf"] = s.ndf;
-    o["pvalue"] = number(s.pvalue);
-    o["status"] = numerics::fitstatustext(s.status);
-    o["converged"] = s.converged();
-    const auto [atlimit, fixed] = held(r);
-    o["atlimit"] = atlimit;
-    o["fixed"] = fixed;
-    o["held"] = noerror(r);
-    o["iterations"] = s.iterations;
-    o["edm"] = number(s.edm);
-    py::dict start;
-    start["source"] = g.source;
-    start["params"] = numberlist(g.fit.start);
-    start["chisquare"] = number(g.fit.startchisquare);
-    o["start"] = start;
-    o["errorscale"] = number(g.fit.errorscale);
-    o["correlated"] = g.correlated;
-    o["warnings"] = r.warnings;
-    if (!s.haserrors) o["warning"] = s.warning;
-    addminos(o, minosof(r));
-    o["minima"] = minimaof(g.fit.minima);
-    return o;
+// The names of the parameters held as the JSON lists them.
+py::object heldnames(const FitOutcome& r, analysis::HeldKind kind) {
+    return topython(analysis::heldjson(r.solver(), names(r), kind));
 }
 
 // The result as pionfit fit --json lays it out (the same keys with the same values),
 // followed by what the JSON leaves out; a global fit's as fit --global --json.
 py::dict todict(const FitOutcome& r) {
-    if (r.global) return globaldict(*r.global, r);
-    const DataSetFit& f = *r.one;
-    const numerics::FitResult& s = f.solver;
-    py::list steps;
-    for (const analysis::FitStep& step : f.steps) {
-        py::dict d;
-        d["iteration"] = step.iteration;
-        d["result"] = step.result;
-        if (r.newton()) {
-            d["chisquare"] = number(step.chisquare);
-            d["edm"] = number(step.edm);
-        } else {
-            d["laststep"] = number(step.laststep);
-            d["chisquare"] = number(step.chisquare);
-        }
-        steps.append(std::move(d));
-    }
-    py::dict o;
-    o["momentum"] = f.set.gevc;
-    o["charge"] = datafiles::chargeword(f.set.sign);
-    o["iterations"] = s.iterations;
-    o["steps"] = steps;
-    o["params"] = numberlist(f.params());
-    py::list names, units;
-    for (const analysis::ParamInfo& p : analysis::paraminfo) {
-        names.append(p.name);
-        units.append(p.unit);
-    }
-    o["names"] = names;
-    o["units"] = units;
-    o["method"] = analysis::fitmethodname(f.method);
-    o["converged"] = converged(r);
-    o["status"] = status(r);
-    o["edm"] = number(s.edm);
-    o["chisquare"] = number(s.chisquare);
-    o["bins"] = s.nresiduals;
-    o["ndf"] = s.ndf;
-    o["pvalue"] = number(s.pvalue);
-    o["errors"] = errorlist(s);
-    o["correlation"] = matrixlist(s, s.correlation);
-    py::dict yield;
-    yield["fit"] = f.yield ? number(f.yield->value) : py::object(py::none());
-    yield["error"] = f.yield ? number(f.yield->error) : py::object(py::none());
-    o["yield"] = yield;
-    o["correlated"] = f.correlated;
-    if (f.limited) {
-        const auto [atlimit, fixed] = held(r);
-        o["atlimit"] = atlimit;
-        o["fixed"] = fixed;
-        o["held"] = noerror(r);
-    }
-    o["covariance"] = matrixlist(s, s.covariance);
-    o["start"] = numberlist(f.start);
-    o["startchisquare"] = number(f.startchisquare);
-    o["warning"] = s.warning.empty() ? py::object(py::none()) : py::object(py::str(s.warning));
-    addminos(o, minosof(r));
-    o["minima"] = r.newton() ? minimaof(f.minima) : py::none();
-    o["norms"] = py::none();
-    o["warnings"] = r.warnings;
-    return o;
+    return topython(r.global ? analysis::fullglobaljson(*r.global) : analysis::fullfitjson(*r.one));
+}
+
+// One key of a global fit's dict (sets, norms), None for a fit of one data set.
+py::object globalpart(const FitOutcome& r, const char* key) {
+    if (!r.global) return py::none();
+    return topython(analysis::globalfitjson(*r.global)[key]);
 }
 
 std::string fmt(const char* pattern, double x) {
@@ -369,14 +160,7 @@ std::string fitrepr(const FitOutcome& r) {
 
 // Why a fit must not be taken, in the program's words.
 std::string failuretext(const FitOutcome& r) {
-    if (r.global)
-        return "the global fit of " + std::string(r.global->sign == 0 ? "pi+" : "pi-") +
-               " did not converge (" + numerics::fitstatustext(r.solver().status) + ")";
-    const DataSetFit& f = *r.one;
-    const std::string label = datafiles::datasetlabel(f.set);
-    if (f.method == FitMethod::newton)
-        return "the fit of " + label + " did not converge (" + f.failure() + ")";
-    return "the fit of " + label + " ended with " + f.failure();
+    return r.global ? analysis::failurenote(*r.global) : analysis::failurenote(*r.one);
 }
 
 bool failed(const FitOutcome& r) {
@@ -458,15 +242,15 @@ std::function<void(const std::string&)> toldlater(std::vector<std::string>& line
     return [&lines](const std::string& line) { lines.push_back(line); };
 }
 
-FitOutcome fitone(const DataSet& d, analysis::FitSettings settings, py::handle start,
+FitOutcome fitone(const DataSet& d, const analysis::FitSettings& settings, py::handle start,
                   bool correlated, const analysis::ParamControl& control,
                   std::optional<double> minos) {
-    std::vector<std::string> moved;
-    const datafiles::ModelParams c =
-        analysis::controlledstart(control, d.paramsor(start, "start"), d.label(), toldlater(moved));
-    warnall(moved, fitwarning());
-    settings.limits = control.limits;
-    analysis::DataSetProblem problem = problemof(d, correlated);
+    analysis::DataSetRequest request;
+    request.control = control;
+    request.settings = settings;
+    request.minos = minos;
+    const datafiles::ModelParams from = d.paramsor(start, "start");
+    auto problem = std::make_shared<analysis::DataSetProblem>(problemof(d, correlated));
     std::optional<numerics::Matrix> map;
     if (d.source->isfolder())
         map = d.source->withfolder([](analysis::DataFolder& f) {
@@ -494,22 +278,39 @@ FitOutcome fitone(const DataSet& d, analysis::FitSettings settings, py::handle s
         };
     }
     FitOutcome r;
+    std::vector<std::string> moved;
     {
         py::gil_scoped_release nogil;
-        r.one = analysis::fitdataset(problem, d.source->bins(), c, settings, map ? &*map : nullptr,
-                                     observer);
-        if (minos && !r.one->failed())
-            analysis::addminos(*r.one, problem, d.source->bins(), settings, *minos,
-                               map ? &*map : nullptr);
+        r.one = analysis::runone(request, *problem, d.source->bins(), from, d.label(),
+                                 map ? &*map : nullptr, observer, toldlater(moved), {});
     }
+    warnall(moved, fitwarning());
     if (interrupted) throw std::move(*interrupted);
+    r.datasets.push_back(d);
+    r.problem = std::move(problem);
+    r.settings = request.settings;
+    r.settings.limits = control.limits;
     return r;
+}
+
+// Runs fn, a call of the fit layer, with the GIL released: what the layer refuses as
+// asked is a ValueError, what it cannot run on the data a pionfit.Error.
+template <class F>
+auto onlayer(F fn) -> decltype(fn()) {
+    try {
+        py::gil_scoped_release nogil;
+        return fn();
+    } catch (const analysis::RequestError& e) {
+        throw py::value_error(e.what());
+    } catch (const analysis::RunError& e) {
+        throw Failure(e.what());
+    }
 }
 
 FitOutcome fitglobal(const std::vector<const DataSet*>& sets, const analysis::FitSettings& base,
                      py::handle start, bool correlated, const analysis::ParamControl& control,
                      py::handle norm, bool scaleerrors, std::optional<double> minos,
-                     std::optional<int> starts) {
+                     std::optional<int> starts, double normpulllimit) {
     const int sign = sets.front()->set.sign;
     std::vector<int> momenta;
     for (const DataSet* d : sets) {
@@ -523,56 +324,36 @@ FitOutcome fitglobal(const std::vector<const DataSet*>& sets, const analysis::Fi
     for (std::size_t k = 0; k < sets.size(); ++k)
         global.push_back({problemof(*sets[k], correlated), sigmas[k]});
     if (std::optional<std::string> why = analysis::globalproblemcheck(global)) throw Failure(*why);
-    analysis::GlobalProblem problem(std::move(global));
+    auto problem = std::make_shared<analysis::GlobalProblem>(std::move(global));
 
-    // The start: the one given, or the sets' parameter file whose global chi-square is
-    // lowest (as pionfit fit --global starts).
-    GlobalOutcome g;
-    g.sign = sign;
-    g.correlated = correlated;
-    std::vector<std::string> moved;
-    datafiles::ModelParams c{};
+    // The request as the program's: the start given, or the sets' parameter files.
+    analysis::GlobalRequest request;
+    request.sign = sign;
+    request.control = control;
+    request.settings.iterations = base.iterations;
+    request.settings.tolerance = base.tolerance;
+    request.settings.scaleerrors = scaleerrors;
+    request.settings.starts = starts.value_or(request.settings.starts);
+    request.correlated = correlated;
+    request.minos = minos;
+    request.normpulllimit = normpulllimit;
+    std::vector<analysis::StartCandidate> candidates;
     if (!start.is_none()) {
-        c = analysis::controlledstart(control, toparams(start, "start"), "the start given",
-                                      toldlater(moved));
-        g.source = "the start given";
+        request.start = toparams(start, "start");
+        request.startname = "the start given";
     } else {
-        std::vector<datafiles::ModelParams> starts;
-        std::vector<const DataSet*> from;
         for (const DataSet* d : sets)
-            if (std::optional<datafiles::ModelParams> p = d->fileparams()) {
-                starts.push_back(*p);
-                from.push_back(d);
-            }
-        if (starts.empty())
-            throw Failure("no readable parameter file of the chosen data sets to start from");
-        std::optional<std::size_t> best;
-        {
-            py::gil_scoped_release nogil;
-            best = analysis::bestcontrolledstart(problem, control, starts);
-        }
-        if (!best)
-            throw Failure(
-                "the model is not a finite number at the parameters of any chosen data set's "
-                "parameter file");
-        const std::string label = from[*best]->label();
-        c = analysis::controlledstart(control, starts[*best], label, toldlater(moved));
-        g.source = "the parameter file of " + label;
+            if (std::optional<datafiles::ModelParams> p = d->fileparams())
+                candidates.push_back({d->label(), *p});
     }
-    warnall(moved, fitwarning());
-    analysis::GlobalSettings settings;
-    settings.iterations = base.iterations;
-    settings.tolerance = base.tolerance;
-    settings.limits = control.limits;
-    settings.scaleerrors = scaleerrors;
-    settings.starts = starts.value_or(settings.starts);
-    {
-        py::gil_scoped_release nogil;
-        g.fit = analysis::fitglobal(problem, c, settings);
-        if (minos && g.fit.solver.converged()) analysis::addminos(g.fit, problem, settings, *minos);
-    }
+    std::vector<std::string> moved;
     FitOutcome r;
-    r.global = std::move(g);
+    for (const DataSet* d : sets) r.datasets.push_back(*d);
+    r.globalsettings = request.settings;
+    r.global = onlayer([&] {
+        return analysis::runglobal(request, std::move(problem), candidates, toldlater(moved), {});
+    });
+    warnall(moved, fitwarning());
     return r;
 }
 
@@ -622,22 +403,204 @@ FitOutcome fit(py::handle data, const std::string& method, py::handle iterations
     }
 
     FitOutcome r = global ? fitglobal(sets, settings, start, correlated, control, norm, scaleerrors,
-                                      delta, search)
+                                      delta, search, pulllimit)
                           : fitone(*sets.front(), settings, start, correlated, control, delta);
     std::vector<std::string> warnings;
     if (const numerics::ProfileErrors* e = minosof(r))
         for (double before : e->restartchisquares)
-            warnings.push_back(py::str("profiling found a chi-square below the fit's {:.10g}: "
-                                       "the fit was restarted from there")
-                                   .format(before)
-                                   .cast<std::string>());
-    r.warnings = r.global ? analysis::fitwarnings(r.global->fit, control.limits, pulllimit)
-                          : analysis::fitwarnings(*r.one, control.limits);
-    warnings.insert(warnings.end(), r.warnings.begin(), r.warnings.end());
+            warnings.push_back(analysis::restartnote("profiling", before));
+    const std::vector<std::string>& found = r.global ? r.global->warnings : r.one->warnings;
+    warnings.insert(warnings.end(), found.begin(), found.end());
     if (!r.solver().warning.empty()) warnings.push_back("no errors: " + r.solver().warning);
     if (failed(r)) warnings.push_back(failuretext(r));
     warnall(warnings, fitwarning());
     return r;
+}
+
+// The beam momenta of an argument: a number or a sequence of them, each above 0 (GeV/c).
+std::vector<double> momentaof(py::handle value, const char* name) {
+    const py::array_t<double> a = realarray(value, name);
+    if (a.ndim() > 1) throw py::value_error(std::string(name) + ": a number or a list expected");
+    std::vector<double> out(a.data(), a.data() + a.size());
+    if (out.empty()) throw py::value_error(std::string(name) + ": no beam momentum given");
+    for (double p : out)
+        if (!(p > 0.0) || !std::isfinite(p))
+            throw py::value_error(std::string(name) +
+                                  ": beam momenta above 0 (GeV/c) expected, got " + fmt("{:g}", p));
+    return out;
+}
+
+// A global result the argument names, converged; ValueError or Failure otherwise.
+const FitOutcome& globalof(py::handle value, const char* name) {
+    if (!py::isinstance<FitOutcome>(value))
+        throw py::type_error(std::string(name) + ": a pionfit.FitResult expected, got " +
+                             std::string(py::str(py::type::of(value))));
+    const FitOutcome& r = value.cast<const FitOutcome&>();
+    if (!r.global)
+        throw py::value_error(std::string(name) +
+                              ": the result of a global fit (a list of data sets) expected");
+    if (failed(r)) throw Failure(failuretext(r));
+    return r;
+}
+
+// The yields of a global result at the momenta, as pionfit yield computes them; a
+// momentum where the model overflows is a ValueError in the command's words, an
+// extrapolation told as a FitWarning.
+analysis::ChargeYields yieldsof(const FitOutcome& r, const std::vector<double>& momenta) {
+    const DataSet& first = r.datasets.front();
+    if (!first.source->isfolder())
+        throw py::value_error("the yields need the probability map of a data folder");
+    const numerics::Matrix map =
+        first.source->withfolder([](analysis::DataFolder& f) { return f.requireprobmap("yield"); });
+    std::vector<const datafiles::BinList*> setbins;
+    for (const analysis::GlobalSetResult& s : r.global->fit.sets)
+        for (const DataSet& d : r.datasets)
+            if (d.set == s.set) setbins.push_back(&d.source->bins());
+    std::optional<std::pair<double, std::string>> refused;
+    const auto check = [&refused](const analysis::GlobalRun& g, const analysis::BeamYield& y) {
+        if (const char* what = analysis::unusableyield(g, y); what && !refused)
+            refused.emplace(
+                y.beam, std::string(what) + " of the global fit of pi" + (g.sign == 0 ? "+" : "-"));
+    };
+    analysis::ChargeYields c;
+    {
+        py::gil_scoped_release nogil;
+        c = analysis::runyields(*r.global, momenta, setbins, map, check);
+    }
+    if (refused)
+        throw py::value_error("momenta: at " + fmt("{:g}", refused->first) + " GeV/c the " +
+                              refused->second +
+                              " is not a finite number (the model overflows there)");
+    warnall(c.warnings, fitwarning());
+    return c;
+}
+
+py::dict yields(py::object self, py::handle momenta) {
+    return topython(analysis::chargeyieldsjson(
+        yieldsof(globalof(self, "result"), momentaof(momenta, "momenta"))));
+}
+
+void writehepdata(const std::string& path, py::handle results, py::handle momenta, bool force) {
+    std::vector<const FitOutcome*> fits;
+    if (py::isinstance<FitOutcome>(results)) {
+        fits.push_back(&globalof(results, "results"));
+    } else if (py::isinstance<py::sequence>(results) && !py::isinstance<py::str>(results)) {
+        for (py::handle item : py::reinterpret_borrow<py::sequence>(results))
+            fits.push_back(&globalof(item, "results (each item)"));
+    } else {
+        throw py::type_error("results: a pionfit.FitResult or a list of them expected, got " +
+                             std::string(py::str(py::type::of(results))));
+    }
+    if (fits.empty()) throw py::value_error("results: no result given");
+    std::vector<analysis::ChargeYields> charges;
+    std::vector<analysis::HepDataCharge> tables;
+    if (!momenta.is_none()) {
+        const std::vector<double> at = momentaof(momenta, "momenta");
+        for (const FitOutcome* f : fits) charges.push_back(yieldsof(*f, at));
+        for (const analysis::ChargeYields& c : charges) tables.push_back({&c.run.fit, c.yields});
+    } else {
+        for (const FitOutcome* f : fits) tables.push_back({&f->global->fit, {}});
+    }
+    const std::string datadir = fits.front()->datasets.front().source->path();
+    onlayer([&] {
+        analysis::exporthepdata(path, tables, analysis::hepdatacomment(datadir, pv::version),
+                                force);
+    });
+}
+
+// The fit of the result as profiling needs it: converged, with errors (Failure
+// otherwise), by least squares (ValueError for steepest descent).
+analysis::SelectedFit selected(const FitOutcome& r) {
+    if (!r.newton())
+        throw py::value_error("the profile needs a least-squares fit (method=\"newton\")");
+    // Another problem of the same data sets, for a thread of its own: made from the data
+    // sets again, as the program makes it from the folder (with the GIL, which reading
+    // a folder needs).
+    std::function<std::unique_ptr<numerics::ResidualProblem>()> another;
+    if (r.global) {
+        another = [datasets = r.datasets, sets = r.global->fit.sets,
+                   correlated =
+                       r.global->correlated]() -> std::unique_ptr<numerics::ResidualProblem> {
+            py::gil_scoped_acquire gil;
+            std::vector<analysis::GlobalSet> global;
+            for (const analysis::GlobalSetResult& s : sets)
+                for (const DataSet& d : datasets)
+                    if (d.set == s.set) global.push_back({problemof(d, correlated), s.normsigma});
+            return std::make_unique<analysis::GlobalProblem>(std::move(global));
+        };
+    } else {
+        another = [d = r.datasets.front(),
+                   correlated = r.one->correlated]() -> std::unique_ptr<numerics::ResidualProblem> {
+            py::gil_scoped_acquire gil;
+            return std::make_unique<analysis::DataSetProblem>(problemof(d, correlated));
+        };
+    }
+    try {
+        if (r.global) return analysis::selectedglobal(*r.global, r.globalsettings, another);
+        return analysis::selectedone(*r.one, r.problem, &r.datasets.front().source->bins(),
+                                     r.settings, r.datasets.front().label(), another);
+    } catch (const analysis::RunError& e) {
+        throw Failure(e.what());
+    }
+}
+
+py::dict profile(const FitOutcome& r, const std::string& param, int points, py::handle range,
+                 double delta) {
+    analysis::ProfileAsk ask;
+    ask.param = param;
+    if (points < 2 || points > 10000)
+        throw py::value_error("points: a number of points from 2 to 10000 expected");
+    ask.points = points;
+    if (!range.is_none()) {
+        const py::array_t<double> a = realarray(range, "range");
+        if (a.size() != 2 || !(a.data()[0] < a.data()[1]) || !std::isfinite(a.data()[0]) ||
+            !std::isfinite(a.data()[1]))
+            throw py::value_error("range: (low, high), two numbers with low below high");
+        ask.range = std::pair(a.data()[0], a.data()[1]);
+        ask.rangetext = std::string(py::repr(range));
+    }
+    if (!(delta > 0.0) || !std::isfinite(delta))
+        throw py::value_error("delta: a rise of the chi-square above 0 expected");
+    ask.delta = delta;
+    ask.paramoption = "param";
+    ask.rangeoption = "range";
+    analysis::SelectedFit f = selected(r);
+    std::vector<std::string> told;
+    const analysis::ProfileRun run =
+        onlayer([&] { return analysis::runprofile(std::move(f), ask, toldlater(told)); });
+    warnall(told, fitwarning());
+    return topython(analysis::profilejson(run));
+}
+
+py::dict contour(const FitOutcome& r, const std::vector<std::string>& params,
+                 const std::vector<double>& levels) {
+    for (double level : levels)
+        if (!(level > 0.0) || !std::isfinite(level))
+            throw py::value_error("levels: numbers of standard errors above 0 expected");
+    analysis::SelectedFit f = selected(r);
+    std::vector<std::string> told;
+    const analysis::ContourRun run = onlayer([&] {
+        return analysis::runcontour(std::move(f), {params, levels, "params"}, toldlater(told));
+    });
+    warnall(told, fitwarning());
+    return topython(analysis::contourjson(run));
+}
+
+py::dict toys(const FitOutcome& r, int n, int threads, std::uint64_t seed, py::handle minos) {
+    if (n < 1) throw py::value_error("n: a number of toys above 0 expected");
+    if (threads < 0) throw py::value_error("threads: 0 (every core) or more expected");
+    if (r.global && r.globalsettings.scaleerrors)
+        throw py::value_error(
+            "toys test the errors as the data give them: fit without scale_errors");
+    const std::optional<double> delta = minosdelta(minos);
+    std::vector<std::string> told;
+    const numerics::ToySettings settings = analysis::toysettings(
+        {n, threads, seed, delta.has_value(), delta.value_or(1.0)}, toldlater(told));
+    warnall(told, fitwarning());
+    analysis::SelectedFit f = selected(r);
+    const analysis::ToysRun run =
+        onlayer([&] { return analysis::runtoys(std::move(f), settings, {}, {}); });
+    return topython(analysis::toysjson(run));
 }
 
 }  // namespace
@@ -697,9 +660,13 @@ with the same values, and more.)")
                                    return r.global ? "newton" : fitmethodname(r.one->method);
                                })
         .def_property_readonly("dataset", &label)
-        .def_property_readonly("at_limit", [](const FitOutcome& r) { return held(r).first; })
-        .def_property_readonly("fixed", [](const FitOutcome& r) { return held(r).second; })
-        .def_property_readonly("held", &noerror)
+        .def_property_readonly(
+            "at_limit",
+            [](const FitOutcome& r) { return heldnames(r, analysis::HeldKind::atlimit); })
+        .def_property_readonly(
+            "fixed", [](const FitOutcome& r) { return heldnames(r, analysis::HeldKind::fixed); })
+        .def_property_readonly(
+            "held", [](const FitOutcome& r) { return heldnames(r, analysis::HeldKind::noerror); })
         .def_property_readonly("fit_yield",
                                [](const FitOutcome& r) -> py::object {
                                    if (!r.one || !r.one->yield) return py::none();
@@ -715,26 +682,40 @@ with the same values, and more.)")
                                    if (r.solver().warning.empty()) return py::none();
                                    return py::str(r.solver().warning);
                                })
-        .def_property_readonly("sets",
-                               [](const FitOutcome& r) -> py::object {
-                                   if (!r.global) return py::none();
-                                   return globalsets(*r.global);
-                               })
-        .def_property_readonly("norms",
-                               [](const FitOutcome& r) -> py::object {
-                                   if (!r.global) return py::none();
-                                   return globalnorms(*r.global);
-                               })
-        .def_property_readonly("minos",
-                               [](const FitOutcome& r) { return minosintervals(minosof(r)); })
-        .def_property_readonly("warnings", [](const FitOutcome& r) { return r.warnings; })
+        .def_property_readonly("sets", [](const FitOutcome& r) { return globalpart(r, "sets"); })
+        .def_property_readonly("norms", [](const FitOutcome& r) { return globalpart(r, "norms"); })
+        .def_property_readonly("minos", &minosintervals)
+        .def_property_readonly(
+            "warnings",
+            [](const FitOutcome& r) { return r.global ? r.global->warnings : r.one->warnings; })
         .def_property_readonly("minima",
                                [](const FitOutcome& r) -> py::object {
-                                   if (r.global) return minimaof(r.global->fit.minima);
-                                   return r.newton() ? minimaof(r.one->minima) : py::none();
+                                   if (!r.global && !r.newton()) return py::none();
+                                   return topython(analysis::minimajson(
+                                       r.global ? r.global->fit.minima : r.one->minima));
                                })
         .def("to_dict", &todict)
+        .def(
+            "contour", &contour, py::arg("params"), py::kw_only(),
+            py::arg("levels") = std::vector<double>{1.0, 2.0},
+            R"(The contours of two parameters of this least-squares fit (params, e.g. ["c2", "c3"]), where the chi-square profiled in both rises by the delta of each level (in standard errors of one parameter: 1 is a rise of 2.30, 2 of 6.18), traced along rays from the minimum, as pionfit contour computes them: a dict with the keys of pionfit contour --json, each contour beside its Hessian ellipse. A lower minimum found on a ray restarts the fit, told as a FitWarning.)")
+        .def(
+            "toys", &toys, py::arg("n") = 1000, py::kw_only(), py::arg("threads") = 0,
+            py::arg("seed") = 1, py::arg("minos") = false,
+            R"(Toy experiments of this least-squares fit, as pionfit toys runs them: n pseudo-data sets from the fitted model with the data's errors, each refitted from the fitted parameters, on threads threads (0: every core; never more than cores or toys, told as a FitWarning), from the random stream seed (the same numbers on any number of threads); per parameter the mean and width of the pulls and the coverage of the 1 sigma interval, and with minos (True, or a rise of the chi-square) of the profile interval. A dict with the keys of pionfit toys --json.)")
+        .def(
+            "profile", &profile, py::arg("param"), py::kw_only(), py::arg("points") = 21,
+            py::arg("range") = py::none(), py::arg("delta") = 1.0,
+            R"(The chi-square of this least-squares fit profiled in one parameter ("c2", or a global fit's factor "s5"), every other one re-minimised at each of points values over range (low, high; by default the value -/+ 3 errors, cut to the parameter's limits), with the profile interval where it rises by less than delta, as pionfit profile computes it: a dict with the keys of pionfit profile --json. A lower minimum found on the way restarts the fit from there, told as a FitWarning.)")
+        .def(
+            "yields", &yields, py::arg("momenta"),
+            R"(The useful pion yield per proton and GeV at each beam momentum (GeV/c, a number or a list), from this global fit, as pionfit yield --global computes it: a dict with the keys of one charge of pionfit yield --json ("charge", "yields" with "momentum", "yield", "error", "extrapolated"; "datayields" of the data sets fitted, "warnings", "fit"). A momentum beyond the data fitted is told as a FitWarning; one where the model overflows is a ValueError. Needs the probability map of the data folder, and a fit that converged.)")
         .def("__repr__", &fitrepr);
+
+    m.def(
+        "write_hepdata", &writehepdata, py::arg("path"), py::arg("results"), py::kw_only(),
+        py::arg("momenta") = py::none(), py::arg("force") = false,
+        R"(Writes the results of global fits (a FitResult, or one per charge) as a HEPData submission into the folder path, as pionfit fit --global --hepdata does, or with momenta (GeV/c) also the table of their yields, as pionfit yield --hepdata does. force writes into a folder pionfit did not make. A fit without errors, or a folder that cannot be written, is a pionfit.Error.)");
 
     m.def(
         "fit", &fit, py::arg("data"), py::arg("method") = "newton", py::kw_only(),

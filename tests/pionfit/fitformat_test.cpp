@@ -240,10 +240,10 @@ TEST(FitText, MinimaFoundInOneLine) {
          "16 starts: 2 other minima, the nearest 282.46 above; the lowest from spread start 5"},
     };
     for (const Case& c : cases) EXPECT_EQ(pionfit::minimatext(c.found), c.text);
-    EXPECT_TRUE(pionfit::minimajson(cases[0].found).is_null());
-    EXPECT_EQ(pionfit::minimajson(cases[4].found).dump(),
+    EXPECT_TRUE(analysis::minimajson(cases[0].found).is_null());
+    EXPECT_EQ(analysis::minimajson(cases[4].found).dump(),
               R"({"starts":16,"chisquares":[76.6138714,359.0742041,442.368],"beststart":5})");
-    EXPECT_EQ(pionfit::minimajson(cases[2].found).dump(),
+    EXPECT_EQ(analysis::minimajson(cases[2].found).dump(),
               R"({"starts":8,"chisquares":[],"beststart":0})");
 
     // In the text of a Newton fit, after the line of its result.

@@ -48,9 +48,9 @@ TEST_F(PionFit, NewtonReachesTheMinimumOfEverySet) {
         SCOPED_TRACE(f["momentum"].dump() + f["charge"].dump());
         EXPECT_EQ(keys(f),
                   (std::vector<std::string>{
-                      "momentum",   "charge",   "iterations", "steps",  "params",      "names",
-                      "units",      "method",   "converged",  "status", "edm",         "chisquare",
-                      "bins",       "ndf",      "pvalue",     "errors", "correlation", "yield",
+                      "momentum",   "charge", "iterations", "steps",  "params",      "names",
+                      "units",      "method", "converged",  "status", "edm",         "chisquare",
+                      "bins",       "ndf",    "pvalue",     "errors", "correlation", "yield",
                       "correlated", "minima", "warnings"}));
         EXPECT_EQ(f["method"], "newton");
         EXPECT_TRUE(f["converged"].get<bool>());

@@ -40,6 +40,18 @@ def published():
     return _need("PIONFIT_PUBLISHED")
 
 
+@pytest.fixture(scope="module")
+def folders(tmp_path_factory, sample, published):
+    """Private copies of the sample and of the published folder, by name ("sample",
+    "published"), for the tests of one file."""
+    root = tmp_path_factory.mktemp("folders")
+    out = {}
+    for name, path in (("sample", sample), ("published", published)):
+        shutil.copytree(path, root / name)
+        out[name] = str(root / name)
+    return out
+
+
 @pytest.fixture
 def scratch(tmp_path, sample):
     """A private copy of the sample folder."""
