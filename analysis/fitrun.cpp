@@ -43,6 +43,40 @@ DataSetFit runone(const DataSetRequest& request, DataSetProblem& problem,
     return f;
 }
 
+namespace {
+
+// The point of the global fit that wrote the candidates' files, as runglobal says, or none.
+std::optional<std::vector<double>> writtenpoint(const GlobalProblem& problem,
+                                                const ParamControl& control,
+                                                const std::vector<StartCandidate>& candidates) {
+    std::vector<double> x(std::size_t(problem.parameters()), 1.0);
+    std::optional<datafiles::ModelParams> shared;
+    for (std::size_t k = 0; k < problem.sets().size(); ++k) {
+        const datafiles::DataSetId set = problem.sets()[k].problem.set();
+        const StartCandidate* c = nullptr;
+        for (const StartCandidate& s : candidates)
+            if (s.set == set) c = &s;
+        const int factor = problem.factorindex(k);
+        if (!c || c->factor.has_value() != (factor >= 0) ||
+            c->sharedc1.has_value() != (factor >= 0))
+            return std::nullopt;
+        datafiles::ModelParams own = c->params;
+        if (c->sharedc1) own[0] = *c->sharedc1;
+        if (shared && own != *shared) return std::nullopt;
+        shared = own;
+        if (factor >= 0) x[std::size_t(factor)] = *c->factor;
+    }
+    // Only a point the control leaves as it is: a moved one is not the written fit's.
+    if (!shared || controlledstart(control, *shared, "", {}) != *shared) return std::nullopt;
+    std::copy(shared->begin(), shared->end(), x.begin());
+    return x;
+}
+
+GlobalRun finishglobal(GlobalRun run, const GlobalRequest& request, const GlobalSettings& settings,
+                       const std::function<void(double)>& restarted);
+
+}  // namespace
+
 GlobalRun runglobal(const GlobalRequest& request, std::shared_ptr<GlobalProblem> problem,
                     const std::vector<StartCandidate>& candidates,
                     const std::function<void(const std::string&)>& tell,
@@ -58,6 +92,18 @@ GlobalRun runglobal(const GlobalRequest& request, std::shared_ptr<GlobalProblem>
     run.normfile = request.normfile;
     run.problem = std::move(problem);
 
+    GlobalSettings settings = request.settings;
+    settings.limits = control.limits;
+    if (!request.start) {
+        if (const std::optional<std::vector<double>> x =
+                writtenpoint(*run.problem, control, candidates)) {
+            run.source = "the global fit its parameter files hold";
+            GlobalSettings again = settings;  // a converged point: not moved by a polish
+            again.polish = false;
+            run.fit = fitglobal(*run.problem, *x, again);
+            return finishglobal(std::move(run), request, settings, restarted);
+        }
+    }
     datafiles::ModelParams start{};
     if (request.start) {
         start = controlledstart(control, *request.start, request.startname, tell);
@@ -77,9 +123,14 @@ GlobalRun runglobal(const GlobalRequest& request, std::shared_ptr<GlobalProblem>
         run.source = "the parameter file of " + from.label;
     }
 
-    GlobalSettings settings = request.settings;
-    settings.limits = control.limits;
     run.fit = fitglobal(*run.problem, start, settings);
+    return finishglobal(std::move(run), request, settings, restarted);
+}
+
+namespace {
+
+GlobalRun finishglobal(GlobalRun run, const GlobalRequest& request, const GlobalSettings& settings,
+                       const std::function<void(double)>& restarted) {
     run.warnings = fitwarnings(run.fit, run.limits, request.normpulllimit);
     if (request.minos && run.fit.solver.converged()) {
         addminos(run.fit, *run.problem, settings, *request.minos);
@@ -88,6 +139,8 @@ GlobalRun runglobal(const GlobalRequest& request, std::shared_ptr<GlobalProblem>
     }
     return run;
 }
+
+}  // namespace
 
 const char* unusableyield(const GlobalRun& run, const BeamYield& y) {
     if (!std::isfinite(y.value)) return "yield";

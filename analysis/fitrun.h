@@ -33,6 +33,11 @@ struct RunError : std::runtime_error {
 struct StartCandidate {
     std::string label;  // "8 GeV/c pi+"
     datafiles::ModelParams params{};
+    // The set whose parameter file it is, and, when a global fit with a factor for the
+    // set wrote the file, that factor and the shared c_1 (barn; params[0] is their
+    // product): see runglobal.
+    std::optional<datafiles::DataSetId> set;
+    std::optional<double> factor, sharedc1;
 };
 
 // What a fit of one data set is asked, finished (fitrequest.h).
@@ -90,6 +95,11 @@ struct GlobalRun {
 };
 
 // Runs request on problem (which the result shares): the start as the request says,
+// or, when the candidates are the parameter files a global fit of the same sets with the
+// same factors wrote (one per set, each with its factor where the problem has one and
+// none where it has none, all of the same shared parameters, within the control), that
+// fit's own point, factors included, so that a fit of those files begins where the
+// written one ended;
 // each move of it into the control told through tell (may be empty), then the fit, then
 // the profile intervals when asked and the fit converged (each restart from a lower
 // minimum told too, through restarted, with the chi-square it left). RunError when no

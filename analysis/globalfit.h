@@ -106,6 +106,10 @@ struct GlobalSettings {
     std::vector<numerics::ParamLimit> limits;
     // Multiply every error by sqrt(chi2 / ndf) when chi2 / ndf exceeds 1.
     bool scaleerrors = false;
+    // At convergence, take the step to the estimated minimum when it is no worse
+    // (numerics::FitOptions::polish). Off for a fit that starts where a converged fit of
+    // the same problem ended, so that it ends there too.
+    bool polish = true;
     // Fit from this many starts and keep the lowest minimum (numerics/multistart.h):
     // the usual start, and others spread over the shared parameters' bounds and
     // plausible ranges (the factors start from 1). A global fit starts from the best

@@ -16,6 +16,7 @@ numerics::FitOptions globaloptions(const GlobalProblem& problem, const GlobalSet
     options.iterations = settings.iterations;
     options.tolerance = settings.tolerance;
     options.acceleration = true;
+    options.polish = settings.polish;
     if (!settings.limits.empty()) {
         options.limits = settings.limits;
         options.limits.resize(std::size_t(problem.parameters()));  // the factors: free

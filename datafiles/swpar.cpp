@@ -1,5 +1,9 @@
 #include "datafiles/swpar.h"
 
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
 #include "datafiles/paths.h"
 #include "datafiles/textio.h"
 
@@ -17,6 +21,24 @@ std::optional<ModelParams> readswpar(std::FILE* file) {
     return c;
 }
 
+std::optional<std::pair<double, double>> globalfactorline(const std::string& line) {
+    static constexpr std::string_view before =
+        "# c_1 above is this data set's normalisation factor ";
+    static constexpr std::string_view between = " times the shared c_1 ";
+    if (line.compare(0, before.size(), before) != 0) return std::nullopt;
+    const char* at = line.data() + before.size();
+    const char* end = line.data() + line.size();
+    double factor = 0.0, shared = 0.0;
+    auto r = std::from_chars(at, end, factor);
+    if (r.ec != std::errc() || std::size_t(end - r.ptr) < between.size() ||
+        std::string_view(r.ptr, between.size()) != between)
+        return std::nullopt;
+    r = std::from_chars(r.ptr + between.size(), end, shared);
+    if (r.ec != std::errc() || !std::isfinite(factor) || !std::isfinite(shared))
+        return std::nullopt;
+    return std::pair{factor, shared};
+}
+
 std::optional<ParamFile> loadswparfile(const std::string& folder, DataSetId set, Problems* problems,
                                        std::optional<Binning> only) {
     for (Binning binning : {Binning::fine, Binning::coarse}) {
@@ -25,10 +47,18 @@ std::optional<ParamFile> loadswparfile(const std::string& folder, DataSetId set,
         FilePtr file = openread(path, problems);
         if (!file) continue;
         std::optional<ModelParams> params = readswpar(file.get());
+        ParamFile out{params.value_or(ModelParams{}), binning, std::nullopt, std::nullopt};
+        if (params)
+            while (std::optional<std::string> line = readline(file.get()))
+                if (const auto f = globalfactorline(*line)) {
+                    out.factor = f->first;
+                    out.sharedc1 = f->second * 0.001;
+                    break;
+                }
         // A file that fails part way is passed over like one refused at the open.
         if (!readwhole(file.get(), path, problems)) continue;
         if (!params) return std::nullopt;
-        return ParamFile{*params, binning};
+        return out;
     }
     return std::nullopt;
 }

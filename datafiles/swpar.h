@@ -12,7 +12,12 @@
 //                      (stored x 0.001, in barn)
 //                 c_2, c_3, c_4, c_6, c_7, c_8  pure numbers, stored as read
 //               anything after the seventh number is ignored
-//   further     not read
+//   further     not read by the viewer; loadswparfile looks there for one comment line
+//               that pionfit's global fit writes for a set with a normalisation factor:
+//                 "# c_1 above is this data set's normalisation factor F times the
+//                  shared c_1 C mb/(GeV/c sr)..." (F and C decimal numbers; whatever
+//                 follows C is not read)
+//               and any other line is passed over
 //
 // A file with fewer than five lines, or whose fifth line does not start with seven
 // numbers, gives no parameters. A file of more than 64 MiB (textfilelimit) is
@@ -22,6 +27,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "datafiles/datasetid.h"
 #include "datafiles/modelparams.h"
@@ -46,7 +52,13 @@ std::optional<ModelParams> loadswpar(const std::string& folder, int gevc, int si
 struct ParamFile {
     ModelParams params{};
     Binning binning = Binning::fine;
+    // From the comment line of a global fit with a factor for the set: the factor and
+    // the shared c_1 (barn; params[0] is their product), or none.
+    std::optional<double> factor, sharedc1;
 };
+// The factor and shared c_1 (in the file's unit, mb/(GeV/c sr)) of such a comment line,
+// or none when line is not one.
+std::optional<std::pair<double, double>> globalfactorline(const std::string& line);
 // With only set, the file of that binning alone.
 std::optional<ParamFile> loadswparfile(const std::string& folder, DataSetId set, Problems* problems,
                                        std::optional<Binning> only = std::nullopt);

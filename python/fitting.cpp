@@ -344,7 +344,7 @@ FitOutcome fitglobal(const std::vector<const DataSet*>& sets, const analysis::Fi
     } else {
         for (const DataSet* d : sets)
             if (std::optional<datafiles::ModelParams> p = d->fileparams())
-                candidates.push_back({d->label(), *p});
+                candidates.push_back({d->label(), *p, d->set, {}, {}});
     }
     std::vector<std::string> moved;
     FitOutcome r;

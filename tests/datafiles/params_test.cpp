@@ -32,6 +32,43 @@ TEST(LoadSwpar, FifthLineInOrderWithUnit) {
     EXPECT_EQ((*c)[6], 4.0);
 }
 
+// The comment line a global fit with a factor writes after the parameters: read only
+// when it is exactly that line, anywhere after the fifth; the parameters as before.
+TEST(LoadSwpar, GlobalFactorLineAfterTheParameters) {
+    const std::string line =
+        "# c_1 above is this data set's normalisation factor 0.5 times the shared c_1 2400 "
+        "mb/(GeV/c sr), so that ...\n";
+    const struct {
+        std::string after;  // the lines after the fifth
+        bool read;
+    } cases[] = {
+        {line, true},
+        {"# errors of ...\n" + line, true},
+        {"1 1 1 1 1 1 1\n", false},
+        {"# c_1 above is this data set's normalisation factor x times the shared c_1 2400\n",
+         false},
+        {"# c_1 above is this data set's normalisation factor 0.5 times the shared c_1\n", false},
+        {"# c_1 above is this data set's normalisation factor 0.5 and the shared c_1 2400\n",
+         false},
+        {"#  c_1 above is this data set's normalisation factor 0.5 times the shared c_1 2400\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        TempDir dir;
+        dir.writeat(swparpath(dir.path(), 3, 1, Binning::fine),
+                    header + "1200 1.2 3.4 1.0 0.05 0.8 4.0\n" + c.after);
+        const std::optional<ParamFile> f = loadswparfile(dir.path(), {3, 1}, nullptr);
+        ASSERT_TRUE(f);
+        EXPECT_DOUBLE_EQ(f->params[0], 1.2);
+        EXPECT_EQ(f->factor.has_value(), c.read);
+        EXPECT_EQ(f->sharedc1.has_value(), c.read);
+        if (!c.read) continue;
+        EXPECT_EQ(*f->factor, 0.5);
+        EXPECT_DOUBLE_EQ(*f->sharedc1, 2.4);
+    }
+}
+
 TEST(LoadSwpar, FinePreferredCoarseFallbackNeitherAbsent) {
     TempDir dir;
     dir.writeat(swparpath(dir.path(), 8, 1, Binning::fine), header + "1000 1 1 1 1 1 1\n");

@@ -102,6 +102,30 @@ TEST_F(Carried, GlobalFactorsReachEveryReaderOfTheParameterFiles) {
         }
         // Without the factor the readers would see another model: the test can tell.
         EXPECT_GT(std::fabs(furthest - 1.0), 0.2);
+        // The global fit of the same sets with the same factors, as yield runs it, starts
+        // where the written fit ended and ends there: each set's chi-square is the fit's.
+        std::vector<std::string> again = {"--data",   folder.string(), "yield",    "--global",
+                                          "--charge", "minus",         "--limits", "physical",
+                                          "--norm",   "0.05",          "--json"};
+        const Outcome yield = run(again);
+        ASSERT_EQ(yield.status, 0) << yield.err;
+        const Json y = Json::parse(yield.out)["yields"][0]["fit"];
+        EXPECT_EQ(y["start"]["source"], "the global fit its parameter files hold");
+        ASSERT_EQ(y["sets"].size(), j["sets"].size());
+        for (std::size_t k = 0; k < j["sets"].size(); ++k) {
+            const double chisquare = j["sets"][k]["chisquare"];
+            EXPECT_NEAR(y["sets"][k]["chisquare"].get<double>(), chisquare, 1e-9 * chisquare);
+            EXPECT_NEAR(y["norms"][k]["factor"].get<double>(),
+                        j["norms"][k]["factor"].get<double>(), 1e-12);
+        }
+        // Without the factors the files hold, the fit starts from a parameter file as ever.
+        again.erase(again.begin() + 8, again.begin() + 10);
+        const Outcome other = run(again);
+        ASSERT_EQ(other.status, 0) << other.err;
+        EXPECT_EQ(
+            Json::parse(other.out)["yields"][0]["fit"]["start"]["source"].get<std::string>().rfind(
+                "the parameter file of ", 0),
+            0u);
     }
 }
 
