@@ -187,6 +187,26 @@ TEST_F(PlotFiles, FitDrawsItsBandInEveryPanelAndItsChiSquareInTheTitle) {
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
 }
 
+// A page of many charts and open height, as toys draw on a column-wide page, leaves
+// every chart the room to draw itself: each parameter's panel shows its pull
+// statistics (a row of too little height drew none of them).
+TEST_F(PlotFiles, ToysOnAColumnPageDrawEveryChart) {
+    if (!have("pdftotext")) GTEST_SKIP() << "no poppler-utils";
+    const fs::path pdf = scratch / "toys.pdf";
+    for (const char* size : {"column", "page"}) {
+        ASSERT_EQ(pionfit({"toys", "--momentum", "8", "--charge", "plus", "--n", "10", "--quiet",
+                           "--size", size, "--output", pdf.string()}),
+                  0)
+            << err;
+        ASSERT_EQ(sh("pdftotext " + quote(pdf.string()) + " -"), 0);
+        std::size_t panels = 0;
+        for (std::size_t at = out.find("mean "); at != std::string::npos;
+             at = out.find("mean ", at + 1))
+            ++panels;
+        EXPECT_EQ(panels, 7u) << size << ":\n" << out;
+    }
+}
+
 TEST_F(PlotFiles, PdfPagesAndTheirTexts) {
     if (!have("pdfinfo") || !have("pdftotext")) GTEST_SKIP() << "no poppler-utils";
     const fs::path all = scratch / "all.pdf", one = scratch / "one.pdf";
