@@ -114,6 +114,12 @@ struct GlobalSettings {
     // few cores. 1 fits from the usual start alone.
     int starts = defaultstarts;
     static constexpr int defaultstarts = 8;
+    // Steps of a spread fit before it is judged (numerics/multistart.h). A global fit's
+    // step costs a set's several times over, and the probes, not the usual start, set
+    // the search's time; fifteen steps leave every default search of the sample and
+    // published folders (each charge; free, physical limits, factors of 5 %) with the
+    // minimum thirty steps found there, in about four fifths of the time.
+    int probe = 15;
     int threads = 0;  // at most this many fits at once; 0: the machine's cores
 };
 
