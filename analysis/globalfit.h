@@ -111,7 +111,13 @@ struct GlobalSettings {
     // plausible ranges (the factors start from 1). A global fit starts from the best
     // of the sets' own parameter files and its many bins leave fewer local minima than
     // one set; eight starts side by side take about the time of two plain fits on a
-    // few cores. 1 fits from the usual start alone.
+    // few cores. 1 fits from the usual start alone. On the published folder eight find
+    // what the usual start finds (pi+ 1740.41 free and with the physical limits,
+    // 1615.94 with factors of 5 %; pi- 1234.50 and 1023.69); lower minima need many
+    // more: pi+ 1611.77 with factors 32 starts (and 30-step probes), pi+ free 1542.31
+    // 64. On the sample eight find pi- free 6887.25 (7880.85 from the usual start).
+    // More starts would take the global fit further from its speed (the probes set
+    // the time), so the default stays at eight.
     int starts = defaultstarts;
     static constexpr int defaultstarts = 8;
     // Steps of a spread fit before it is judged (numerics/multistart.h). A global fit's
