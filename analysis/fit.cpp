@@ -98,9 +98,7 @@ void runnewton(DataSetFit& f, DataSetProblem& problem, const FitSettings& settin
     search.threads = settings.threads;
     search.probe = settings.probe;
     search.ranges = plausibleranges();
-    const numerics::ProblemMaker another = [&problem] {
-        return std::make_unique<DataSetProblem>(problem);
-    };
+    const numerics::ProblemMaker another = numerics::copiesof(problem, settings.starts);
     const numerics::FitOptions options = newtonoptions(settings);
     f.solver = numerics::multistart(
         problem, another, f.start, options, search,

@@ -54,8 +54,13 @@ struct FitSettings {
     // newton: fit from this many starts, the usual one and others spread over the
     // parameters' bounds and plausible ranges (numerics/multistart.h), and keep the
     // lowest minimum; 1 fits from the usual start alone. Eight reach, on every published
-    // set with the physical limits, the lowest minimum that 256 starts know of, and run
-    // side by side on the cores in about the time of one or two plain fits.
+    // set with the physical limits, the lowest minimum that 256 starts know of; six or
+    // fewer miss it for 5 GeV/c pi- (150.26 against 139.34), and so do eight with probes
+    // of 15 or 20 steps instead of 30 (for 5 GeV/c pi- and 12 GeV/c pi+): the far
+    // start that finds 406.51 for 12 GeV/c pi+ is still near 16000 after 20 steps, so
+    // no rule on the probes' chi-squares could stop the hopeless ones early without
+    // losing it. They run side by side on the cores in about the time of one or two
+    // plain fits; --all fits each set so.
     int starts = defaultstarts;
     static constexpr int defaultstarts = 8;
     int probe = 30;   // steps of a spread fit before it is judged (numerics/multistart.h)

@@ -222,12 +222,10 @@ GlobalFit fitglobal(GlobalProblem& problem, std::span<const double> x0,
     numerics::MultiStartSettings search;
     search.starts = settings.starts;
     search.threads = settings.threads;
-    search.probe = 30;
+    search.probe = settings.probe;
     search.ranges = plausibleranges();
     search.ranges.resize(std::size_t(problem.parameters()));  // the factors: from 1
-    const numerics::ProblemMaker another = [&problem] {
-        return std::make_unique<GlobalProblem>(problem);
-    };
+    const numerics::ProblemMaker another = numerics::copiesof(problem, settings.starts);
     fit.solver = numerics::multistart(problem, another, x0, options, search, onstep, fit.minima);
     if (fit.solver.converged())
         numerics::fiterrors(problem, fit.solver);

@@ -115,9 +115,21 @@ struct GlobalSettings {
     // plausible ranges (the factors start from 1). A global fit starts from the best
     // of the sets' own parameter files and its many bins leave fewer local minima than
     // one set; eight starts side by side take about the time of two plain fits on a
-    // few cores. 1 fits from the usual start alone.
+    // few cores. 1 fits from the usual start alone. On the published folder eight find
+    // what the usual start finds (pi+ 1740.41 free and with the physical limits,
+    // 1615.94 with factors of 5 %; pi- 1234.50 and 1023.69); lower minima need many
+    // more: pi+ 1611.77 with factors 32 starts (and 30-step probes), pi+ free 1542.31
+    // 64. On the sample eight find pi- free 6887.25 (7880.85 from the usual start).
+    // More starts would take the global fit further from its speed (the probes set
+    // the time), so the default stays at eight.
     int starts = defaultstarts;
     static constexpr int defaultstarts = 8;
+    // Steps of a spread fit before it is judged (numerics/multistart.h). A global fit's
+    // step costs a set's several times over, and the probes, not the usual start, set
+    // the search's time; fifteen steps leave every default search of the sample and
+    // published folders (each charge; free, physical limits, factors of 5 %) with the
+    // minimum thirty steps found there, in about four fifths of the time.
+    int probe = 15;
     int threads = 0;  // at most this many fits at once; 0: the machine's cores
 };
 

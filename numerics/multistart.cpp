@@ -79,10 +79,13 @@ std::vector<std::vector<double>> spreadstarts(std::span<const double> start,
 namespace {
 
 // Runs task(problem, k) for every k of [0, n), taken in turn by the calling thread (on
-// own, after first, which may be empty) and one thread per copy (on the copy). An
-// exception of a task ends the loop and leaves once every thread has stopped.
-void sharedloop(ResidualProblem& own, std::vector<std::unique_ptr<ResidualProblem>>& copies,
-                std::size_t n, const std::function<void(ResidualProblem&, std::size_t)>& task,
+// own, after first, which may be empty) and up to helpers further threads, each on a
+// problem of its own that it makes with another as it begins: the copies are made
+// side by side instead of one after another before the usual start can begin. An
+// exception of a task or of a copy ends the loop and leaves once every thread has
+// stopped.
+void sharedloop(ResidualProblem& own, const ProblemMaker& another, int helpers, std::size_t n,
+                const std::function<void(ResidualProblem&, std::size_t)>& task,
                 const std::function<void()>& first) {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
@@ -100,19 +103,22 @@ void sharedloop(ResidualProblem& own, std::vector<std::unique_ptr<ResidualProble
         }
     };
     const auto work = [&](ResidualProblem& p) {
+        for (;;) {
+            if (failed) return;
+            const std::size_t k = next.fetch_add(1);
+            if (k >= n) return;
+            task(p, k);
+        }
+    };
+    const auto helper = [&] {
         guarded([&] {
-            for (;;) {
-                if (failed) return;
-                const std::size_t k = next.fetch_add(1);
-                if (k >= n) return;
-                task(p, k);
-            }
+            const std::unique_ptr<ResidualProblem> copy = another();
+            work(*copy);
         });
     };
     std::vector<std::thread> pool;
     try {
-        for (std::size_t t = 0; t < copies.size() && t < n; ++t)
-            pool.emplace_back(work, std::ref(*copies[t]));
+        for (int t = 0; t < helpers && std::size_t(t) < n; ++t) pool.emplace_back(helper);
     } catch (const std::system_error&) {
         // Fewer threads than asked: the others take the tasks, with the same results.
     } catch (const std::bad_alloc&) {
@@ -120,7 +126,7 @@ void sharedloop(ResidualProblem& own, std::vector<std::unique_ptr<ResidualProble
         // pool; leaving here instead would destroy the threads started while they run.
     }
     if (first) guarded(first);
-    work(own);
+    guarded([&] { work(own); });
     for (std::thread& t : pool) t.join();
     if (failure) std::rethrow_exception(failure);
 }
@@ -145,8 +151,6 @@ FitResult multistart(ResidualProblem& problem, const ProblemMaker& another,
     int threads = settings.threads > 0 ? settings.threads
                                        : int(std::max(1u, std::thread::hardware_concurrency()));
     threads = std::min(threads, int(spread.size()) + 1);
-    std::vector<std::unique_ptr<ResidualProblem>> copies;
-    for (int t = 1; t < threads; ++t) copies.push_back(another());
 
     // The calling thread fits the usual start first, then joins the others on the
     // spread ones, each of those probed: at most settings.probe steps.
@@ -157,7 +161,7 @@ FitResult multistart(ResidualProblem& problem, const ProblemMaker& another,
     }
     std::vector<FitResult> results(spread.size());
     sharedloop(
-        problem, copies, spread.size(),
+        problem, another, threads - 1, spread.size(),
         [&](ResidualProblem& p, std::size_t k) { results[k] = lmfit(p, spread[k], probing, {}); },
         [&] { usual = lmfit(problem, start, options, onstep); });
 

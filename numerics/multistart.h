@@ -16,7 +16,7 @@
 // the ranges (Boost leaves out the point 0, their lowest corner).
 //
 // Every start runs on a problem of its own (the calling problem for the usual start,
-// copies made on the calling thread for the others), each fit a pure function of its
+// copies for the others, each made on the thread that uses it), each fit a pure function of its
 // start, and the choice below looks at the starts in their order: the answer is the
 // same bit for bit on any number of threads.
 //
@@ -79,15 +79,28 @@ std::vector<std::vector<double>> spreadstarts(std::span<const double> start,
                                               const FitOptions& options,
                                               std::span<const ParamLimit> ranges, int count);
 
-// A copy of the problem for another thread: the same chi-square, made on the calling
-// thread.
+// A copy of the problem for another thread: the same chi-square. Each thread of the
+// search makes its own as it begins, several at once and while the calling problem is
+// being fitted, so the maker must not read that problem: it copies one that nothing
+// changes (a copy taken before the search, say).
 using ProblemMaker = std::function<std::unique_ptr<ResidualProblem>()>;
+
+// The maker of copies of problem (a ResidualProblem that can be copied) for a search of
+// starts starts: it copies a copy taken here, which nothing changes; none is taken for
+// a search of one start, which makes no copies.
+template <class Problem>
+ProblemMaker copiesof(const Problem& problem, int starts) {
+    std::shared_ptr<const Problem> pristine;
+    if (starts > 1) pristine = std::make_shared<const Problem>(problem);
+    return [pristine] { return std::make_unique<Problem>(*pristine); };
+}
 
 // Fits from start and from settings.starts - 1 spread starts; returns the fit kept
 // (above) and fills found. The usual start runs on problem, on the calling thread,
 // with onstep (may be empty) seeing its steps; the others on problems from another.
 // A start outside the limits, or not finite, fails as lmfit fails on it (the search is
-// then not run). An exception of a fit (no memory) leaves once every thread has stopped.
+// then not run). An exception of a fit or of a copy (no memory) leaves once every thread
+// has stopped.
 FitResult multistart(ResidualProblem& problem, const ProblemMaker& another,
                      std::span<const double> start, const FitOptions& options,
                      const MultiStartSettings& settings, const FitObserver& onstep,

@@ -1,7 +1,10 @@
 #include "numerics/multistart.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <new>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +158,38 @@ TEST(MultiStart, SameOnAnyNumberOfThreads) {
         EXPECT_EQ(probedfounds[k].chisquares, probedfounds[0].chisquares) << k;
         EXPECT_EQ(probedfounds[k].beststart, probedfounds[0].beststart) << k;
     }
+}
+
+// Each helper thread makes its own copy as it begins; a copy that cannot be made (no
+// memory) ends the search with that exception once every thread has stopped, on any
+// number of threads, and the maker is not asked for a copy the search does not use.
+TEST(MultiStart, ACopyThatFailsEndsTheSearch) {
+    DoubleWell w(2);
+    const std::vector<double> start{2.0, 2.5};
+    const FitOptions options = boxed(2, -3.0, 3.0);
+    const testproblem::Problem copy = w.problem;
+    std::atomic<int> made{0};
+    const numerics::ProblemMaker failing = [&]() -> std::unique_ptr<numerics::ResidualProblem> {
+        if (made.fetch_add(1) >= 1) throw std::bad_alloc();
+        return std::make_unique<testproblem::Problem>(copy);
+    };
+    MultiStartSettings s;
+    s.starts = 12;
+    for (int threads : {3, 8}) {
+        s.threads = threads;
+        made = 0;
+        MinimaFound found;
+        EXPECT_THROW(numerics::multistart(w.problem, failing, start, options, s, {}, found),
+                     std::bad_alloc)
+            << threads;
+        EXPECT_EQ(made.load(), threads - 1) << threads;
+    }
+    s.threads = 1;
+    made = 0;
+    MinimaFound found;
+    numerics::multistart(w.problem, failing, start, options, s, {}, found);
+    EXPECT_EQ(made.load(), 0);
+    EXPECT_EQ(found.starts, 12);
 }
 
 // A probe of a step leaves every spread fit unfinished; the lowest of them runs on and

@@ -447,6 +447,25 @@ TEST_F(PionFit, GlobalFitsOfThePublishedTablesReachTheReferenceMinima) {
 
 namespace {
 
+// The free global fit of the sample's pi- sets ends, from the usual start, in a minimum
+// near 7880.85; the default search, with its short probes, finds the one near 6887.25
+// from a spread start.
+TEST_F(PionFit, DefaultGlobalSearchFindsTheLowerMinimum) {
+    const std::vector<std::string> args = {"--data",   data.string(), "fit",   "--global",
+                                           "--charge", "minus",       "--json"};
+    std::vector<std::string> one = args;
+    one.insert(one.end(), {"--starts", "1"});
+    const Outcome usual = run(one);
+    ASSERT_EQ(usual.status, 0) << usual.err;
+    EXPECT_NEAR(Json::parse(usual.out)["chisquare"].get<double>(), 7880.85, 0.01);
+    const Outcome searched = run(args);
+    ASSERT_EQ(searched.status, 0) << searched.err;
+    const Json j = Json::parse(searched.out);
+    EXPECT_NEAR(j["chisquare"].get<double>(), 6887.25, 0.01);
+    EXPECT_EQ(j["minima"]["starts"], analysis::GlobalSettings::defaultstarts);
+    EXPECT_GT(j["minima"]["beststart"].get<int>(), 0);
+}
+
 // The global fit's text shows each parameter and factor to the precision of its
 // error, as the single fits do, with c_1's unit; the JSON of the same fit keeps every
 // digit.
