@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "analysis/paraminfo.h"
 #include "datafiles/foldernames.h"
 #include "datafiles/paths.h"
 #include "foundation/outputpath.h"
@@ -72,8 +73,8 @@ void ParamFileWriter::commit(const std::array<std::string, 4>& header,
     const std::string shown = folder_ ? folder_->path() + "/" + path_ : path_;
     for (int i = 0; i < datafiles::nmodelparams; ++i)
         if (!std::isfinite(params[std::size_t(i)]))
-            fail(format("cannot write %s: c_%d is not a finite number", shown.c_str(),
-                        datafiles::paramlabel(i)));
+            fail(format("cannot write %s: %s is not a finite number", shown.c_str(),
+                        analysis::paramkey(i).c_str()));
     std::string content;
     for (std::string line : header) {
         for (char& ch : line)
