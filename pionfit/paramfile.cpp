@@ -35,6 +35,8 @@ std::array<std::string, 4> paramfileheader(const analysis::DataSetFit& f,
             pv::version,
         "data directory " + datadir + ", started from " + source,
         how,
+        // The files' own column header keeps c_1 ...: a stored format, read elsewhere
+        // too, unlike the outputs (analysis::paramkey).
         "c_1 [mb/(GeV/c sr)]  c_2  c_3  c_4  c_6  c_7  c_8",
     };
 }
@@ -55,6 +57,7 @@ std::array<std::string, 4> globalparamfileheader(const analysis::GlobalFit& fit,
         format(
             "damped Gauss-Newton fit, %s after %d iterations: chi-square %.10g, ndf %d, edm %.3g",
             numerics::fitstatustext(r.status), r.iterations, r.chisquare, r.ndf, r.edm),
+        // As in paramfileheader: the stored header keeps its c_1 ....
         "c_1 [mb/(GeV/c sr)]  c_2  c_3  c_4  c_6  c_7  c_8",
     };
 }
