@@ -24,10 +24,6 @@ datafiles::ModelParams intocontrol(const ParamControl& c, datafiles::ModelParams
 
 }  // namespace
 
-std::string paramkey(int i) {
-    return std::string(1, 'c').append(std::to_string(datafiles::paramlabel(i)));
-}
-
 std::vector<std::string> globalkeys(const GlobalFit& fit) {
     std::vector<std::string> keys;
     for (int i = 0; i < datafiles::nmodelparams; ++i) keys.push_back(paramkey(i));
@@ -58,8 +54,8 @@ datafiles::ModelParams controlledstart(const ParamControl& c, datafiles::ModelPa
         if (was < l.lower) start[k] = l.lower;
         if (was > l.upper) start[k] = l.upper;
         if (start[k] != was && tell)
-            tell("c_" + std::to_string(datafiles::paramlabel(i)) + " of " + what + " starts at " +
-                 shortest(was) + ", outside its limits " + rangetext(l) + "; the fit starts from " +
+            tell(paramkey(i) + " of " + what + " starts at " + shortest(was) +
+                 ", outside its limits " + rangetext(l) + "; the fit starts from " +
                  shortest(start[k]));
     }
     return start;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/globalfit.h"
+#include "analysis/paraminfo.h"
 #include "datafiles/modelparams.h"
 #include "numerics/lmfit.h"
 
@@ -19,9 +20,6 @@ struct ParamControl {
     std::vector<std::optional<double>> fixed;  // per parameter: the value held, if any
 };
 
-// "c3" for parameter 2: the names of the JSON output, the options and the module.
-std::string paramkey(int i);
-
 // The names of a global fit's parameters: "c1" ... "c8", then "s3" ... for the
 // factors (s and the beam momentum of the factor's set).
 std::vector<std::string> globalkeys(const GlobalFit& fit);
@@ -30,7 +28,7 @@ std::vector<std::string> globalkeys(const GlobalFit& fit);
 std::string rangetext(const numerics::ParamLimit& l);
 
 // The start under the control: the fixed values written in, every other parameter
-// outside its bounds moved onto the nearer one, each move told ("c_7 of <what> starts
+// outside its bounds moved onto the nearer one, each move told ("c7 of <what> starts
 // at 1.2, outside its limits 0:1; the fit starts from 1"); tell may be empty.
 datafiles::ModelParams controlledstart(const ParamControl& c, datafiles::ModelParams start,
                                        const std::string& what,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/paraminfo.h"
 #include "analysis/paramlimits.h"
 #include "datafiles/modelparams.h"
 
@@ -32,13 +33,15 @@ std::optional<double> optionnumber(const std::string& text) {
 ControlEntry parsecontrol(ControlEntry::Kind kind, const std::string& option,
                           const std::string& text) {
     const bool fix = kind == ControlEntry::Kind::fix;
-    const std::string what = option + " " + text;
     const std::size_t eq = text.find('=');
     const int index = datafiles::paramofname(text.substr(0, eq));
     if (eq == std::string::npos || index < 0)
-        throw RequestError(what + ": expected c1, c2, c3, c4, c6, c7 or c8, then '=' and " +
+        throw RequestError(option + " " + text +
+                           ": expected c1, c2, c3, c4, c6, c7 or c8, then '=' and " +
                            (fix ? "a value" : "a range LOW:HIGH"));
     const std::string rest = text.substr(eq + 1);
+    // From here on the parameter goes by its one output name, "--fix c3=5" for "c_3=5".
+    const std::string what = option + " " + paramkey(index) + "=" + rest;
     ControlEntry e{kind, index, std::nullopt, {}, what};
     if (fix) {
         e.value = optionnumber(rest);

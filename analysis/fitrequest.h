@@ -2,12 +2,13 @@
 // checked together in one finishing step, for pionfit's options and the Python
 // module's keyword arguments alike.
 //
-// The option texts are read here and nowhere else: "c3=5" or "c_3=5" (hold c_3 at 5,
-// c_1 in barn/(GeV/c sr)), "c7=0:1", "c7=:1", "c7=0:" (a range, an empty side open),
+// The option texts are read here and nowhere else: "c3=5" or "c_3=5" (hold c3 at 5,
+// c1 in barn/(GeV/c sr)), "c7=0:1", "c7=:1", "c7=0:" (a range, an empty side open),
 // and "physical" (every parameter's physical range, analysis/paramlimits.h, which a
 // fix or range of a parameter replaces). The module fills the same records from its
 // dicts. finishcontrol turns a request into the analysis::ParamControl every fit
-// takes; what it refuses is a RequestError naming the entry as the front end wrote it.
+// takes; what it refuses is a RequestError naming the entry (an option with its
+// parameter by its output name, "--fix c3=5" for "--fix c_3=5").
 #pragma once
 
 #include <optional>
@@ -33,7 +34,7 @@ struct ControlEntry {
     int param = 0;                // the index in datafiles::ModelParams
     std::optional<double> value;  // fix: the value held; none: held at its start
     numerics::ParamLimit range;   // limit: the range (an open side infinite)
-    std::string what;             // how the front end wrote it: "--fix c3=5", "fix"
+    std::string what;             // the option as the outputs show it: "--fix c3=5", "fix"
 };
 
 // Everything asked of the parameters, in the order given.

@@ -182,7 +182,7 @@ std::optional<std::string> globalproblemcheck(const std::vector<GlobalSet>& sets
     const bool allfree = std::all_of(
         sets.begin(), sets.end(), [](const GlobalSet& s) { return s.normsigma && !haspenalty(s); });
     if (allfree)
-        return "every data set has a free normalisation factor, so c_1 and the factors "
+        return "every data set has a free normalisation factor, so c1 and the factors "
                "cannot be told apart: give one set a normalisation error, or none";
     return std::nullopt;
 }

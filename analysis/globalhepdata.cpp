@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "analysis/paraminfo.h"
 #include "datafiles/modelparams.h"
 
 namespace analysis {
@@ -178,8 +179,7 @@ HepTable yields(const ChargeResults& r, const Charge& c) {
 
 std::vector<std::string> globalparamnames(const GlobalFit& fit) {
     std::vector<std::string> names;
-    for (int i = 0; i < datafiles::nmodelparams; ++i)
-        names.push_back(std::string(1, 'c').append(std::to_string(datafiles::paramlabel(i))));
+    for (int i = 0; i < datafiles::nmodelparams; ++i) names.push_back(paramkey(i));
     names.resize(fit.solver.params.size());
     for (const GlobalSetResult& r : fit.sets)
         if (r.factorindex >= 0)

@@ -30,7 +30,7 @@ inline Json paramsjson(const datafiles::ModelParams& c) {
 // The parameters' names and units (analysis/paraminfo.h), beside every "params".
 inline Json paramnamesjson() {
     Json a = Json::array();
-    for (const analysis::ParamInfo& p : analysis::paraminfo) a.push_back(p.name);
+    for (int i = 0; i < datafiles::nmodelparams; ++i) a.push_back(analysis::paramkey(i));
     return a;
 }
 inline Json paramunitsjson() {

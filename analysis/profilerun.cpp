@@ -52,7 +52,7 @@ SelectedFit selectedone(const DataSetFit& f, std::shared_ptr<DataSetProblem> pro
     out.what = "the fit of " + label;
     for (int i = 0; i < datafiles::nmodelparams; ++i) {
         out.keys.push_back(paramkey(i));
-        out.names.push_back("c_" + std::to_string(datafiles::paramlabel(i)));
+        out.names.push_back(paramkey(i));
     }
     out.problem = problem;
     out.options = newtonoptions(settings);

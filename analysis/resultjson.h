@@ -4,7 +4,7 @@
 // values. Numbers as analysis/jsonnumbers.h writes them.
 //
 // A data set's fit: {"momentum":P,"charge":"plus","iterations":N,"steps":[...],
-// "params":[...],"names":["c_1",...],"units":["b/(GeV/c sr)","",...]}, and when
+// "params":[...],"names":["c1",...],"units":["b/(GeV/c sr)","",...]}, and when
 // assessed "method", ("converged", "status" after newton), "edm", "chisquare", "bins",
 // "ndf", "pvalue", "errors", "correlation", "yield" and "correlated"; with profile
 // intervals "delta", "minos", "minosstatus", "minosrestarts"; with fixed or bounded

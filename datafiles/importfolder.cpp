@@ -62,6 +62,7 @@ std::string forwardline(const ImportSet& set, const ImportRow& row) {
 
 std::string parameterfile(const StartValues& s, const std::string& version) {
     const ModelParams& c = s.params;
+    // The file's own text keeps c_1 ... as every parameter file writes it.
     std::string text = "Sanford-Wang parameters c_1 [mb/(GeV/c sr)] c_2 c_3 c_4 c_6 c_7 c_8\n";
     text += "STARTING VALUES, NOT A FIT: written by pionfit import " + version + " for " +
             std::to_string(s.gevc) + " GeV/c pi" + (s.sign == 0 ? "+" : "-") + "\n";

@@ -307,10 +307,12 @@ std::string modelhelp() {
         "  E = %s\n"
         "parameter  unit           meaning\n",
         analysis::modelfront, analysis::modelexponent);
-    for (const analysis::ParamInfo& p : analysis::paraminfo)
-        text += format("%-9s  %-13s  %s\n", p.name, p.unit, p.meaning);
+    for (int i = 0; i < datafiles::nmodelparams; ++i) {
+        const analysis::ParamInfo& p = analysis::paraminfo[std::size_t(i)];
+        text += format("%-9s  %-13s  %s\n", analysis::paramkey(i).c_str(), p.unit, p.meaning);
+    }
     return text + format(
-                      "c_1 is in barn here; the parameter files give it in %s.\n"
+                      "c1 is in barn here; the parameter files give it in %s.\n"
                       "Text shows each value to the precision of its error (the Particle Data\n"
                       "Group's rounding); --json, --write and --write-params keep every digit.",
                       analysis::fileunit);

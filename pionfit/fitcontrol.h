@@ -73,7 +73,7 @@ const ParamControl& paramcontrol(const FitControlOptions& o);
 std::string controltext(const FitControlOptions& o);
 
 // The start of a fit under the control (analysis::controlledstart), each move told on
-// standard error ("c_7 of <what> starts at 1.2, outside its limits 0:1; the fit starts
+// standard error ("c7 of <what> starts at 1.2, outside its limits 0:1; the fit starts
 // from 1").
 datafiles::ModelParams controlledstart(const ParamControl& c, datafiles::ModelParams start,
                                        const std::string& what);

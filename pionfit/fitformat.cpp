@@ -19,14 +19,10 @@ namespace {
 constexpr int n = datafiles::nmodelparams;
 using analysis::FitMethod;
 
-std::string paramname(int i) {
-    return analysis::paraminfo[std::size_t(i)].name;
-}
-
-// Parameter i's name with its unit when it has one: "c_1 [b/(GeV/c sr)]".
+// Parameter i's name with its unit when it has one: "c1 [b/(GeV/c sr)]".
 std::string namewithunit(int i) {
-    const analysis::ParamInfo& p = analysis::paraminfo[std::size_t(i)];
-    return *p.unit ? std::string(p.name) + " [" + p.unit + "]" : p.name;
+    const char* unit = analysis::paraminfo[std::size_t(i)].unit;
+    return *unit ? paramkey(i) + " [" + unit + "]" : paramkey(i);
 }
 
 std::optional<double> errorof(const numerics::FitResult& r, int i) {
@@ -74,7 +70,7 @@ std::string assessmenttext(const analysis::DataSetFit& f) {
                   orminus(r.ndf > 0 ? r.chisquare / r.ndf : NAN, "%.5g").c_str(),
                   orminus(r.pvalue, "%.4g").c_str());
     std::vector<std::string> labels;
-    for (int i = 0; i < n; ++i) labels.push_back(paramname(i));
+    for (int i = 0; i < n; ++i) labels.push_back(paramkey(i));
     for (const std::string& note : limitnotes(r, labels)) out += note + "\n";
     for (const std::string& note : errornotes(r, labels)) out += note + "\n";
     TextColumn names{"parameter", {}, false}, values{"value", {}, true}, errors{"error", {}, true},
@@ -84,7 +80,7 @@ std::string assessmenttext(const analysis::DataSetFit& f) {
         const bool held = r.noerror(i);
         const std::optional<double> error = held ? std::nullopt : errorof(r, i);
         const foundation::RoundedValue v = shownvalue(r.params[k], error);
-        names.cells.push_back(paramname(i));
+        names.cells.push_back(paramkey(i));
         values.cells.push_back(v.value);
         errors.cells.push_back(held ? "held" : v.error.empty() ? "-" : v.error);
         units.cells.push_back(analysis::paraminfo[k].unit);
@@ -98,10 +94,10 @@ std::string assessmenttext(const analysis::DataSetFit& f) {
         for (const std::string& note : minosnotes(*f.minos, labels)) out += note + "\n";
     if (r.haserrors) {
         out += "correlation:\n" + format("%-5s", "");
-        for (int j = 0; j < n; ++j) out += format(" %7s", paramname(j).c_str());
+        for (int j = 0; j < n; ++j) out += format(" %7s", paramkey(j).c_str());
         out += "\n";
         for (int i = 0; i < n; ++i) {
-            out += format("%-5s", paramname(i).c_str());
+            out += format("%-5s", paramkey(i).c_str());
             for (int j = 0; j < n; ++j) out += format(" %7.3f", r.correlation[i][j]);
             out += "\n";
         }
@@ -155,7 +151,7 @@ std::string fitresulttext(const analysis::DataSetFit& f) {
         out = format("parameters (%s):", namewithunit(0).c_str());
         const datafiles::ModelParams c = f.params();
         for (int i = 0; i < n; ++i)
-            out += format(" %s=%s", paramname(i).c_str(),
+            out += format(" %s=%s", paramkey(i).c_str(),
                           shownvalue(c[std::size_t(i)], std::nullopt).value.c_str());
         out += "\n";
     }
@@ -167,7 +163,7 @@ std::string fitwideheader() {
     std::string out = format("%-13s", "data set");
     for (int i = 0; i < n; ++i)
         out += format(" %*s %-9s", i == 0 ? 18 : 12,
-                      (i == 0 ? namewithunit(i) : paramname(i)).c_str(), "error");
+                      (i == 0 ? namewithunit(i) : paramkey(i)).c_str(), "error");
     out +=
         format(" %17s %10s %12s %-9s %s\n", "chi2/ndf", "p-value", "fit yield", "error", "status");
     return out;

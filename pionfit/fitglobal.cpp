@@ -41,6 +41,8 @@ std::vector<std::string> globalparamcomments(const analysis::GlobalFit& fit,
     const numerics::FitResult& r = fit.solver;
     const analysis::GlobalSetResult* s = factorof(fit, set);
     std::vector<std::string> lines;
+    // Comment lines of the parameter file: they name the parameters as the file's
+    // column header does (c_1 ...), not as the outputs do.
     if (s)
         lines.push_back(
             format("c_1 above is this data set's normalisation factor %.17g times the shared "

@@ -28,16 +28,16 @@ std::string yieldtext(int sign, const std::vector<analysis::BeamYield>& yields,
                       const std::vector<DataYield>& data);
 using analysis::yieldjson;
 
-// "c_3 at its upper limit 100", one per parameter held on a bound, and "c_2 fixed at
+// "c3 at its upper limit 100", one per parameter held on a bound, and "c2 fixed at
 // 1.5" per fixed one, for the output and the warnings of a fit that has some.
 std::vector<std::string> limitnotes(const numerics::FitResult& r,
                                     const std::vector<std::string>& names);
 
 // The notes on parameters a fit leaves without an error of their own besides the fixed
-// ones: "c_8 has no effect on the chi-square at the result" per parameter without
+// ones: "c8 has no effect on the chi-square at the result" per parameter without
 // effect, and when there are errors one line that names those held on a bound or
 // without effect, says where the others' errors come from and how to fix the held ones
-// (--fix c_7=0 ...) to say so.
+// (--fix c7=0 ...) to say so.
 std::vector<std::string> errornotes(const numerics::FitResult& r,
                                     const std::vector<std::string>& names);
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "analysis/paraminfo.h"
 #include "datafiles/foldernames.h"
 #include "datafiles/paths.h"
 #include "foundation/outputpath.h"
@@ -34,6 +35,8 @@ std::array<std::string, 4> paramfileheader(const analysis::DataSetFit& f,
             pv::version,
         "data directory " + datadir + ", started from " + source,
         how,
+        // The files' own column header keeps c_1 ...: a stored format, read elsewhere
+        // too, unlike the outputs (analysis::paramkey).
         "c_1 [mb/(GeV/c sr)]  c_2  c_3  c_4  c_6  c_7  c_8",
     };
 }
@@ -54,6 +57,7 @@ std::array<std::string, 4> globalparamfileheader(const analysis::GlobalFit& fit,
         format(
             "damped Gauss-Newton fit, %s after %d iterations: chi-square %.10g, ndf %d, edm %.3g",
             numerics::fitstatustext(r.status), r.iterations, r.chisquare, r.ndf, r.edm),
+        // As in paramfileheader: the stored header keeps its c_1 ....
         "c_1 [mb/(GeV/c sr)]  c_2  c_3  c_4  c_6  c_7  c_8",
     };
 }
@@ -72,8 +76,8 @@ void ParamFileWriter::commit(const std::array<std::string, 4>& header,
     const std::string shown = folder_ ? folder_->path() + "/" + path_ : path_;
     for (int i = 0; i < datafiles::nmodelparams; ++i)
         if (!std::isfinite(params[std::size_t(i)]))
-            fail(format("cannot write %s: c_%d is not a finite number", shown.c_str(),
-                        datafiles::paramlabel(i)));
+            fail(format("cannot write %s: %s is not a finite number", shown.c_str(),
+                        analysis::paramkey(i).c_str()));
     std::string content;
     for (std::string line : header) {
         for (char& ch : line)

@@ -72,7 +72,8 @@ std::string reporttext(const std::vector<analysis::SetSummary>& sets, bool synth
     }
     out += "\n";
     out += format("%-13s", "parameters");
-    for (const analysis::ParamInfo& p : analysis::paraminfo) out += format(" %13s", p.name);
+    for (int i = 0; i < datafiles::nmodelparams; ++i)
+        out += format(" %13s", analysis::paramkey(i).c_str());
     out += "\n";
     for (const analysis::SetSummary& r : sets) {
         out += format("%-13s", datafiles::datasetlabel(r.set).c_str());
@@ -80,7 +81,7 @@ std::string reporttext(const std::vector<analysis::SetSummary>& sets, bool synth
             out += r.params ? format(" %13.6g", (*r.params)[std::size_t(i)]) : format(" %13s", "-");
         out += r.params ? "\n" : "   (no parameter file)\n";
     }
-    out += format("c_1 in %s (the parameter files give it in %s)\n", analysis::paraminfo[0].unit,
+    out += format("c1 in %s (the parameter files give it in %s)\n", analysis::paraminfo[0].unit,
                   analysis::fileunit);
     if (synthetic) out += std::string("\n") + datafiles::syntheticnote + "\n";
     return out;

@@ -11,7 +11,7 @@
 namespace pionfit {
 
 // {"datasets":[{"momentum":3,"charge":"plus","bins":{...},"chisquare":{...},
-// "yield":{...},"params":[...],"nodata":false}, ...],"names":["c_1",...],"units":[...]};
+// "yield":{...},"params":[...],"nodata":false}, ...],"names":["c1",...],"units":[...]};
 // what needs parameters is null without them, the yields without a probability map,
 // and every chi-square and yield of a set with "nodata": true (its data missing, or
 // without a bin). "names" and "units" are those of every "params"; "synthetic" is

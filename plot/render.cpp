@@ -444,6 +444,7 @@ std::vector<std::string> paramlines(const DataSetInput& in) {
                     : in.unconverged ? "<b>parameters</b> (not converged: values only)"
                                      : "<b>parameters</b> (errors with --fit)");
     lines.push_back("c<sub>1</sub> in b/(GeV/c sr)");
+    // Typeset, c<sub>1</sub> is how the name c1 of the text outputs is printed.
     for (int i = 0; i < datafiles::nmodelparams; ++i) {
         const double error = errors ? in.fit->errors[std::size_t(i)] : 0.0;
         const foundation::RoundedValue r =

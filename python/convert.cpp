@@ -101,7 +101,7 @@ datafiles::ModelParams toparams(py::handle values, const char* name) {
     const py::array_t<double> a = realarray(values, name);
     if (a.ndim() != 1 || a.shape(0) != datafiles::nmodelparams)
         throw py::value_error(std::string(name) +
-                              ": 7 values expected (c_1, c_2, c_3, c_4, c_6, c_7, c_8), got "
+                              ": 7 values expected (c1, c2, c3, c4, c6, c7, c8), got "
                               "an array of shape " +
                               shapetext(a));
     datafiles::ModelParams c{};

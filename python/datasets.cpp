@@ -257,7 +257,7 @@ arrays with the fields pmin, pmax (GeV/c), thmin, thmax (rad), value and error
             "only). Sums over a data set run from the last bin to the first.")
         .def_property_readonly(
             "params", [](const DataSet& d) -> py::object { return arrayor(d.fileparams()); },
-            "The parameters of the data set's parameter file (c_1 in barn/(GeV/c sr)), the "
+            "The parameters of the data set's parameter file (c1 in barn/(GeV/c sr)), the "
             "fine file or else the coarse one, or None when there is none.")
         .def_property_readonly(
             "binning",

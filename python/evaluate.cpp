@@ -159,7 +159,7 @@ void addevaluate(py::module_& m) {
         R"(The production model at points: c1 p^c2 (1 - p/P) exp(-c3 (p/P)^c4 - c6 theta (p - c7 P exp(c8 (cos theta - 1)))), 0 for p >= P.
 
 p (GeV/c), theta (rad) and beam P (GeV/c) are numbers or arrays, broadcast together
-as NumPy does; params the seven c_1, c_2, c_3, c_4, c_6, c_7, c_8 (c_1 in
+as NumPy does; params the seven c1, c2, c3, c4, c6, c7, c8 (c1 in
 barn/(GeV/c sr)). Every value finite, p at least 0, theta from 0 to pi and P above 0:
 ValueError, naming the argument, otherwise. Returns barn/(GeV/c sr): a float for scalars, else an array of the
 broadcast shape. The same numbers as the programs, bit for bit.)");

@@ -138,11 +138,7 @@ std::string fitrepr(const FitOutcome& r) {
            (s.pvalue ? fmt("{:.4g}", *s.pvalue) : "-") + "\n";
     const std::vector<std::string> keys = names(r);
     for (std::size_t i = 0; i < keys.size() && i < s.params.size(); ++i) {
-        // c_1 ... c_8 as in the papers, then the factors by their names (s3, ...).
-        const std::string name = int(i) < datafiles::nmodelparams
-                                     ? "c_" + std::to_string(datafiles::paramlabel(int(i)))
-                                     : keys[i];
-        out += name + fmt(" {:>15.8g}", s.params[i]);
+        out += keys[i] + fmt(" {:>15.8g}", s.params[i]);
         const bool on = i < s.states.size() && s.states[i] != numerics::ParamState::free;
         out += on ? (s.states[i] == numerics::ParamState::fixed ? " fixed" : " at its limit")
                : s.noerror(int(i)) ? " without effect"
@@ -609,7 +605,7 @@ void addfitting(py::module_& m) {
     addfitcontrol(m);
     py::class_<FitOutcome>(m, "FitResult", R"(The result of pionfit.fit.
 
-Attributes: params (the seven shared parameters, c_1 in barn/(GeV/c sr)), errors
+Attributes: params (the seven shared parameters, c1 in barn/(GeV/c sr)), errors
 (theirs), covariance and correlation (of every parameter fitted, in the order of
 names: c1 ... c8, then a global fit's factors s3, s5, ...; None when the fit has no
 errors, warning says why), chisquare, ndf, pvalue, bins, edm, status ("converged",
@@ -734,7 +730,7 @@ iterations steps, required; not for a global fit). start: the seven starting
 parameters, or None for the data set's parameter file (a global fit: the parameter
 file of the sets whose global chi-square is lowest). correlated: the forward errors
 from each data set's covariance matrix (newton only).
-fix: {"c3": 5.0} holds c_3 at 5, {"c3": None} or {"c3"} at its start. limits:
+fix: {"c3": 5.0} holds c3 at 5, {"c3": None} or {"c3"} at its start. limits:
 {"c3": (0, 100), "c7": (None, 1)} keeps parameters in ranges (None: an open side), or
 "physical" (pionfit.physical_limits()); a start outside is moved in, told as a
 FitWarning. norm (a global fit): a normalisation factor per data set with this error

@@ -36,7 +36,7 @@ PYBIND11_MODULE(pionfit, m) {
         R"(The pion-production analysis of pionview: data folders, the Sanford-Wang model, bin averages, chi-squares, yields and fits, with NumPy arrays.
 
 Units: momenta GeV/c, angles rad from the beam, cross-sections barn/(GeV/c sr); the
-seven parameters c_1, c_2, c_3, c_4, c_6, c_7, c_8 with c_1 in barn/(GeV/c sr).
+seven parameters c1, c2, c3, c4, c6, c7, c8 with c1 in barn/(GeV/c sr).
 Every number is the one the pionfit program gives, bit for bit.)";
     m.attr("__version__") = pv::version;
     // What killed writers left and a write clears is told as the program tells it.

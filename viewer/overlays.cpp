@@ -86,6 +86,8 @@ void drawoverlays(const FrameNumbers& n) {
 
     if (n.fit) {
         const FitNumbers& f = *n.fit;
+        // The viewer's own label, "c_1=", stays: pionfit's outputs say c1
+        // (analysis::paramkey), this overlay is the viewer's.
         for (int i = 0; i < datafiles::nmodelparams; ++i)
             drawline(100 * i, 4 * lh,
                      format("c_%d=%lg", datafiles::paramlabel(i), f.params[std::size_t(i)]), white);

@@ -24,21 +24,26 @@ struct Read {
     int param;
     double value;         // fix
     double lower, upper;  // limit
+    const char* shown;    // the entry as the outputs show it, the parameter as c3
 };
 
 TEST(FitRequest, ReadsEachFormOfText) {
     const Read cases[] = {
-        {Kind::fix, "c3=5", 2, 5.0, 0, 0},       {Kind::fix, "c_3=-1.5e-2", 2, -0.015, 0, 0},
-        {Kind::fix, "c1=0.25", 0, 0.25, 0, 0},   {Kind::fix, "c8=7", 6, 7.0, 0, 0},
-        {Kind::limit, "c7=0:1", 5, 0, 0.0, 1.0}, {Kind::limit, "c_7=:1", 5, 0, -inf, 1.0},
-        {Kind::limit, "c6=2:", 4, 0, 2.0, inf},  {Kind::limit, "c4=:", 3, 0, -inf, inf},
+        {Kind::fix, "c3=5", 2, 5.0, 0, 0, "c3=5"},
+        {Kind::fix, "c_3=-1.5e-2", 2, -0.015, 0, 0, "c3=-1.5e-2"},
+        {Kind::fix, "c1=0.25", 0, 0.25, 0, 0, "c1=0.25"},
+        {Kind::fix, "c8=7", 6, 7.0, 0, 0, "c8=7"},
+        {Kind::limit, "c7=0:1", 5, 0, 0.0, 1.0, "c7=0:1"},
+        {Kind::limit, "c_7=:1", 5, 0, -inf, 1.0, "c7=:1"},
+        {Kind::limit, "c6=2:", 4, 0, 2.0, inf, "c6=2:"},
+        {Kind::limit, "c4=:", 3, 0, -inf, inf, "c4=:"},
     };
     for (const Read& c : cases) {
         SCOPED_TRACE(c.text);
         const char* option = c.kind == Kind::fix ? "--fix" : "--limit";
         const ControlEntry e = analysis::parsecontrol(c.kind, option, c.text);
         EXPECT_EQ(e.param, c.param);
-        EXPECT_EQ(e.what, std::string(option) + " " + c.text);
+        EXPECT_EQ(e.what, std::string(option) + " " + c.shown);
         if (c.kind == Kind::fix) {
             ASSERT_TRUE(e.value);
             EXPECT_EQ(*e.value, c.value);
@@ -128,7 +133,7 @@ TEST(FitRequest, FinishesIntoTheControl) {
 TEST(FitRequest, FinishingRefusesWhatDoesNotGoTogether) {
     const std::pair<ControlRequest, const char*> cases[] = {
         {request(false, {{Kind::fix, "c3=5"}, {Kind::limit, "c_3=0:1"}}),
-         "--limit c_3=0:1: c3 is already fixed or limited"},
+         "--limit c3=0:1: c3 is already fixed or limited"},
         {request(true, {{Kind::limit, "c7=0:1"}, {Kind::limit, "c7=0:2"}}),
          "--limit c7=0:2: c7 is already fixed or limited"},
         {request(false, {{Kind::fix, "c2=1"}, {Kind::fix, "c2=1"}}),

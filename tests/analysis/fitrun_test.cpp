@@ -69,7 +69,7 @@ TEST(FitRun, GlobalStartsFromTheBestCandidateMovedIntoItsLimits) {
         [&](const std::string& line) { told.push_back(line); }, [&](double) { ++restarts; });
     EXPECT_EQ(run.source, "the parameter file of near");
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].rfind("c_7 of near starts at 0.098", 0), 0u) << told[0];
+    EXPECT_EQ(told[0].rfind("c7 of near starts at 0.098", 0), 0u) << told[0];
     EXPECT_EQ(run.fit.start[5], 0.2);
     EXPECT_EQ(run.controltext, "--limit c7=0.2:1");
     ASSERT_TRUE(run.limited);
@@ -114,7 +114,7 @@ TEST(FitRun, OneSetProfiledOnlyWhenAskedAndTaken) {
     const analysis::DataSetFit f = analysis::runone(request, problem, bins, scaled(1.05),
                                                     "8 GeV/c pi+", nullptr, {}, tell, {});
     ASSERT_EQ(told.size(), 1u);  // c_1 = 1.155 moved onto 1.12
-    EXPECT_EQ(told[0].rfind("c_1 of 8 GeV/c pi+ starts at 1.155", 0), 0u) << told[0];
+    EXPECT_EQ(told[0].rfind("c1 of 8 GeV/c pi+ starts at 1.155", 0), 0u) << told[0];
     EXPECT_EQ(f.start[0], 1.12);
     ASSERT_FALSE(f.failed()) << f.failure();
     EXPECT_NEAR(f.params()[0], truth[0], 1e-7);

@@ -76,7 +76,7 @@ TEST(FitText, EachValueToThePrecisionOfItsError) {
            words(out[at]) != std::vector<std::string>{"parameter", "value", "error", "unit"})
         ++at;
     ASSERT_LT(at + 7, out.size()) << pionfit::fitresulttext(fitof(table));
-    const char* names[] = {"c_1", "c_2", "c_3", "c_4", "c_6", "c_7", "c_8"};
+    const char* names[] = {"c1", "c2", "c3", "c4", "c6", "c7", "c8"};
     for (std::size_t i = 0; i < table.size(); ++i) {
         const std::vector<std::string> w = words(out[at + 1 + i]);
         ASSERT_GE(w.size(), 3u) << out[at + 1 + i];
@@ -156,8 +156,8 @@ TEST(FitText, SteepestWithoutErrorsNamesTheUnitOfC1) {
     f.method = analysis::FitMethod::steepest;
     f.assessed = false;
     EXPECT_EQ(pionfit::fitresulttext(f),
-              "parameters (c_1 [b/(GeV/c sr)]): c_1=2.10039 c_2=0.951596 c_3=4.9389 "
-              "c_4=-0.00421 c_6=12345.7 c_7=9.35103 c_8=0.0583014\n");
+              "parameters (c1 [b/(GeV/c sr)]): c1=2.10039 c2=0.951596 c3=4.9389 "
+              "c4=-0.00421 c6=12345.7 c7=9.35103 c8=0.0583014\n");
 }
 
 TEST(FitText, StepsSayWhatTheyDidInAWord) {
@@ -204,7 +204,7 @@ TEST(FitTable, EveryDataSetWithinAHundredColumns) {
     }
     EXPECT_LE(widest, 100u) << text;  // a terminal of 100 columns
     EXPECT_GE(blocks, 2) << text;
-    for (const char* part : {"c_1 [b/(GeV/c sr)]", "2.10 +- 0.10", "12300 +- 600", "275.37/239",
+    for (const char* part : {"c1 [b/(GeV/c sr)]", "2.10 +- 0.10", "12300 +- 600", "275.37/239",
                              "0.01158 +- 0.00013", "converged", "singular"})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
     EXPECT_EQ(text.find("minima"), std::string::npos) << text;  // no search: no column
@@ -220,7 +220,7 @@ TEST(FitTable, EveryDataSetWithinAHundredColumns) {
 
     // The wide table: a header, then one line per set as it ends.
     EXPECT_EQ(lines(pionfit::fitwideheader()).size(), 1u);
-    EXPECT_NE(pionfit::fitwideheader().find(" c_1 [b/(GeV/c sr)] "), std::string::npos);
+    EXPECT_NE(pionfit::fitwideheader().find(" c1 [b/(GeV/c sr)] "), std::string::npos);
     EXPECT_EQ(lines(pionfit::fitwideline(fits[0])).size(), 1u);
     EXPECT_GT(pionfit::fitwideline(fits[0]).size(), pionfit::tablewidth);
 }
@@ -259,7 +259,7 @@ TEST(FitText, MinimaFoundInOneLine) {
 
 TEST(FitJson, NamesAndUnitsBesideTheParameters) {
     const pionfit::Json j = pionfit::fitjson(fitof(table));
-    EXPECT_EQ(j["names"], pionfit::Json::parse(R"(["c_1","c_2","c_3","c_4","c_6","c_7","c_8"])"));
+    EXPECT_EQ(j["names"], pionfit::Json::parse(R"(["c1","c2","c3","c4","c6","c7","c8"])"));
     EXPECT_EQ(j["units"],
               pionfit::Json::parse(R"j(["b/(GeV/c sr)","","","","1/(GeV/c rad)","",""])j"));
     // Every digit: the value itself, not its rounded text.

@@ -83,7 +83,7 @@ TEST_F(PionFit, FixAndLimitHoldTheirParameters) {
     text.insert(text.end(), {"--limit", limit});
     const Outcome t = run(text);
     ASSERT_EQ(t.status, 0) << t.err;
-    EXPECT_NE(t.out.find("c_7 at its upper limit"), std::string::npos) << t.out;
+    EXPECT_NE(t.out.find("c7 at its upper limit"), std::string::npos) << t.out;
 
     // Steepest descent keeps a fixed parameter bit for bit and never leaves a bound.
     const Outcome s =
@@ -134,13 +134,13 @@ TEST_F(PionFit, ParameterWithoutEffectLeavesTheOthersTheirErrors) {
     const Outcome t = with({"--limit", "c_7=:0"});
     ASSERT_EQ(t.status, 0) << t.err;
     for (const std::string& line :
-         {std::string("c_7 at its upper limit 0\n"),
-          std::string("c_8 has no effect on the chi-square at the result\n"),
-          "c_7 and c_8 have no error; the errors of the others are from the free parameters; "
-          "say so with --fix c_7=0 --fix c_8=" +
+         {std::string("c7 at its upper limit 0\n"),
+          std::string("c8 has no effect on the chi-square at the result\n"),
+          "c7 and c8 have no error; the errors of the others are from the free parameters; "
+          "say so with --fix c7=0 --fix c8=" +
               tendigits(j["params"][6].get<double>()) + "\n"})
         EXPECT_NE(t.out.find(line), std::string::npos) << line << t.out;
-    const std::size_t row = t.out.find("\nc_8 ", t.out.find("\nparameter "));
+    const std::size_t row = t.out.find("\nc8 ", t.out.find("\nparameter "));
     ASSERT_NE(row, std::string::npos) << t.out;
     EXPECT_NE(t.out.substr(row + 1, t.out.find('\n', row + 1) - row - 1).find(" held"),
               std::string::npos)
@@ -179,7 +179,7 @@ TEST_F(PionFit, PhysicalLimitsAndAStartMovedIntoThem) {
     const Outcome r = run({"--data", d, "fit", "--momentum", "5", "--charge", "minus",
                            "--iterations", "0", "--json", "--limit", "c1=:0.1"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("c_1 of 5 GeV/c pi- starts at "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("c1 of 5 GeV/c pi- starts at "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(", outside its limits :0.1; the fit starts from 0.1"), std::string::npos)
         << r.err;
     EXPECT_EQ(Json::parse(r.out)["params"][0].get<double>(), 0.1);

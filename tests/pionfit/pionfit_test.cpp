@@ -29,7 +29,7 @@ TEST_F(PionFit, ReportJsonShapeAndValues) {
     const Json j = Json::parse(r.out);
     ASSERT_EQ(keys(j), (std::vector<std::string>{"datasets", "names", "units", "synthetic"}));
     EXPECT_EQ(j["synthetic"], true);  // the generated sample
-    EXPECT_EQ(j["names"], Json::parse(R"(["c_1","c_2","c_3","c_4","c_6","c_7","c_8"])"));
+    EXPECT_EQ(j["names"], Json::parse(R"(["c1","c2","c3","c4","c6","c7","c8"])"));
     EXPECT_EQ(j["units"][0], "b/(GeV/c sr)");  // c_1 in barn, as "params" hold it
     ASSERT_EQ(j["datasets"].size(), 8u);
 
@@ -96,8 +96,8 @@ TEST_F(PionFit, ReportTable) {
     for (const char* label : {"3 GeV/c pi+", "3 GeV/c pi-", "5 GeV/c pi+", "12 GeV/c pi-"})
         EXPECT_NE(r.out.find(label), std::string::npos) << label;
     EXPECT_NE(r.out.find("total chi2"), std::string::npos);
-    EXPECT_NE(r.out.find("c_8"), std::string::npos);
-    EXPECT_NE(r.out.find("\nc_1 in b/(GeV/c sr) (the parameter files give it in mb/(GeV/c sr))\n"),
+    EXPECT_NE(r.out.find("c8"), std::string::npos);
+    EXPECT_NE(r.out.find("\nc1 in b/(GeV/c sr) (the parameter files give it in mb/(GeV/c sr))\n"),
               std::string::npos);
 
     // The sample's report ends by saying that the data are synthetic; without the
@@ -133,17 +133,17 @@ TEST_F(PionFit, FitHelpShowsTheModelAndEachParameter) {
     const Outcome r = run({"fit", "--help"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = {
-        "  d2sigma/dp dOmega = c_1 p^c_2 (1 - p/P) exp(E),\n"
-        "  E = -c_3 (p/P)^c_4 - c_6 theta (p - c_7 P exp(c_8 (cos theta - 1)))\n",
+        "  d2sigma/dp dOmega = c1 p^c2 (1 - p/P) exp(E),\n"
+        "  E = -c3 (p/P)^c4 - c6 theta (p - c7 P exp(c8 (cos theta - 1)))\n",
         "\nparameter  unit           meaning\n"
-        "c_1        b/(GeV/c sr)   normalisation\n"
-        "c_2                       power of p\n"
-        "c_3                       weight of the (p/P)^c_4 term of the exponent\n"
-        "c_4                       power of p/P in that term\n"
-        "c_6        1/(GeV/c rad)  angular slope\n"
-        "c_7                       fraction of the beam momentum in the angular term\n"
-        "c_8                       rate of the angular cut-off\n",
-        "c_1 is in barn here; the parameter files give it in mb/(GeV/c sr).\n",
+        "c1         b/(GeV/c sr)   normalisation\n"
+        "c2                        power of p\n"
+        "c3                        weight of the (p/P)^c4 term of the exponent\n"
+        "c4                        power of p/P in that term\n"
+        "c6         1/(GeV/c rad)  angular slope\n"
+        "c7                        fraction of the beam momentum in the angular term\n"
+        "c8                        rate of the angular cut-off\n",
+        "c1 is in barn here; the parameter files give it in mb/(GeV/c sr).\n",
         "\nEvery command also takes --data DIR and --strict",
     };
     for (const std::string& line : lines) EXPECT_NE(r.out.find(line), std::string::npos) << line;
@@ -213,8 +213,8 @@ TEST_F(PionFit, FitTextShowsEachStep) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("3 GeV/c pi+"), std::string::npos);
     EXPECT_NE(r.out.find("laststep"), std::string::npos);
-    EXPECT_NE(r.out.find("parameters (c_1 [b/(GeV/c sr)]): c_1="), std::string::npos);
-    EXPECT_NE(r.out.find(" c_8="), std::string::npos);
+    EXPECT_NE(r.out.find("parameters (c1 [b/(GeV/c sr)]): c1="), std::string::npos);
+    EXPECT_NE(r.out.find(" c8="), std::string::npos);
     int steplines = 0;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {

@@ -77,7 +77,7 @@ TEST_F(PionFit, MinosTextAndGlobal) {
     ASSERT_EQ(t.status, 0) << t.err;
     EXPECT_NE(t.out.find("error  profile 68.27 %, Δχ² = 1 (+up -down)  unit\n"), std::string::npos)
         << t.out;
-    EXPECT_TRUE(std::regex_search(t.out, std::regex("\nc_8 .* \\+0\\.[0-9]+ -0\\.[0-9]+ *\n")))
+    EXPECT_TRUE(std::regex_search(t.out, std::regex("\nc8 .* \\+0\\.[0-9]+ -0\\.[0-9]+ *\n")))
         << t.out;
 
     const Outcome g = run({"--data", data.string(), "fit", "--global", "--charge", "plus", "--norm",
@@ -208,7 +208,7 @@ TEST_F(PionFit, ProfileRangeLimitsAndPicture) {
                            "c2", "--limit", "c2=0.85:0.95", "--range", "0.8:1", "--points", "5",
                            "--output", picture.string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("the range of c_2 is cut to its limits: 0.85 to 0.95"), std::string::npos)
+    EXPECT_NE(r.out.find("the range of c2 is cut to its limits: 0.85 to 0.95"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("\n                    0.85 "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\n                    0.95 "), std::string::npos) << r.out;
@@ -229,8 +229,8 @@ TEST_F(PionFit, ProfileRangesRefused) {
         {"0.8:inf", "expected LOW:HIGH, two numbers with LOW below HIGH"},
         {"-1e308:1e308", "the points from -1e+308 to 1e+308 are not all finite numbers"},
         {"1e307:1.7e308", "the points from 1e+307 to 1.7e+308 are not all finite numbers"},
-        {"1e200:1e201", "at c_2 = 1e+200 the chi-square is not a finite number"},
-        {"-1e5:-1e4", "at c_2 = -100000 the chi-square is not a finite number"},
+        {"1e200:1e201", "at c2 = 1e+200 the chi-square is not a finite number"},
+        {"-1e5:-1e4", "at c2 = -100000 the chi-square is not a finite number"},
     };
     for (const auto& c : cases) {
         const Outcome r = run({"--data", data.string(), "profile", "--momentum", "8", "--charge",

@@ -49,7 +49,7 @@ done=$(sed -n 's/^pionfit: interrupted after \([0-9]*\) of 1000000 iterations; n
 [ -n "$done" ] || fail "no message naming the iterations done"
 steps=$(grep -c '^ *[0-9]' "$dir/stopped.txt" || true)
 [ "$steps" -eq "$done" ] || fail "$steps steps printed, $done reported"
-tail -n 1 "$dir/stopped.txt" | grep -q '^parameters (c_1 \[b/(GeV/c sr)\]): c_1=' ||
+tail -n 1 "$dir/stopped.txt" | grep -q '^parameters (c1 \[b/(GeV/c sr)\]): c1=' ||
   fail "no parameters after the stop"
 [ -z "$(ls "$dir" | grep fitted)" ] || fail "a parameter file was written for an unfinished fit"
 

@@ -59,7 +59,7 @@ def test_result_attributes(folder):
     assert r.minos is None and r.norms is None
     text = repr(r)
     assert text.startswith("pionfit.FitResult(12 GeV/c pi+, newton: converged after")
-    assert f"c_8 {r.params[6]:>15.8g} +- {r.errors[6]:.3g}" in text
+    assert f"c8 {r.params[6]:>15.8g} +- {r.errors[6]:.3g}" in text
 
 
 def test_noise_free_data_give_back_their_parameters(folder):

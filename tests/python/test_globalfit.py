@@ -89,7 +89,7 @@ def test_result_of_a_global_fit(folder):
     assert r.bins == sum(s["bins"] for s in r.sets) and r.ndf == r.bins - 9
     assert r.fit_yield is None and r.minos is None and r.method == "newton"
     assert repr(r).startswith("pionfit.FitResult(pi- at 3, 5, 8, 12 GeV/c, global: converged")
-    assert "\ns12 " in repr(r) and "\nc_8 " in repr(r)
+    assert "\ns12 " in repr(r) and "\nc8 " in repr(r)
 
 
 def noise_free(bins_of, truth, factors):
