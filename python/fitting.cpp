@@ -9,6 +9,7 @@
 
 #include <Python.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -594,8 +595,25 @@ py::dict toys(const FitOutcome& r, int n, int threads, std::uint64_t seed, py::h
         {n, threads, seed, delta.has_value(), delta.value_or(1.0)}, toldlater(told));
     warnall(told, fitwarning());
     analysis::SelectedFit f = selected(r);
-    const analysis::ToysRun run =
-        onlayer([&] { return analysis::runtoys(std::move(f), settings, {}, {}); });
+    // Ctrl+C ends the run before the next toy and raises KeyboardInterrupt here, as the
+    // program stops its toys: Python runs its signal handlers in the main thread only,
+    // so the run's own thread looks for them when it reports, about ten times a second.
+    std::optional<py::error_already_set> interrupted;
+    std::atomic<bool> stop{false};
+    std::function<void(int)> lookout;
+    const py::module_ threading = py::module_::import("threading");
+    if (threading.attr("current_thread")().is(threading.attr("main_thread")()))
+        lookout = [&interrupted, &stop](int) {
+            py::gil_scoped_acquire gil;
+            if (!interrupted && PyErr_CheckSignals() != 0) {
+                interrupted.emplace();
+                stop = true;
+            }
+        };
+    const analysis::ToysRun run = onlayer([&] {
+        return analysis::runtoys(std::move(f), settings, lookout, [&stop] { return stop.load(); });
+    });
+    if (interrupted) throw std::move(*interrupted);
     return topython(analysis::toysjson(run));
 }
 

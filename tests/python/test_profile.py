@@ -1,6 +1,10 @@
 """The module's profile of a fit against pionfit profile --json, on a copy of the sample
 and of the published folder: one data set's fit and global fits, a range given, and
 the refusals in the command's words."""
+import os
+import signal
+import threading
+import time
 import warnings
 
 import pytest
@@ -154,3 +158,18 @@ def test_toys_told_and_refused(folders, run):
     scaled = fitted(folders["sample"], "plus", scale_errors=True)
     with pytest.raises(ValueError, match="toys test the errors as the data give them"):
         scaled.toys(3)
+
+
+def test_ctrl_c_ends_the_toys(folders):
+    # A run far too long to end by itself: SIGINT stops it before its next toy and
+    # raises KeyboardInterrupt, as Ctrl+C stops pionfit toys.
+    r = fitted(folders["sample"], (8, "plus"))
+    timer = threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT))
+    started = time.perf_counter()
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            r.toys(10**9, threads=2)
+    finally:
+        timer.cancel()
+    assert time.perf_counter() - started < 30
