@@ -164,13 +164,15 @@ void Source::tell(const std::vector<std::string>& lines) {
     warnall(lines, datawarning());
 }
 
-std::optional<datafiles::ModelParams> DataSet::fileparams() const {
+std::optional<datafiles::ParamFile> DataSet::paramfile() const {
     if (!source->isfolder()) return std::nullopt;
     const datafiles::DataSetId id = set;
-    return source->withfolder([id](analysis::DataFolder& f) {
-        const std::optional<datafiles::ParamFile>& file = f.params(id);
-        return file ? std::optional(file->params) : std::nullopt;
-    });
+    return source->withfolder([id](analysis::DataFolder& f) { return f.params(id); });
+}
+
+std::optional<datafiles::ModelParams> DataSet::fileparams() const {
+    const std::optional<datafiles::ParamFile> file = paramfile();
+    return file ? std::optional(file->params) : std::nullopt;
 }
 
 datafiles::ModelParams DataSet::paramsor(py::handle params, const char* name) const {

@@ -106,6 +106,9 @@ struct DataSet {
     std::string label() const { return datafiles::datasetlabel(set); }
     // The parameters of the data set's parameter file, or none (a refusal warned of).
     std::optional<datafiles::ModelParams> fileparams() const;
+    // The whole parameter file read for the set (with a global fit's factor line, when
+    // it has one), or none.
+    std::optional<datafiles::ParamFile> paramfile() const;
     // The parameters given (the argument called name), or when given None the parameter
     // file's; pionfit.Error naming the folder when there is none.
     datafiles::ModelParams paramsor(py::handle params, const char* name = "params") const;

@@ -340,8 +340,8 @@ FitOutcome fitglobal(const std::vector<const DataSet*>& sets, const analysis::Fi
         request.startname = "the start given";
     } else {
         for (const DataSet* d : sets)
-            if (std::optional<datafiles::ModelParams> p = d->fileparams())
-                candidates.push_back({d->label(), *p, d->set, {}, {}});
+            if (std::optional<datafiles::ParamFile> f = d->paramfile())
+                candidates.push_back({d->label(), f->params, d->set, f->factor, f->sharedc1});
     }
     std::vector<std::string> moved;
     FitOutcome r;

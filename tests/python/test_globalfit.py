@@ -205,3 +205,19 @@ def test_norm_pull_limit_needs_a_global_fit_with_factors(folder):
         pionfit.fit(folder.dataset(momentum=3, charge="plus"), norm_pull_limit=2)
     with pytest.raises(ValueError, match="norm_pull_limit: needs norm"):
         pionfit.fit(of_charge(folder, "plus"), norm_pull_limit=2)
+
+
+def test_a_global_fit_of_written_files_starts_where_it_ended(scratch, run):
+    # The parameter files a global fit with factors writes hold each set's factor: a
+    # global fit of them in the module, as in the program, begins at the written fit's
+    # own point and ends there, each set at the fit's own chi-square.
+    args = ["fit", "--global", "--charge", "minus", "--limits", "physical", "--norm", "0.05",
+            "--json"]
+    written = run(scratch, *args, "--write-params", str(scratch), "--force").json()
+    sets = of_charge(pionfit.DataFolder(str(scratch)), "minus")
+    again, _ = fitted(lambda: pionfit.fit(sets, limits="physical", norm=0.05))
+    d = again.to_dict()
+    assert d["start"]["source"] == "the global fit its parameter files hold"
+    assert [s["chisquare"] for s in d["sets"]] == pytest.approx(
+        [s["chisquare"] for s in written["sets"]], rel=1e-9)
+    assert d == run(scratch, *args).json() | {"minos": None, "minima": d["minima"]}
