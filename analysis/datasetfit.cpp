@@ -30,18 +30,7 @@ DataSetProblem::~DataSetProblem() = default;
 DataSetProblem::DataSetProblem(DataSetProblem&&) noexcept = default;
 DataSetProblem& DataSetProblem::operator=(DataSetProblem&&) noexcept = default;
 
-DataSetProblem::DataSetProblem(const DataSetProblem& other)
-    : set_(other.set_),
-      index_(other.index_),
-      w_(other.w_),
-      e_(other.e_),
-      grid_(other.grid_),
-      averages_(other.averages_),
-      derivatives_(other.derivatives_),
-      correlated_(other.correlated_),
-      diagonal_(other.diagonal_),
-      forward_(other.forward_),
-      cholesky_(other.cholesky_ ? std::make_unique<Cholesky>(*other.cholesky_) : nullptr) {}
+DataSetProblem::DataSetProblem(const DataSetProblem&) = default;
 
 DataSetProblem::DataSetProblem(const datafiles::BinList& bins, datafiles::DataSetId set)
     : set_(set), index_(datafiles::datasetbins(bins, set)) {
@@ -82,7 +71,7 @@ std::optional<std::string> DataSetProblem::correlate(const numerics::Matrix& v,
     Eigen::LLT<Eigen::MatrixXd> llt(m);
     if (llt.info() != Eigen::Success || (llt.matrixLLT().diagonal().array() <= 0.0).any())
         return "the covariance matrix is not positive definite";
-    cholesky_ = std::make_unique<Cholesky>(Cholesky{std::move(llt)});
+    cholesky_ = std::make_shared<const Cholesky>(Cholesky{std::move(llt)});
     diagonal_ = std::move(diagonal);
     forward_ = std::move(forward);
     correlated_ = true;

@@ -34,7 +34,8 @@ class DataSetProblem : public numerics::ResidualProblem {
     ~DataSetProblem() override;
     DataSetProblem(DataSetProblem&&) noexcept;
     DataSetProblem& operator=(DataSetProblem&&) noexcept;
-    // A copy with work space of its own, for a fit on another thread.
+    // A copy with work space of its own, for a fit on another thread (the covariance
+    // factor, read only, is shared).
     DataSetProblem(const DataSetProblem& other);
     DataSetProblem& operator=(const DataSetProblem&) = delete;
 
@@ -64,7 +65,8 @@ class DataSetProblem : public numerics::ResidualProblem {
     std::vector<std::size_t> diagonal_;  // positions (in the order above) with own errors
     std::vector<std::size_t> forward_;   // positions of the correlated bins, file order
     struct Cholesky;                     // the factor of the covariance matrix
-    std::unique_ptr<Cholesky> cholesky_;
+    // Never changed once made (correlate makes a new one), so copies share it.
+    std::shared_ptr<const Cholesky> cholesky_;
 };
 
 }  // namespace analysis

@@ -21,14 +21,6 @@ bool haspenalty(const GlobalSet& s) {
 
 }  // namespace
 
-struct GlobalProblem::Work {
-    // Per set: the model parameters it sees (c_1 times its factor), its chi-square,
-    // and its residuals' Jacobian by those parameters.
-    std::vector<datafiles::ModelParams> c;
-    std::vector<double> chisquare;
-    std::vector<std::vector<double>> J;
-};
-
 // One call's job, read by the ranges on both threads; each range writes the entries
 // of its own sets only.
 struct GlobalProblem::Job {
@@ -38,35 +30,21 @@ struct GlobalProblem::Job {
     double* J;
 };
 
-GlobalProblem::~GlobalProblem() = default;
-GlobalProblem::GlobalProblem(GlobalProblem&&) noexcept = default;
-GlobalProblem& GlobalProblem::operator=(GlobalProblem&&) noexcept = default;
-
-GlobalProblem::GlobalProblem(const GlobalProblem& other)
-    : sets_(other.sets_),
-      factorindex_(other.factorindex_),
-      firstrow_(other.firstrow_),
-      nfactors_(other.nfactors_),
-      npenalties_(other.npenalties_),
-      residuals_(other.residuals_),
-      work_(std::make_unique<Work>(*other.work_)) {}
-
-GlobalProblem::GlobalProblem(std::vector<GlobalSet> sets)
-    : sets_(std::move(sets)), work_(std::make_unique<Work>()) {
+GlobalProblem::GlobalProblem(std::vector<GlobalSet> sets) : sets_(std::move(sets)) {
     for (const GlobalSet& s : sets_) {
         factorindex_.push_back(s.normsigma ? nc + nfactors_++ : -1);
         firstrow_.push_back(residuals_);
         residuals_ += s.problem.residuals();
-        work_->J.emplace_back(std::size_t(s.problem.residuals()) * nc);
+        work_.J.emplace_back(std::size_t(s.problem.residuals()) * nc);
     }
     for (const GlobalSet& s : sets_) npenalties_ += haspenalty(s) ? 1 : 0;
     residuals_ += npenalties_;
-    work_->c.resize(sets_.size());
-    work_->chisquare.resize(sets_.size());
+    work_.c.resize(sets_.size());
+    work_.chisquare.resize(sets_.size());
 }
 
 void GlobalProblem::setparams(std::size_t k, const double* x) {
-    datafiles::ModelParams& c = work_->c[k];
+    datafiles::ModelParams& c = work_.c[k];
     std::copy_n(x, nc, c.begin());
     const int f = factorindex_[k];
     if (f >= 0) c[0] = x[0] * x[f];
@@ -77,7 +55,7 @@ void GlobalProblem::chisquarerange(const void* arg, std::size_t begin, std::size
     GlobalProblem& p = *job.problem;
     for (std::size_t k = begin; k < end; ++k) {
         p.setparams(k, job.x);
-        p.work_->chisquare[k] = p.sets_[k].problem.chisquare(p.work_->c[k].data());
+        p.work_.chisquare[k] = p.sets_[k].problem.chisquare(p.work_.c[k].data());
     }
 }
 
@@ -90,8 +68,8 @@ void GlobalProblem::jacobianrange(const void* arg, std::size_t begin, std::size_
         DataSetProblem& set = p.sets_[k].problem;
         const std::size_t mk = std::size_t(set.residuals());
         const std::size_t row = std::size_t(p.firstrow_[k]);
-        double* Jk = p.work_->J[k].data();
-        set.jacobian(p.work_->c[k].data(), job.r + row, Jk);
+        double* Jk = p.work_.J[k].data();
+        set.jacobian(p.work_.c[k].data(), job.r + row, Jk);
         double* out = job.J + row;
         for (std::size_t j = 1; j < std::size_t(nc); ++j) std::copy_n(Jk + j * mk, mk, out + j * m);
         const int f = p.factorindex_[k];
@@ -111,7 +89,7 @@ double GlobalProblem::chisquare(const double* x) {
     const Job job{this, x, nullptr, nullptr};
     foundation::workshare(chisquarerange, &job, sets_.size(), 1);
     double sum = 0.0;
-    for (double s : work_->chisquare) sum += s;
+    for (double s : work_.chisquare) sum += s;
     for (std::size_t k = 0; k < sets_.size(); ++k) {
         if (!haspenalty(sets_[k])) continue;
         const double pull = (x[factorindex_[k]] - 1.0) / *sets_[k].normsigma;
@@ -125,7 +103,7 @@ void GlobalProblem::residualsrange(const void* arg, std::size_t begin, std::size
     GlobalProblem& p = *job.problem;
     for (std::size_t k = begin; k < end; ++k) {
         p.setparams(k, job.x);
-        p.sets_[k].problem.residualsat(p.work_->c[k].data(), job.r + p.firstrow_[k]);
+        p.sets_[k].problem.residualsat(p.work_.c[k].data(), job.r + p.firstrow_[k]);
     }
 }
 
@@ -158,7 +136,7 @@ void GlobalProblem::residualsat(const double* x, double* r) {
 
 std::vector<double> GlobalProblem::setchisquares(const double* x) {
     chisquare(x);
-    return work_->chisquare;
+    return work_.chisquare;
 }
 
 std::vector<double> GlobalProblem::startvector(const datafiles::ModelParams& c) const {

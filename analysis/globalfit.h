@@ -22,7 +22,6 @@
 // so the results do not depend on the split.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -51,12 +50,11 @@ class GlobalProblem : public numerics::ResidualProblem {
   public:
     // Takes the sets over; see globalproblemcheck for what they must be.
     explicit GlobalProblem(std::vector<GlobalSet> sets);
-    ~GlobalProblem() override;
-    GlobalProblem(GlobalProblem&&) noexcept;
-    GlobalProblem& operator=(GlobalProblem&&) noexcept;
-    // A copy with work space of its own, for a fit on another thread.
-    GlobalProblem(const GlobalProblem& other);
+    // A copy has work space of its own, for a fit on another thread.
+    GlobalProblem(const GlobalProblem& other) = default;
     GlobalProblem& operator=(const GlobalProblem&) = delete;
+    GlobalProblem(GlobalProblem&&) noexcept = default;
+    GlobalProblem& operator=(GlobalProblem&&) noexcept = default;
 
     int parameters() const override { return datafiles::nmodelparams + nfactors_; }
     int residuals() const override { return residuals_; }
@@ -75,7 +73,13 @@ class GlobalProblem : public numerics::ResidualProblem {
     std::vector<double> startvector(const datafiles::ModelParams& c) const;
 
   private:
-    struct Work;  // per set: the parameters it sees, its chi-square, its Jacobian buffer
+    // Per set: the model parameters it sees (c_1 times its factor), its chi-square,
+    // and its residuals' Jacobian by those parameters.
+    struct Work {
+        std::vector<datafiles::ModelParams> c;
+        std::vector<double> chisquare;
+        std::vector<std::vector<double>> J;
+    };
     struct Job;
     void setparams(std::size_t k, const double* x);
     static void chisquarerange(const void* arg, std::size_t begin, std::size_t end);
@@ -89,7 +93,7 @@ class GlobalProblem : public numerics::ResidualProblem {
     int nfactors_ = 0;
     int npenalties_ = 0;
     int residuals_ = 0;
-    std::unique_ptr<Work> work_;
+    Work work_;
 };
 
 // Why the sets cannot make a global problem: none given, a set without bins, a
