@@ -7,6 +7,7 @@ import json
 import os
 import shutil
 import subprocess
+import warnings
 
 import pytest
 
@@ -96,3 +97,16 @@ def run(program):
 def report(run, sample):
     """pionfit report --json on the sample, by data set (momentum, charge)."""
     return {(s["momentum"], s["charge"]): s for s in run(sample, "report", "--json").json()["datasets"]}
+
+
+@pytest.fixture(scope="session")
+def warned():
+    """warned(call): the value of call() and the texts of the pionfit.FitWarnings it told."""
+    import pionfit  # here: the other fixtures serve tests without the module too
+
+    def runner(call):
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            value = call()
+        return value, [str(w.message) for w in caught if w.category is pionfit.FitWarning]
+    return runner

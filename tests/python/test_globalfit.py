@@ -3,7 +3,6 @@ sample (the same keys with the same values, the same words for a start moved int
 its limits), global fits of noise-free data recovering the parameters and the
 normalisation they were made with, and the argument errors."""
 import json
-import warnings
 
 import numpy as np
 import pytest
@@ -18,14 +17,6 @@ def folder(sample):
 
 def of_charge(folder, charge, momenta=(3, 5, 8, 12)):
     return [folder.dataset(momentum=p, charge=charge) for p in momenta]
-
-
-def fitted(call):
-    """The result of call() and the FitWarnings it told."""
-    with warnings.catch_warnings(record=True) as caught:
-        warnings.simplefilter("always")
-        result = call()
-    return result, [str(w.message) for w in caught if w.category is pionfit.FitWarning]
 
 
 # name: (pionfit fit's arguments, the module's data sets (charge, momenta) or one set
@@ -62,14 +53,14 @@ CASES = {
 
 
 @pytest.mark.parametrize("case", CASES)
-def test_as_pionfit_fit(folder, run, sample, case):
+def test_as_pionfit_fit(folder, run, sample, warned, case):
     args, which, kwargs = CASES[case]
     program = run(sample, "fit", *args, "--json")
     if isinstance(which[0], str):
         data = of_charge(folder, *which)
     else:
         data = folder.dataset(momentum=which[0], charge=which[1])
-    r, told = fitted(lambda: pionfit.fit(data, **kwargs))
+    r, told = warned(lambda: pionfit.fit(data, **kwargs))
     # A start moved into its limits, a fit without errors or short of its minimum:
     # the program's warnings and failure, in its words.
     assert told == program.warnings() + ([program.error()] if program.status else [])
@@ -167,7 +158,7 @@ def test_physical_limits():
     assert limits["c7"] == (0.0, 1.0)
 
 
-def test_factor_pulled_far_from_one_is_a_fit_warning(folder):
+def test_factor_pulled_far_from_one_is_a_fit_warning(folder, warned):
     """One set's data at 0.7 of the model, the others at 1, each factor with an error
     of 0.05: the factors end near 0.7 t and t (t = 3.7 / 3.49, the least penalty; the
     shared shape takes a little of the scale between the beam momenta), the 3 GeV/c one
@@ -176,7 +167,7 @@ def test_factor_pulled_far_from_one_is_a_fit_warning(folder):
         return folder.dataset(momentum=momentum, charge="plus").bins
     sets = noise_free(bins_of, TRUTH, {3: 0.7, 5: 1.0, 8: 1.0, 12: 1.0})
     assert issubclass(pionfit.FitWarning, UserWarning)
-    r, told = fitted(lambda: pionfit.fit(sets, start=START, norm=0.05))
+    r, told = warned(lambda: pionfit.fit(sets, start=START, norm=0.05))
     t = 3.7 / 3.49
     assert r.converged and np.allclose([n["factor"] for n in r.norms], [0.7 * t, t, t, t],
                                        rtol=0, atol=0.003)
@@ -184,11 +175,11 @@ def test_factor_pulled_far_from_one_is_a_fit_warning(folder):
     assert len(told) == 1 and told[0].startswith(
         "the normalisation factor s(3 GeV/c) = 0.74") and " lies 5.1" in told[0]
     assert "standard deviations below 1 (its error 0.05, warned beyond 3)" in told[0]
-    r, told = fitted(lambda: pionfit.fit(sets, start=START, norm=0.05, norm_pull_limit=1.1))
+    r, told = warned(lambda: pionfit.fit(sets, start=START, norm=0.05, norm_pull_limit=1.1))
     assert len(told) == 4 and told == r.warnings
     assert told[3].startswith("the normalisation factor s(12 GeV/c) = 1.05")
     assert "standard deviations above 1 (its error 0.05, warned beyond 1.1)" in told[3]
-    r, told = fitted(lambda: pionfit.fit(sets, start=START, norm=0.05, norm_pull_limit=5.5))
+    r, told = warned(lambda: pionfit.fit(sets, start=START, norm=0.05, norm_pull_limit=5.5))
     assert told == r.warnings == []
 
 
@@ -207,7 +198,7 @@ def test_norm_pull_limit_needs_a_global_fit_with_factors(folder):
         pionfit.fit(of_charge(folder, "plus"), norm_pull_limit=2)
 
 
-def test_a_global_fit_of_written_files_starts_where_it_ended(scratch, run):
+def test_a_global_fit_of_written_files_starts_where_it_ended(scratch, run, warned):
     # The parameter files a global fit with factors writes hold each set's factor: a
     # global fit of them in the module, as in the program, begins at the written fit's
     # own point and ends there, each set at the fit's own chi-square.
@@ -215,7 +206,7 @@ def test_a_global_fit_of_written_files_starts_where_it_ended(scratch, run):
             "--json"]
     written = run(scratch, *args, "--write-params", str(scratch), "--force").json()
     sets = of_charge(pionfit.DataFolder(str(scratch)), "minus")
-    again, _ = fitted(lambda: pionfit.fit(sets, limits="physical", norm=0.05))
+    again, _ = warned(lambda: pionfit.fit(sets, limits="physical", norm=0.05))
     d = again.to_dict()
     assert d["start"]["source"] == "the global fit its parameter files hold"
     assert [s["chisquare"] for s in d["sets"]] == pytest.approx(

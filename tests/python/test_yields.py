@@ -2,7 +2,6 @@
 against pionfit yield --json and the submissions of fit --global --hepdata and yield
 --hepdata, file for file, on a copy of the sample and of the published folder."""
 import filecmp
-import json
 import os
 import warnings
 
@@ -16,13 +15,6 @@ def global_fit(folder, charge, momenta=(3, 5, 8, 12), **kwargs):
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
         return pionfit.fit([f.dataset(momentum=p, charge=charge) for p in momenta], **kwargs)
-
-
-def told(call):
-    with warnings.catch_warnings(record=True) as caught:
-        warnings.simplefilter("always")
-        value = call()
-    return value, [str(w.message) for w in caught if w.category is pionfit.FitWarning]
 
 
 # name: (pionfit yield's arguments, the charge, the sets fitted, the module's keywords,
@@ -39,12 +31,12 @@ YIELDS = {
 
 @pytest.mark.parametrize("name", ["sample", "published"])
 @pytest.mark.parametrize("case", YIELDS)
-def test_yields_as_the_command(folders, run, name, case):
+def test_yields_as_the_command(folders, run, warned, name, case):
     args, charge, momenta, kwargs, at = YIELDS[case]
     program = run(folders[name], "yield", "--global", "--charge", charge, *args, "--json")
     expected = program.json()["yields"][0]
     r = global_fit(folders[name], charge, momenta, **kwargs)
-    mine, notes = told(lambda: r.yields(at))
+    mine, notes = warned(lambda: r.yields(at))
     assert mine == expected
     assert list(mine) == list(expected)
     # The program tells the fit's own warnings first, the module when it fits.
