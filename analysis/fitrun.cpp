@@ -57,14 +57,14 @@ std::optional<std::vector<double>> writtenpoint(const GlobalProblem& problem,
         for (const StartCandidate& s : candidates)
             if (s.set == set) c = &s;
         const int factor = problem.factorindex(k);
-        if (!c || c->factor.has_value() != (factor >= 0) ||
-            c->sharedc1.has_value() != (factor >= 0))
-            return std::nullopt;
+        if (!c || c->global.has_value() != (factor >= 0)) return std::nullopt;
         datafiles::ModelParams own = c->params;
-        if (c->sharedc1) own[0] = *c->sharedc1;
+        if (c->global) {
+            own[0] = c->global->sharedc1;
+            x[std::size_t(factor)] = c->global->factor;
+        }
         if (shared && own != *shared) return std::nullopt;
         shared = own;
-        if (factor >= 0) x[std::size_t(factor)] = *c->factor;
     }
     // Only a point the control leaves as it is: a moved one is not the written fit's.
     if (!shared || controlledstart(control, *shared, "", {}) != *shared) return std::nullopt;
@@ -72,8 +72,18 @@ std::optional<std::vector<double>> writtenpoint(const GlobalProblem& problem,
     return x;
 }
 
+// What every global run does after its fit: the warnings of the result, then the
+// profile intervals when asked and the fit converged.
 GlobalRun finishglobal(GlobalRun run, const GlobalRequest& request, const GlobalSettings& settings,
-                       const std::function<void(double)>& restarted);
+                       const std::function<void(double)>& restarted) {
+    run.warnings = fitwarnings(run.fit, run.limits, request.normpulllimit);
+    if (request.minos && run.fit.solver.converged()) {
+        addminos(run.fit, *run.problem, settings, *request.minos);
+        if (restarted)
+            for (double before : run.fit.minos->restartchisquares) restarted(before);
+    }
+    return run;
+}
 
 }  // namespace
 
@@ -126,21 +136,6 @@ GlobalRun runglobal(const GlobalRequest& request, std::shared_ptr<GlobalProblem>
     run.fit = fitglobal(*run.problem, start, settings);
     return finishglobal(std::move(run), request, settings, restarted);
 }
-
-namespace {
-
-GlobalRun finishglobal(GlobalRun run, const GlobalRequest& request, const GlobalSettings& settings,
-                       const std::function<void(double)>& restarted) {
-    run.warnings = fitwarnings(run.fit, run.limits, request.normpulllimit);
-    if (request.minos && run.fit.solver.converged()) {
-        addminos(run.fit, *run.problem, settings, *request.minos);
-        if (restarted)
-            for (double before : run.fit.minos->restartchisquares) restarted(before);
-    }
-    return run;
-}
-
-}  // namespace
 
 const char* unusableyield(const GlobalRun& run, const BeamYield& y) {
     if (!std::isfinite(y.value)) return "yield";

@@ -18,6 +18,7 @@
 #include "analysis/globalfit.h"
 #include "datafiles/bin.h"
 #include "datafiles/modelparams.h"
+#include "datafiles/swpar.h"
 #include "numerics/vecmat.h"
 
 namespace analysis {
@@ -34,10 +35,9 @@ struct StartCandidate {
     std::string label;  // "8 GeV/c pi+"
     datafiles::ModelParams params{};
     // The set whose parameter file it is, and, when a global fit with a factor for the
-    // set wrote the file, that factor and the shared c_1 (barn; params[0] is their
-    // product): see runglobal.
+    // set wrote the file, that factor and the shared c_1: see runglobal.
     std::optional<datafiles::DataSetId> set;
-    std::optional<double> factor, sharedc1;
+    std::optional<datafiles::GlobalFactor> global;
 };
 
 // What a fit of one data set is asked, finished (fitrequest.h).

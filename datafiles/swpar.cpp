@@ -21,7 +21,7 @@ std::optional<ModelParams> readswpar(std::FILE* file) {
     return c;
 }
 
-std::optional<std::pair<double, double>> globalfactorline(const std::string& line) {
+std::optional<GlobalFactor> globalfactorline(const std::string& line) {
     static constexpr std::string_view before =
         "# c_1 above is this data set's normalisation factor ";
     static constexpr std::string_view between = " times the shared c_1 ";
@@ -36,7 +36,7 @@ std::optional<std::pair<double, double>> globalfactorline(const std::string& lin
     r = std::from_chars(r.ptr + between.size(), end, shared);
     if (r.ec != std::errc() || !std::isfinite(factor) || !std::isfinite(shared))
         return std::nullopt;
-    return std::pair{factor, shared};
+    return GlobalFactor{factor, shared * 0.001};
 }
 
 std::optional<ParamFile> loadswparfile(const std::string& folder, DataSetId set, Problems* problems,
@@ -47,14 +47,11 @@ std::optional<ParamFile> loadswparfile(const std::string& folder, DataSetId set,
         FilePtr file = openread(path, problems);
         if (!file) continue;
         std::optional<ModelParams> params = readswpar(file.get());
-        ParamFile out{params.value_or(ModelParams{}), binning, std::nullopt, std::nullopt};
-        if (params)
-            while (std::optional<std::string> line = readline(file.get()))
-                if (const auto f = globalfactorline(*line)) {
-                    out.factor = f->first;
-                    out.sharedc1 = f->second * 0.001;
-                    break;
-                }
+        ParamFile out{params.value_or(ModelParams{}), binning, std::nullopt};
+        // The lines after the parameters, up to the factor line of a global fit.
+        for (std::optional<std::string> line;
+             params && !out.global && (line = readline(file.get()));)
+            out.global = globalfactorline(*line);
         // A file that fails part way is passed over like one refused at the open.
         if (!readwhole(file.get(), path, problems)) continue;
         if (!params) return std::nullopt;

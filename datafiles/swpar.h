@@ -27,7 +27,6 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "datafiles/datasetid.h"
 #include "datafiles/modelparams.h"
@@ -48,17 +47,21 @@ std::optional<ModelParams> readswpar(std::FILE* file);
 std::optional<ModelParams> loadswpar(const std::string& folder, int gevc, int sign,
                                      Problems* problems = nullptr);
 
-// The parameters loadswpar reads, with the binning of the file they came from.
+// What the comment line of a global fit with a factor for the set says: the factor
+// and the shared c_1 (barn, stored x 0.001 as line 5's c_1) whose product is the file's c_1.
+struct GlobalFactor {
+    double factor = 1.0;
+    double sharedc1 = 0.0;
+};
+// The parameters loadswpar reads, with the binning of the file they came from and,
+// when the file has one, its global fit's factor line.
 struct ParamFile {
     ModelParams params{};
     Binning binning = Binning::fine;
-    // From the comment line of a global fit with a factor for the set: the factor and
-    // the shared c_1 (barn; params[0] is their product), or none.
-    std::optional<double> factor, sharedc1;
+    std::optional<GlobalFactor> global;
 };
-// The factor and shared c_1 (in the file's unit, mb/(GeV/c sr)) of such a comment line,
-// or none when line is not one.
-std::optional<std::pair<double, double>> globalfactorline(const std::string& line);
+// What line says when it is such a comment line; none when it is not.
+std::optional<GlobalFactor> globalfactorline(const std::string& line);
 // With only set, the file of that binning alone.
 std::optional<ParamFile> loadswparfile(const std::string& folder, DataSetId set, Problems* problems,
                                        std::optional<Binning> only = std::nullopt);

@@ -143,7 +143,7 @@ int fitone(const FitRequest& q, DataDir& d) {
         q.globalopts.control.params.empty()
             ? d.requireparams(set)
             : datafiles::ParamFile{readparamfile(q.globalopts.control.params),
-                                   d.forwardbinning(set), std::nullopt, std::nullopt};
+                                   d.forwardbinning(set), std::nullopt};
     // Learn that the outputs cannot be written before fitting, not after.
     std::unique_ptr<ParamFileWriter> file, layout;
     if (!q.write.empty()) {

@@ -146,8 +146,7 @@ GlobalRun runglobal(const GlobalOptions& o, DataDir& d, int sign) {
     if (!request.start)
         for (DataSetId set : ids)
             if (const std::optional<datafiles::ParamFile>& f = d.params(set))
-                candidates.push_back(
-                    {datafiles::datasetlabel(set), f->params, set, f->factor, f->sharedc1});
+                candidates.push_back({datafiles::datasetlabel(set), f->params, set, f->global});
     try {
         GlobalRun run = analysis::runglobal(
             request, std::move(problem), candidates, [](const std::string& line) { warn(line); },

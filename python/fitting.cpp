@@ -341,7 +341,7 @@ FitOutcome fitglobal(const std::vector<const DataSet*>& sets, const analysis::Fi
     } else {
         for (const DataSet* d : sets)
             if (std::optional<datafiles::ParamFile> f = d->paramfile())
-                candidates.push_back({d->label(), f->params, d->set, f->factor, f->sharedc1});
+                candidates.push_back({d->label(), f->params, d->set, f->global});
     }
     std::vector<std::string> moved;
     FitOutcome r;

@@ -60,8 +60,8 @@ TEST(FitRun, GlobalStartsFromTheBestCandidateMovedIntoItsLimits) {
     request.minos = 1.0;
     // The second candidate lies nearer the truth: the fit starts there, c_7 moved up
     // onto its lower bound, and says so.
-    const std::vector<analysis::StartCandidate> candidates{{"far", scaled(1.5), {}, {}, {}},
-                                                           {"near", scaled(1.02), {}, {}, {}}};
+    const std::vector<analysis::StartCandidate> candidates{{"far", scaled(1.5), {}, {}},
+                                                           {"near", scaled(1.02), {}, {}}};
     std::vector<std::string> told;
     int restarts = 0;
     const analysis::GlobalRun run = analysis::runglobal(

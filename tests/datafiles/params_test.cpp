@@ -61,11 +61,10 @@ TEST(LoadSwpar, GlobalFactorLineAfterTheParameters) {
         const std::optional<ParamFile> f = loadswparfile(dir.path(), {3, 1}, nullptr);
         ASSERT_TRUE(f);
         EXPECT_DOUBLE_EQ(f->params[0], 1.2);
-        EXPECT_EQ(f->factor.has_value(), c.read);
-        EXPECT_EQ(f->sharedc1.has_value(), c.read);
+        EXPECT_EQ(f->global.has_value(), c.read);
         if (!c.read) continue;
-        EXPECT_EQ(*f->factor, 0.5);
-        EXPECT_DOUBLE_EQ(*f->sharedc1, 2.4);
+        EXPECT_EQ(f->global->factor, 0.5);
+        EXPECT_DOUBLE_EQ(f->global->sharedc1, 2.4);
     }
 }
 
