@@ -58,6 +58,10 @@ struct FitOutcome {
     analysis::GlobalSettings globalsettings;
 
     const numerics::FitResult& solver() const { return one ? one->solver : global->fit.solver; }
+    // What the result calls for although the fit converged (analysis/fitwarnings.h).
+    const std::vector<std::string>& warnings() const {
+        return one ? one->warnings : global->warnings;
+    }
     datafiles::ModelParams params() const { return one ? one->params() : global->fit.params(); }
     bool newton() const { return global || one->method == FitMethod::newton; }
 };
@@ -406,8 +410,7 @@ FitOutcome fit(py::handle data, const std::string& method, py::handle iterations
     if (const numerics::ProfileErrors* e = minosof(r))
         for (double before : e->restartchisquares)
             warnings.push_back(analysis::restartnote("profiling", before));
-    const std::vector<std::string>& found = r.global ? r.global->warnings : r.one->warnings;
-    warnings.insert(warnings.end(), found.begin(), found.end());
+    warnings.insert(warnings.end(), r.warnings().begin(), r.warnings().end());
     if (!r.solver().warning.empty()) warnings.push_back("no errors: " + r.solver().warning);
     if (failed(r)) warnings.push_back(failuretext(r));
     warnall(warnings, fitwarning());
@@ -699,9 +702,7 @@ with the same values, and more.)")
         .def_property_readonly("sets", [](const FitOutcome& r) { return globalpart(r, "sets"); })
         .def_property_readonly("norms", [](const FitOutcome& r) { return globalpart(r, "norms"); })
         .def_property_readonly("minos", &minosintervals)
-        .def_property_readonly(
-            "warnings",
-            [](const FitOutcome& r) { return r.global ? r.global->warnings : r.one->warnings; })
+        .def_property_readonly("warnings", &FitOutcome::warnings)
         .def_property_readonly("minima",
                                [](const FitOutcome& r) -> py::object {
                                    if (!r.global && !r.newton()) return py::none();
